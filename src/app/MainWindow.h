@@ -1,0 +1,108 @@
+#pragma once
+// Form1: the main window. Its handlers are thin: each opens the error trap where it has
+// one and calls the plain functions of the other folders.
+
+#include "filelist/FileListModel.h"
+#include "filelist/FileListView.h"
+#include "platform/Desktop.h"
+#include "platform/SettingsStore.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace vm {
+
+// Twips to pixels: 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
+int TwipsToPixels(int twips, double logicalDpi);
+
+// The progress bar: a value from 0 to 100 (fractions allowed) and a text shown inside.
+class ProgressBar : public QProgressBar {
+    Q_OBJECT
+public:
+    explicit ProgressBar(QWidget* parent = nullptr);
+    void setProgress(double value);
+    double progress() const { return value_; }
+    void setCaption(const QString& text);
+    QString caption() const { return caption_; }
+    QString text() const override { return caption_; }
+
+private:
+    double value_ = 0;
+    QString caption_;
+};
+
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent = nullptr);
+
+    // Start-up; runs before the window is first shown.
+    void Form_Load();
+
+    Desktop& desktop() { return desktop_; }
+    SettingsStore& settings() { return settings_; }
+    FileListModel& fileList() { return list_; }
+
+    // Controls, by their design names.
+    QPushButton* PushButton1;
+    QPushButton* PushButton2;
+    QPushButton* PushButton3;
+    QPushButton* PushButton4;
+    QPushButton* PushButton5;
+    QPushButton* PushButton6;
+    QPushButton* PushButton7;
+    FileListView* ListView1;
+    QGroupBox* Frame1;
+    QGroupBox* Frame2;
+    QGroupBox* Frame5;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+    QRadioButton* Option3;
+    QRadioButton* Option4;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    ProgressBar* ProgressBar1;
+
+    // Handlers.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void Option4_Click();
+    void Text1_Change();
+    void Text1_LostFocus();
+    void Text2_Change();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void place(QWidget* w, int left, int top, int width, int height);
+
+    Desktop& desktop_;
+    SettingsStore& settings_;
+    FileListModel list_;
+    QButtonGroup* modeGroup_;
+    QButtonGroup* saveGroup_;
+    double dpi_ = 96;
+};
+
+// Form_Unload: ends the program at once.
+[[noreturn]] void EndProgram();
+
+} // namespace vm

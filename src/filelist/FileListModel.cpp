@@ -1,0 +1,93 @@
+#include "FileListModel.h"
+
+#include <sys/stat.h>
+
+namespace vm {
+
+FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void FileListModel::AppendRow(const QString& path) {
+    const int n = int(rows_.size());
+    beginInsertRows({}, n, n);
+    rows_.append(path);
+    endInsertRows();
+}
+
+void FileListModel::RemoveRow(int index) {
+    if (index < 1 || index > RowCount())
+        return;
+    beginRemoveRows({}, index - 1, index - 1);
+    rows_.removeAt(index - 1);
+    endRemoveRows();
+}
+
+void FileListModel::ClearRows() {
+    if (rows_.isEmpty())
+        return;
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+}
+
+QString FileListModel::RowText(int index) const {
+    if (index < 1 || index > RowCount())
+        return {};
+    return rows_[index - 1];
+}
+
+void FileListModel::SetRowText(int index, const QString& text) {
+    if (index < 1 || index > RowCount())
+        return;
+    rows_[index - 1] = text;
+    const QModelIndex mi = createIndex(index - 1, 0);
+    emit dataChanged(mi, mi, {Qt::DisplayRole});
+}
+
+bool FileListModel::IsAlreadyListed(const QString& candidate) const {
+    bool answer = false;
+    for (const QString& row : rows_)
+        if (row == candidate)
+            answer = true;
+    return answer;
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return rows_[index.row()];
+    return {};
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return title_;
+    return {};
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void FileListModel::setColumnTitle(const QString& title) {
+    title_ = title;
+    emit headerDataChanged(Qt::Horizontal, 0, 0);
+}
+
+bool CanReadAttributes(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = path.toUtf8();
+    if (native.contains('\0'))
+        return false;
+    struct stat st;
+    return ::lstat(native.constData(), &st) == 0;
+}
+
+} // namespace vm

@@ -1,0 +1,17 @@
+#pragma once
+// Program-wide values: the application title (the default title of every box that names
+// none) and the application folder (where jpeg2swf, Samples/ and the cursor files lie).
+
+#include <QString>
+
+namespace vm {
+
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
+// The folder of the running program, without a trailing separator (the root keeps its own).
+QString ApplicationFolder();
+// Tests point the application folder elsewhere; the empty text restores the real one.
+void SetApplicationFolder(const QString& folder);
+
+} // namespace vm

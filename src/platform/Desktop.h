@@ -1,0 +1,64 @@
+#pragma once
+// The desktop seam: everything that asks or tells the user or touches the desktop.
+// The program talks to the user only through this interface; QtDesktop is the real one,
+// tests use a scripted one that answers from a queue and records every box.
+
+#include <QString>
+#include <QStringList>
+
+namespace vm {
+
+// The main window's pointer setting.
+enum class Pointer { Default = 0, Wait = 11, Custom = 99 };
+
+enum class BoxIcon { None, Exclamation };
+
+// What the file-open dialog gave back, in the form the adding road expects:
+// one path for one file; the folder followed by the names, separated by NUL, for several;
+// the empty text on cancel. overflow is set by a dialog layer whose result buffer was too small.
+struct FileDialogResult {
+    QString fileName;
+    bool overflow = false;
+};
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // OK box. Texts keep their CR and CR LF exactly as composed; only the real box turns
+    // them into line breaks. details is shown behind a "Show Details" button when not empty.
+    virtual void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
+                            const QString& details = {}) = 0;
+    // Yes/No question without icon; true for Yes.
+    virtual bool askYesNo(const QString& text, const QString& title) = 0;
+    // Input box with a preset answer; the empty text on cancel.
+    virtual QString inputBox(const QString& prompt, const QString& title,
+                             const QString& preset) = 0;
+    // File-open dialog with several files (filter in Qt's form, patterns separated by blanks).
+    virtual FileDialogResult openFiles(const QString& title, const QString& filter) = 0;
+    // Folder dialog (directories only) opened at startFolder; the chosen folder as the
+    // dialog gave it, or the empty text on cancel.
+    virtual QString browseFolder(const QString& prompt, const QString& startFolder) = 0;
+    // Shell open request for a web address or a folder. The item may come wrapped in
+    // double quotes, as a command line would carry it.
+    virtual void shellOpen(const QString& item) = 0;
+
+    // The main window's pointer (0 default, 11 wait, 99 custom).
+    virtual Pointer pointer() const = 0;
+    virtual void setPointer(Pointer p) = 0;
+    // Loads the custom pointer's image from a cursor file; throws vm::Failure when it
+    // cannot be loaded.
+    virtual void loadCustomPointer(const QString& cursorFile) = 0;
+
+    // Monotonic clock in seconds (not the wall clock: midnight and clock changes do not
+    // move it).
+    virtual double now() = 0;
+    // Uniform random number in [0, 1).
+    virtual double random() = 0;
+    // Yields to the event loop once: pending events are processed, then it returns.
+    virtual void processEvents() = 0;
+    // Processes events for up to ms milliseconds without keeping a processor busy.
+    virtual void idle(int ms) = 0;
+};
+
+} // namespace vm

@@ -1,0 +1,49 @@
+#pragma once
+// The real desktop: Qt's boxes and dialogs, QDesktopServices, the window's cursor.
+
+#include "Desktop.h"
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+namespace vm {
+
+class QtDesktop : public Desktop {
+public:
+    QtDesktop();
+
+    // The main window: owner of every box, and the window whose pointer is set.
+    void setWindow(QWidget* window) { window_ = window; }
+    QWidget* window() const { return window_; }
+
+    void messageBox(const QString& text, const QString& title, BoxIcon icon,
+                    const QString& details) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
+    FileDialogResult openFiles(const QString& title, const QString& filter) override;
+    QString browseFolder(const QString& prompt, const QString& startFolder) override;
+    void shellOpen(const QString& item) override;
+
+    Pointer pointer() const override { return pointer_; }
+    void setPointer(Pointer p) override;
+    void loadCustomPointer(const QString& cursorFile) override;
+
+    double now() override;
+    double random() override;
+    void processEvents() override;
+    void idle(int ms) override;
+
+    // A box's text as Qt shows it: each CR LF or lone CR becomes a line break.
+    static QString displayText(const QString& text);
+
+private:
+    QPointer<QWidget> window_;
+    Pointer pointer_ = Pointer::Default;
+    std::optional<QCursor> custom_;
+    QElapsedTimer clock_;
+};
+
+} // namespace vm

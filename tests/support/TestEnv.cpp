@@ -1,0 +1,36 @@
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace vm::test {
+
+QString UseTemporarySettings() {
+    static QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QStandardPaths::setTestModeEnabled(true);
+    return dir.path();
+}
+
+QString BuildAppFolder() {
+    return QString::fromUtf8(VM_APP_DIR);
+}
+QString Jpeg2SwfPath() {
+    return QString::fromUtf8(VM_JPEG2SWF);
+}
+QString SourceFolder() {
+    return QString::fromUtf8(VM_SOURCE_DIR);
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+    return path;
+}
+
+} // namespace vm::test
