@@ -3,6 +3,17 @@
 
 namespace vm {
 
+namespace {
+ErrorTrap*& activeTrap() {
+    static ErrorTrap* t = nullptr;
+    return t;
+}
+ErrorTrap::Probe& probeFunction() {
+    static ErrorTrap::Probe p;
+    return p;
+}
+} // namespace
+
 QString ErrorTrap::message(const QString& description, const QString& location, int step) {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") +
            QString::number(step) + QStringLiteral("\r\r") +
@@ -13,6 +24,44 @@ QString ErrorTrap::message(const QString& description, const QString& location, 
 void ErrorTrap::report(const QString& description) {
     desktop_.messageBox(message(description, location_, step_), QStringLiteral("Application Error"),
                         BoxIcon::Exclamation);
+}
+
+ErrorTrap* ErrorTrap::active() {
+    return activeTrap();
+}
+
+void ErrorTrap::setProbe(Probe probe) {
+    probeFunction() = std::move(probe);
+}
+
+void ErrorTrap::probe(ProbeKind kind) {
+    if (const Probe& p = probeFunction())
+        p(location_, step_, kind);
+}
+
+ErrorTrap::Active::Active(ErrorTrap* t) : previous_(activeTrap()) {
+    activeTrap() = t;
+}
+
+ErrorTrap::Active::~Active() {
+    activeTrap() = previous_;
+}
+
+ErrorTrap::Suspend::Suspend() : saved_(activeTrap()) {
+    activeTrap() = nullptr;
+}
+
+ErrorTrap::Suspend::~Suspend() {
+    activeTrap() = saved_;
+}
+
+void ReportUntrapped(Desktop& desktop, const QString& location, const QString& description) {
+    if (ErrorTrap* trap = ErrorTrap::active()) {
+        trap->report(description);
+        return;
+    }
+    desktop.messageBox(ErrorTrap::message(description, location, 100),
+                       QStringLiteral("Application Error"), BoxIcon::Exclamation);
 }
 
 } // namespace vm

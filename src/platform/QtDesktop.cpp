@@ -1,9 +1,12 @@
 #include "QtDesktop.h"
+#include "ErrorTrap.h"
 #include "Failure.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -71,19 +74,46 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
 }
 
 QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolder) {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(window_, prompt, startFolder, QFileDialog::ShowDirsOnly);
-    return QDir::toNativeSeparators(chosen);
+    QFileDialog dialog(window_, prompt);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QFileInfo start(QDir::cleanPath(QDir::fromNativeSeparators(startFolder)));
+    if (!startFolder.isEmpty() && start.isDir()) {
+        // Opened in the folder's parent with the folder selected, so choosing at once
+        // returns the start folder itself.
+        if (start.isRoot()) {
+            dialog.setDirectory(start.absoluteFilePath());
+        } else {
+            dialog.setDirectory(start.absolutePath());
+            dialog.selectFile(start.fileName());
+        }
+    } else {
+        // No start folder, or one that is gone: the usual place, without a word.
+        dialog.setDirectory(QDir::homePath());
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(chosen.first());
 }
 
-void QtDesktop::shellOpen(const QString& item) {
+QUrl QtDesktop::shellTarget(const QString& item) {
     QString target = item;
     if (target.size() >= 2 && target.startsWith(QLatin1Char('"')) &&
         target.endsWith(QLatin1Char('"')))
         target = target.mid(1, target.size() - 2);
-    const QUrl url =
-        target.contains(QLatin1String("://")) ? QUrl(target) : QUrl::fromLocalFile(target);
-    QDesktopServices::openUrl(url);
+    // A web address or a mail address; anything else is a file or folder of this machine.
+    const QUrl url(target, QUrl::StrictMode);
+    if (!target.startsWith(QLatin1Char('/')) && url.isValid() && url.scheme().size() > 1)
+        return url;
+    return QUrl::fromLocalFile(target);
+}
+
+void QtDesktop::shellOpen(const QString& item) {
+    QDesktopServices::openUrl(shellTarget(item));
 }
 
 void QtDesktop::setPointer(Pointer p) {
@@ -108,8 +138,27 @@ void QtDesktop::loadCustomPointer(const QString& cursorFile) {
     const QImage image = reader.read();
     if (image.isNull())
         throw Failure(QStringLiteral("Invalid picture: %1").arg(cursorFile));
-    // A hand cursor points with the tip of its finger, near the top left.
-    custom_ = QCursor(QPixmap::fromImage(image), image.width() / 4, 0);
+    const QPoint hot = cursorHotSpot(cursorFile, image.size());
+    custom_ = QCursor(QPixmap::fromImage(image), hot.x(), hot.y());
+    if (pointer_ == Pointer::Custom)
+        setPointer(pointer_);
+}
+
+QPoint QtDesktop::cursorHotSpot(const QString& cursorFile, const QSize& size) {
+    // A cursor file (type 2) keeps the hot spot of its first image in the directory entry,
+    // where an icon file keeps its planes and bit count.
+    QFile f(cursorFile);
+    QByteArray head;
+    if (f.open(QIODevice::ReadOnly))
+        head = f.read(14);
+    auto word = [&](int at) { return int(uchar(head[at])) | (int(uchar(head[at + 1])) << 8); };
+    if (head.size() == 14 && word(0) == 0 && word(2) == 2 && word(4) >= 1) {
+        const int x = word(10), y = word(12);
+        if (x < size.width() && y < size.height())
+            return {x, y};
+    }
+    // Without one, a hand points with the tip of its finger, near the top left.
+    return {size.width() / 4, 0};
 }
 
 double QtDesktop::now() {
@@ -121,10 +170,12 @@ double QtDesktop::random() {
 }
 
 void QtDesktop::processEvents() {
+    ErrorTrap::Suspend others; // handlers that run now report on their own account
     QCoreApplication::processEvents();
 }
 
 void QtDesktop::idle(int ms) {
+    ErrorTrap::Suspend others;
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();

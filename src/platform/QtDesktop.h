@@ -5,7 +5,10 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QPointer>
+#include <QSize>
+#include <QUrl>
 #include <QWidget>
 #include <optional>
 
@@ -19,8 +22,8 @@ public:
     void setWindow(QWidget* window) { window_ = window; }
     QWidget* window() const { return window_; }
 
-    void messageBox(const QString& text, const QString& title, BoxIcon icon,
-                    const QString& details) override;
+    void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
+                    const QString& details = {}) override;
     bool askYesNo(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
@@ -38,6 +41,14 @@ public:
 
     // A box's text as Qt shows it: each CR LF or lone CR becomes a line break.
     static QString displayText(const QString& text);
+    // What a shell open request opens: a web or mail address as it stands, anything else as
+    // a local file or folder. Surrounding double quotes are dropped.
+    static QUrl shellTarget(const QString& item);
+    // The hot spot of a cursor file's first image; a point near the top left for files
+    // that keep none.
+    static QPoint cursorHotSpot(const QString& cursorFile, const QSize& size);
+    // The custom pointer loaded from the cursor file, if any.
+    const std::optional<QCursor>& customPointer() const { return custom_; }
 
 private:
     QPointer<QWidget> window_;

@@ -2,9 +2,40 @@
 #include "Config.h"
 #include "Failure.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <algorithm>
 
 namespace vm {
+
+namespace {
+
+QDateTime modified(const QString& fileName) {
+    const QFileInfo info(fileName);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
+
+// QSettings re-reads a file only when its size or modification time (in milliseconds)
+// has changed since it last read it. Two writes of values of equal length within one
+// millisecond would leave another instance with the older value, so every write moves the
+// file's time strictly forward.
+void moveTimeForward(const QString& fileName, const QDateTime& before) {
+    if (!before.isValid())
+        return;
+    QFile f(fileName);
+    for (qint64 step : {1, 1000, 2000}) {
+        const QDateTime now = modified(fileName);
+        if (!now.isValid() || now > before)
+            return;
+        if (!f.isOpen() && !f.open(QIODevice::ReadOnly))
+            return;
+        f.setFileTime(before.addMSecs(step), QFileDevice::FileModificationTime);
+    }
+}
+
+} // namespace
 
 SettingsStore::SettingsStore() {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope,
@@ -22,7 +53,7 @@ QString SettingsStore::fileName() const {
 QString SettingsStore::ReadSetting(const QString& key, const QString& defaultValue) const {
     QSettings s(fileName_, QSettings::NativeFormat);
     s.sync(); // picks up what another instance wrote
-    if (s.status() == QSettings::FormatError)
+    if (s.status() != QSettings::NoError)
         throw Failure(QStringLiteral("The settings store cannot be read: %1").arg(fileName_));
     const QVariant v = s.value(key);
     if (!v.isValid())
@@ -31,12 +62,16 @@ QString SettingsStore::ReadSetting(const QString& key, const QString& defaultVal
 }
 
 void SettingsStore::WriteSetting(const QString& key, const QString& value) {
-    QSettings s(fileName_, QSettings::NativeFormat);
-    s.setValue(key, value);
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        throw Failure(
-            QStringLiteral("The setting %1 could not be saved in %2").arg(key, fileName_));
+    const QDateTime before = modified(fileName_);
+    {
+        QSettings s(fileName_, QSettings::NativeFormat);
+        s.setValue(key, value);
+        s.sync();
+        if (s.status() != QSettings::NoError)
+            throw Failure(
+                QStringLiteral("The setting %1 could not be saved in %2").arg(key, fileName_));
+    }
+    moveTimeForward(fileName_, before);
 }
 
 bool ToTruthValue(const QString& text) {
@@ -47,7 +82,11 @@ bool ToTruthValue(const QString& text) {
         return false;
     bool ok = false;
     const double d = t.toDouble(&ok);
-    if (ok)
+    // A number in plain notation; "inf" and "nan" are words, not numbers.
+    const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
+        return c.isLetter() && c != QLatin1Char('e') && c != QLatin1Char('E');
+    });
+    if (ok && !word)
         return d != 0.0;
     throw Failure(QStringLiteral("Type mismatch"));
 }

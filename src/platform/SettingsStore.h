@@ -13,13 +13,15 @@ public:
     SettingsStore();
     // A store in the given file (QSettings, native format), for tests and tools.
     explicit SettingsStore(QString fileName);
+    virtual ~SettingsStore() = default;
 
     // The stored text, or the default when the key is absent (an empty value is returned
-    // as the empty text, not as the default).
-    QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
+    // as the empty text, not as the default). Throws vm::Failure when the store exists but
+    // cannot be read.
+    virtual QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
     // Replaces or creates the value and flushes it; throws vm::Failure when the store
     // cannot be written.
-    void WriteSetting(const QString& key, const QString& value);
+    virtual void WriteSetting(const QString& key, const QString& value);
 
     QString fileName() const;
 

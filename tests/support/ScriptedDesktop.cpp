@@ -1,4 +1,5 @@
 #include "ScriptedDesktop.h"
+#include "platform/ErrorTrap.h"
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
@@ -131,6 +132,7 @@ double ScriptedDesktop::random() {
 }
 
 void ScriptedDesktop::processEvents() {
+    ErrorTrap::Suspend others; // as the real desktop does while events are processed
     clock += secondsPerYield;
     if (onYield)
         onYield();
@@ -138,6 +140,7 @@ void ScriptedDesktop::processEvents() {
 }
 
 void ScriptedDesktop::idle(int ms) {
+    ErrorTrap::Suspend others;
     if (realTime) {
         if (onYield)
             onYield();

@@ -55,8 +55,8 @@ public:
     QStringList messages() const;
     void clear();
 
-    void messageBox(const QString& text, const QString& title, BoxIcon icon,
-                    const QString& details) override;
+    void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
+                    const QString& details = {}) override;
     bool askYesNo(const QString& text, const QString& title) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;

@@ -1,0 +1,286 @@
+#include "TestEnv.h"
+#include "platform/Failure.h"
+#include "platform/QtDesktop.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace vm;
+
+namespace {
+
+// Waits for the next modal dialog and hands it to the answer, which closes it.
+void whenDialogOpens(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(w);
+        }
+    });
+    timer->start();
+}
+
+// A cursor file: an icon file whose header says cursor and names the hot spot.
+QByteArray cursorFile(int hotX, int hotY) {
+    QImage img(32, 32, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    for (int i = 0; i < 32; ++i)
+        img.setPixel(i, i, qRgba(0, 0, 0, 255));
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, "ico");
+    if (!w.write(img))
+        return {};
+    QByteArray b = buf.data();
+    b[2] = 2; // type: cursor
+    b[10] = char(hotX);
+    b[11] = 0;
+    b[12] = char(hotY);
+    b[13] = 0;
+    return b;
+}
+
+} // namespace
+
+class TestQtDesktop : public QObject {
+    Q_OBJECT
+private slots:
+    void displayTextTurnsEachBreakIntoOneLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CR LF") << "a\r\nb"
+                               << "a\nb";
+        QTest::newRow("CR") << "a\rb"
+                            << "a\nb";
+        QTest::newRow("two CR") << "a\r\rb"
+                                << "a\n\nb";
+        QTest::newRow("LF CR") << "a\n\rb"
+                               << "a\n\nb";
+        QTest::newRow("trap text") << "E\r\nin X at line 1\r\rPlease"
+                                   << "E\nin X at line 1\n\nPlease";
+        QTest::newRow("trailing blank kept") << "x \r"
+                                             << "x \n";
+    }
+    void displayTextTurnsEachBreakIntoOneLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(QtDesktop::displayText(text), shown);
+    }
+
+    void okBoxShowsTitleTextAndIcon_data() {
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("expectedIcon");
+        QTest::newRow("plain") << int(BoxIcon::None) << int(QMessageBox::NoIcon);
+        QTest::newRow("exclamation") << int(BoxIcon::Exclamation) << int(QMessageBox::Warning);
+    }
+    void okBoxShowsTitleTextAndIcon() {
+        QFETCH(int, icon);
+        QFETCH(int, expectedIcon);
+        QtDesktop d;
+        QString text, title;
+        int shownIcon = -1, buttons = -1;
+        whenDialogOpens([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            shownIcon = box->icon();
+            buttons = int(box->standardButtons());
+            box->button(QMessageBox::Ok)->click();
+        });
+        d.messageBox(QStringLiteral("Must be a\r\nnumeric\rentry."), QStringLiteral("Velmarrow"),
+                     BoxIcon(icon));
+        QCOMPARE(text, QStringLiteral("Must be a\nnumeric\nentry."));
+        QCOMPARE(title, QStringLiteral("Velmarrow"));
+        QCOMPARE(shownIcon, expectedIcon);
+        QCOMPARE(buttons, int(QMessageBox::Ok));
+    }
+
+    void questionAnswersYesOrNo_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void questionAnswersYesOrNo() {
+        QFETCH(bool, yes);
+        QtDesktop d;
+        int shownIcon = -1, buttons = -1;
+        whenDialogOpens([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            shownIcon = box->icon();
+            buttons = int(box->standardButtons());
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        QCOMPARE(d.askYesNo(QStringLiteral("Open?"), QStringLiteral("Velmarrow")), yes);
+        QCOMPARE(shownIcon, int(QMessageBox::NoIcon));
+        QCOMPARE(buttons, int(QMessageBox::Yes | QMessageBox::No));
+    }
+
+    void inputBoxOffersThePresetAndCancelGivesEmpty() {
+        QtDesktop d;
+        QString preset;
+        whenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QInputDialog*>(w);
+            QVERIFY(dlg);
+            preset = dlg->textValue();
+            dlg->setTextValue(QStringLiteral("png"));
+            dlg->accept();
+        });
+        QCOMPARE(d.inputBox(QStringLiteral("Extension?"), QStringLiteral("Velmarrow"),
+                            QStringLiteral("jpg")),
+                 QStringLiteral("png"));
+        QCOMPARE(preset, QStringLiteral("jpg"));
+        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QCOMPARE(d.inputBox(QStringLiteral("Extension?"), QStringLiteral("Velmarrow"),
+                            QStringLiteral("jpg")),
+                 QString());
+    }
+
+    void folderDialogOpensWithTheStartFolderSelected() {
+        QTemporaryDir dir;
+        const QString start = dir.filePath(QStringLiteral("Out put"));
+        QVERIFY(QDir().mkpath(start));
+        QtDesktop d;
+        QString title;
+        bool dirsOnly = false;
+        int mode = -1;
+        whenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            title = dlg->windowTitle();
+            mode = dlg->fileMode();
+            dirsOnly = dlg->testOption(QFileDialog::ShowDirsOnly);
+            static_cast<QDialog*>(dlg)->accept(); // the user chooses at once
+        });
+        const QString chosen = d.browseFolder(QStringLiteral("Please select folder:"), start);
+        QCOMPARE(title, QStringLiteral("Please select folder:"));
+        QCOMPARE(mode, int(QFileDialog::Directory));
+        QVERIFY(dirsOnly);
+        QCOMPARE(chosen, start);
+    }
+
+    void folderDialogCancelGivesEmpty() {
+        QtDesktop d;
+        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QCOMPARE(d.browseFolder(QStringLiteral("Please select folder:"), QDir::tempPath()),
+                 QString());
+    }
+
+    void folderDialogStartsAtHomeWhenTheStartFolderIsGone_data() {
+        QTest::addColumn<QString>("start");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("missing") << QStringLiteral("/no/such/folder/here");
+        QTest::newRow("a file") << QCoreApplication::applicationFilePath();
+    }
+    void folderDialogStartsAtHomeWhenTheStartFolderIsGone() {
+        QFETCH(QString, start);
+        QtDesktop d;
+        QString opened;
+        int otherBoxes = 0;
+        whenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg) {
+                ++otherBoxes;
+                qobject_cast<QDialog*>(w)->reject();
+                return;
+            }
+            opened = dlg->directory().absolutePath();
+            dlg->reject();
+        });
+        QCOMPARE(d.browseFolder(QStringLiteral("Please select folder:"), start), QString());
+        QCOMPARE(otherBoxes, 0);
+        QCOMPARE(opened, QDir::homePath());
+    }
+
+    void folderDialogAtTheRootGivesTheRoot() {
+        QtDesktop d;
+        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+        QCOMPARE(d.browseFolder(QStringLiteral("Please select folder:"), QStringLiteral("/")),
+                 QStringLiteral("/"));
+    }
+
+    void shellTargets_data() {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("quoted web address")
+            << "\"https://www.marrowind.example/\"" << QUrl("https://www.marrowind.example/");
+        QTest::newRow("web search") << "https://www.google.com/search?as_q=flash+player"
+                                    << QUrl("https://www.google.com/search?as_q=flash+player");
+        QTest::newRow("mail") << "mailto:support@marrowind.example"
+                              << QUrl("mailto:support@marrowind.example");
+        QTest::newRow("quoted folder")
+            << "\"/opt/velmarrow/Samples/\"" << QUrl::fromLocalFile("/opt/velmarrow/Samples/");
+        QTest::newRow("folder with colon") << "/tmp/a:b/" << QUrl::fromLocalFile("/tmp/a:b/");
+        QTest::newRow("folder with blanks")
+            << "/tmp/My Pictures" << QUrl::fromLocalFile("/tmp/My Pictures");
+    }
+    void shellTargets() {
+        QFETCH(QString, item);
+        QFETCH(QUrl, url);
+        QCOMPARE(QtDesktop::shellTarget(item), url);
+    }
+
+    void customPointerComesFromTheCursorFile() {
+        QTemporaryDir dir;
+        const QString cur =
+            test::WriteFile(dir.filePath(QStringLiteral("HAND-M.CUR")), cursorFile(5, 7));
+        QCOMPARE(QtDesktop::cursorHotSpot(cur, {32, 32}), QPoint(5, 7));
+        QWidget window;
+        QtDesktop d;
+        d.setWindow(&window);
+        d.loadCustomPointer(cur);
+        QVERIFY(d.customPointer().has_value());
+        QCOMPARE(d.customPointer()->hotSpot(), QPoint(5, 7));
+        d.setPointer(Pointer::Custom);
+        QCOMPARE(d.pointer(), Pointer::Custom);
+        QCOMPARE(window.cursor().shape(), Qt::BitmapCursor);
+        d.setPointer(Pointer::Wait);
+        QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+        d.setPointer(Pointer::Default);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void aBrokenCursorFileFailsTheLoad() {
+        QTemporaryDir dir;
+        const QString bad =
+            test::WriteFile(dir.filePath(QStringLiteral("HAND-M.CUR")), "not a cursor");
+        QtDesktop d;
+        QVERIFY_THROWS_EXCEPTION(Failure, d.loadCustomPointer(bad));
+        QVERIFY(!d.customPointer().has_value());
+        QWidget window;
+        d.setWindow(&window);
+        d.setPointer(Pointer::Custom); // no image: the normal arrow
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void clockRandomAndIdle() {
+        QtDesktop d;
+        const double t0 = d.now();
+        d.idle(50);
+        const double t1 = d.now();
+        QVERIFY2(t1 - t0 >= 0.045 && t1 - t0 < 5, qPrintable(QString::number(t1 - t0)));
+        for (int i = 0; i < 1000; ++i) {
+            const double r = d.random();
+            QVERIFY(r >= 0 && r < 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestQtDesktop)
+#include "tst_qtdesktop.moc"
