@@ -1,20 +1,77 @@
 #include "MainWindow.h"
 
+#include "extras/Samples.h"
+#include "extras/Skin.h"
+#include "fs/FolderBrowser.h"
+#include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QScreen>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
 
 namespace vm {
 
+namespace {
+QString location(const char* procedure) {
+    return QStringLiteral("in Kestrowin2021/08/31.Form1.%1 ").arg(QLatin1String(procedure));
+}
+} // namespace
+
 int TwipsToPixels(int twips, double logicalDpi) {
     return int(std::lround(twips / 15.0 * logicalDpi / 96.0));
+}
+
+QString TitleFromProductName(const QString& productName) {
+    QString title = productName;
+    do {
+        const qsizetype blank = title.lastIndexOf(QLatin1Char(' '));
+        if (blank < 0)
+            throw Failure(QStringLiteral("Invalid procedure call or argument"));
+        title.truncate(blank);
+    } while (title.size() > 40);
+    return title;
+}
+
+bool IsNumericEntry(const QString& text, const QLocale& locale) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return false;
+    // The exponent's "e" is the one letter a number may hold ("inf" and "nan" are words).
+    const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
+        return c.isLetter() && c.toLower() != QLatin1Char('e');
+    });
+    if (word)
+        return false;
+    bool ok = false;
+    locale.toDouble(t, &ok);
+    return ok;
+}
+
+int DrawOneToHundred(double uniform) {
+    return int(std::floor(uniform * 100)) + 1;
+}
+
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        const QString file = QStringLiteral(":/icons/velmarrow-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    if (QFile::exists(QStringLiteral(":/icons/velmarrow.png")))
+        icon.addFile(QStringLiteral(":/icons/velmarrow.png"), QSize(256, 256));
+    return icon;
 }
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
@@ -34,8 +91,38 @@ void ProgressBar::setCaption(const QString& text) {
     update();
 }
 
+void ProgressBar::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionProgressBar opt;
+    initStyleOption(&opt);
+    opt.textVisible = false; // some styles put the text beside the bar
+    p.drawControl(QStyle::CE_ProgressBar, opt);
+
+    // The part of the bar that is filled, where the caption takes the highlight's colour.
+    const double span = double(maximum()) - double(minimum());
+    const double done = span > 0 ? (double(value()) - double(minimum())) / span : 0;
+    QRect filled = rect();
+    filled.setWidth(int(std::lround(rect().width() * std::clamp(done, 0.0, 1.0))));
+    if (layoutDirection() == Qt::RightToLeft)
+        filled.moveRight(rect().right());
+
+    p.save();
+    p.setClipRegion(QRegion(rect()).subtracted(filled));
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+    p.restore();
+    if (!filled.isEmpty()) {
+        p.save();
+        p.setClipRect(filled);
+        p.setPen(palette().color(QPalette::HighlightedText));
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+        p.restore();
+    }
+}
+
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), desktop_(desktop), settings_(settings) {
+    : QWidget(parent), desktop_(desktop), settings_(settings),
+      productName_(QString::fromLatin1(config::ProductName)) {
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
@@ -144,29 +231,168 @@ void MainWindow::buildControls() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Text1 && event->type() == QEvent::FocusOut)
-        Text1_LostFocus();
+    if (watched == Text1 && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window counts; the window losing the
+        // activation (another program, a box of ours) or a context menu does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(this, &MainWindow::Text1_LostFocus, Qt::QueuedConnection);
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::Form_Load() {
-    // Filled in by the start-up work.
+    ErrorTrap trap(desktop_, location("Form_Load"));
+
+    trap.run(100, [&] {
+        ApplySkin(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
+    });
+    trap.run(102, [&] { setWindowTitle(productName_); });
+    trap.run(102, [&] { setWindowIcon(ApplicationIcon()); });
+    trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(productName_)); });
+
+    const QString cursor = ApplicationFolder() + NativeSeparator + QStringLiteral("HAND-M.CUR");
+    if (trap.test(104, [&] { return FileExists(cursor); }))
+        trap.run(106, [&] { desktop_.loadCustomPointer(cursor); });
+
+    // About one start in a hundred shows the maker's home page; nobody waits for it.
+    int draw = 0;
+    trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
+    if (trap.test(108, [&] { return draw == 7; }))
+        trap.run(108, [&] {
+            desktop_.shellOpen(QLatin1Char('"') + QString::fromLatin1(config::HomePage) +
+                               QLatin1Char('"'));
+        });
+
+    auto noSampleRecord = [&] {
+        return settings_.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
+    };
+    if (trap.test(108, noSampleRecord))
+        trap.run(108, [&] { BuildSampleRecord(settings_, desktop_); });
+    if (trap.test(126, noSampleRecord))
+        trap.run(126, [&] { BuildSampleRecord(settings_, desktop_); });
+
+    trap.run(128, [&] { list_.setColumnTitle(QStringLiteral("JPG File(s)")); });
+    trap.run(130, [&] { ListView1->setColumnWidth(0, TwipsToPixels(7000, dpi_)); });
+
+    // Filling the panel runs its handlers: a changed text is written back, a newly
+    // selected option stores its group.
+    trap.run(132, [&] {
+        const QString desktopFolder = GetDesktopFolder();
+        Text2->setText(settings_.ReadSetting(QStringLiteral("Text2"), desktopFolder));
+    });
+    trap.run(134, [&] {
+        Text1->setText(settings_.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")));
+    });
+    trap.run(136, [&] {
+        setOption(Option1, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option1"),
+                                                              QStringLiteral("1"))));
+    });
+    trap.run(138, [&] {
+        setOption(Option2, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option2"),
+                                                              QStringLiteral("0"))));
+    });
+    trap.run(140, [&] {
+        setOption(Option3, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option3"),
+                                                              QStringLiteral("1"))));
+    });
+    trap.run(142, [&] {
+        setOption(Option4, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option4"),
+                                                              QStringLiteral("0"))));
+    });
+    if (trap.test(144, [&] { return Option3->isChecked(); }))
+        trap.run(146, [&] { Frame2->setEnabled(true); });
+    else
+        trap.run(148, [&] { Frame2->setEnabled(false); });
+}
+
+void MainWindow::setOption(QRadioButton* option, bool selected) {
+    if (selected) {
+        option->setChecked(true);
+        return;
+    }
+    // An exclusive group refuses to clear its selected option; for this one change the
+    // group lets go, so that it may end with nothing selected. Clicks stay exclusive.
+    QButtonGroup* group = option->group();
+    const bool exclusive = group && group->exclusive();
+    if (exclusive)
+        group->setExclusive(false);
+    option->setChecked(false);
+    if (exclusive)
+        group->setExclusive(true);
+}
+
+void MainWindow::writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
+                            QRadioButton* second, const char* secondKey) {
+    // Each value is tried on its own: a write that fails is reported and the next one is
+    // still made.
+    RunUntrapped(desktop_, location(handler), [&] {
+        settings_.WriteSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
+    });
+    RunUntrapped(desktop_, location(handler), [&] {
+        settings_.WriteSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
+    });
+}
+
+void MainWindow::Option1_Click() {
+    writeGroup("Option1_Click", Option1, "Option1", Option2, "Option2");
+}
+
+void MainWindow::Option2_Click() {
+    writeGroup("Option2_Click", Option1, "Option1", Option2, "Option2");
+}
+
+void MainWindow::Option3_Click() {
+    writeGroup("Option3_Click", Option3, "Option3", Option4, "Option4");
+    Frame2->setEnabled(Option3->isChecked());
+}
+
+void MainWindow::Option4_Click() {
+    writeGroup("Option4_Click", Option3, "Option3", Option4, "Option4");
+    Frame2->setEnabled(Option3->isChecked());
+}
+
+void MainWindow::Text1_Change() {
+    RunUntrapped(desktop_, location("Text1_Change"),
+                 [&] { settings_.WriteSetting(QStringLiteral("Delay"), Text1->text()); });
+}
+
+void MainWindow::Text1_LostFocus() {
+    if (IsNumericEntry(Text1->text(), QLocale()))
+        return;
+    desktop_.messageBox(QStringLiteral("Must be a numeric entry."), ApplicationTitle());
+    Text1->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::Text2_Change() {
+    RunUntrapped(desktop_, location("Text2_Change"),
+                 [&] { settings_.WriteSetting(QStringLiteral("Text2"), Text2->text()); });
+}
+
+void MainWindow::PushButton2_Click() {
+    ErrorTrap trap(desktop_, location("PushButton2_Click"));
+    QString start, chosen;
+    trap.run(100,
+             [&] { start = settings_.ReadSetting(QStringLiteral("LastFolderDot"), QString()); });
+    trap.run(100, [&] {
+        chosen = ShowFolderBrowser(desktop_, QStringLiteral("Please select folder:"), start);
+    });
+    // A cancelled dialog changes nothing; a failed test goes on as if a folder was chosen.
+    if (trap.test(
+            102, [&] { return chosen.isEmpty(); }, false))
+        return;
+    trap.run(104, [&] { settings_.WriteSetting(QStringLiteral("LastFolderDot"), chosen); });
+    if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))
+        trap.run(106, [&] { chosen += NativeSeparator; });
+    trap.run(108, [&] { Text2->setText(chosen); });
 }
 
 void MainWindow::PushButton1_Click() {}
-void MainWindow::PushButton2_Click() {}
 void MainWindow::PushButton3_Click() {}
 void MainWindow::PushButton4_Click() {}
 void MainWindow::PushButton5_Click() {}
 void MainWindow::PushButton6_Click() {}
 void MainWindow::PushButton7_Click() {}
-void MainWindow::Option1_Click() {}
-void MainWindow::Option2_Click() {}
-void MainWindow::Option3_Click() {}
-void MainWindow::Option4_Click() {}
-void MainWindow::Text1_Change() {}
-void MainWindow::Text1_LostFocus() {}
-void MainWindow::Text2_Change() {}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();

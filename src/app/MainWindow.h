@@ -9,8 +9,10 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,6 +22,21 @@ namespace vm {
 
 // Twips to pixels: 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
 int TwipsToPixels(int twips, double logicalDpi);
+
+// The application title from the product name: the last word is cut off, and again while
+// the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
+QString TitleFromProductName(const QString& productName);
+
+// The locale-aware numeric test of the delay box: digits with an optional sign, the
+// locale's decimal and group separators, surrounding blanks and an exponent; the empty
+// text and text with letters are no number.
+bool IsNumericEntry(const QString& text, const QLocale& locale);
+
+// The whole number from 1 to 100 that start-up draws from a uniform number in [0, 1).
+int DrawOneToHundred(double uniform);
+
+// The application icon (every size of :/icons/velmarrow*.png that the program holds).
+QIcon ApplicationIcon();
 
 // The progress bar: a value from 0 to 100 (fractions allowed) and a text shown inside.
 class ProgressBar : public QProgressBar {
@@ -31,6 +48,10 @@ public:
     void setCaption(const QString& text);
     QString caption() const { return caption_; }
     QString text() const override { return caption_; }
+
+protected:
+    // The caption is drawn inside the bar, centred, whatever the style would do with it.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     double value_ = 0;
@@ -44,6 +65,10 @@ public:
 
     // Start-up; runs before the window is first shown.
     void Form_Load();
+
+    // The product name: the window's caption, source of the application title.
+    QString productName() const { return productName_; }
+    void setProductName(const QString& name) { productName_ = name; }
 
     Desktop& desktop() { return desktop_; }
     SettingsStore& settings() { return settings_; }
@@ -93,6 +118,11 @@ protected:
 private:
     void buildControls();
     void place(QWidget* w, int left, int top, int width, int height);
+    // Selects or clears an option as start-up does: clearing it selects nothing else.
+    static void setOption(QRadioButton* option, bool selected);
+    // Stores both options of a group, first then second.
+    void writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
+                    QRadioButton* second, const char* secondKey);
 
     Desktop& desktop_;
     SettingsStore& settings_;
@@ -100,6 +130,7 @@ private:
     QButtonGroup* modeGroup_;
     QButtonGroup* saveGroup_;
     double dpi_ = 96;
+    QString productName_;
 };
 
 // Form_Unload: ends the program at once.

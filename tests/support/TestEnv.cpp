@@ -33,4 +33,17 @@ QString WriteFile(const QString& path, const QByteArray& bytes) {
     return path;
 }
 
+QStringList RecordingSettings::writesOf(const QStringList& keys) const {
+    QStringList out;
+    for (const QString& w : writes)
+        if (keys.contains(w.section(QLatin1Char('='), 0, 0)))
+            out << w;
+    return out;
+}
+
+void RecordingSettings::WriteSetting(const QString& key, const QString& value) {
+    writes << key + QLatin1Char('=') + value;
+    SettingsStore::WriteSetting(key, value);
+}
+
 } // namespace vm::test

@@ -1,7 +1,10 @@
 #pragma once
 // Test surroundings: settings in a temporary location, temporary folders, paths of the build.
 
+#include "platform/SettingsStore.h"
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace vm::test {
@@ -19,5 +22,15 @@ QString SourceFolder();
 
 // Writes a file with the given bytes; returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
+
+// A settings store in a file that keeps a log of every write, as "Key=Value", in order.
+class RecordingSettings : public SettingsStore {
+public:
+    using SettingsStore::SettingsStore;
+    QStringList writes;
+    // The writes of the given keys only, in order.
+    QStringList writesOf(const QStringList& keys) const;
+    void WriteSetting(const QString& key, const QString& value) override;
+};
 
 } // namespace vm::test

@@ -1,0 +1,4 @@
+# The main window's tests see the application icon as the program does.
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/app.qrc)
+  target_sources(app_tst_mainwindow PRIVATE ${PROJECT_SOURCE_DIR}/resources/app.qrc)
+endif()

@@ -1,0 +1,901 @@
+#include "ScriptedDesktop.h"
+#include "TestEnv.h"
+#include "app/MainWindow.h"
+#include "fs/Paths.h"
+#include "platform/AppInfo.h"
+#include "platform/Config.h"
+#include "platform/ErrorTrap.h"
+#include "platform/QtDesktop.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QProcess>
+#include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+const QString LoadLocation = QStringLiteral("in Kestrowin2021/08/31.Form1.Form_Load ");
+const QString FolderLocation = QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton2_Click ");
+const QStringList PanelKeys{"Text2",   "Delay",   "Option1",      "Option2",
+                            "Option3", "Option4", "LastFolderDot"};
+
+using Stored = QList<QPair<QString, QString>>;
+
+// Records every step that a trap starts ("132S" for a step, "104T" for a test) and fails
+// those named in `failing` ("108T" every time, "108T#2" only the second time).
+struct StepScript {
+    QStringList trace;
+    QStringList failing;
+    QString only; // the location whose steps count; others pass untouched
+    void install() {
+        ErrorTrap::setProbe([this](const QString& location, int step, ErrorTrap::ProbeKind kind) {
+            if (!only.isEmpty() && location != only)
+                return;
+            const QString token =
+                QString::number(step) + (kind == ErrorTrap::ProbeKind::Test ? "T" : "S");
+            trace << token;
+            const QString nth = token + "#" + QString::number(trace.count(token));
+            if (failing.contains(token) || failing.contains(nth))
+                throw Failure(QStringLiteral("Injected failure"));
+        });
+    }
+};
+
+// A main window on a store of its own, in a temporary application folder.
+struct Fixture {
+    QTemporaryDir dir;
+    test::ScriptedDesktop desktop;
+    std::unique_ptr<test::RecordingSettings> store;
+    std::unique_ptr<MainWindow> window;
+
+    explicit Fixture(const Stored& stored = {}, const QString& storeFile = {}) {
+        QDir().mkpath(dir.filePath("app"));
+        SetApplicationFolder(dir.filePath("app"));
+        store = std::make_unique<test::RecordingSettings>(
+            storeFile.isEmpty() ? dir.filePath("store/s.conf") : storeFile);
+        for (const auto& [k, v] : stored)
+            store->SettingsStore::WriteSetting(k, v); // not logged
+        window = std::make_unique<MainWindow>(desktop, *store);
+    }
+    MainWindow& w() { return *window; }
+    void load() { window->Form_Load(); }
+    QStringList panelWrites() const { return store->writesOf(PanelKeys); }
+    QString stored(const QString& key) const { return store->ReadSetting(key, "<absent>"); }
+    // The numbers of the steps that the error boxes name.
+    QList<int> reportedLines() const {
+        QList<int> out;
+        for (const test::Box& b : desktop.boxes)
+            if (b.title == "Application Error") {
+                const qsizetype at = b.text.indexOf("at line ");
+                out << b.text.mid(at + 8, b.text.indexOf('\r', at) - at - 8).toInt();
+            }
+        return out;
+    }
+};
+
+QString desktopFolder() {
+    return GetDesktopFolder();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        test::UseTemporarySettings();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    void init() { SetApplicationTitle(QStringLiteral("Velmarrow")); }
+    void cleanup() {
+        ErrorTrap::setProbe({});
+        SetApplicationFolder({});
+    }
+
+    // --- Layout -----------------------------------------------------------------------
+
+    void twipsBecomePixelsAtTheScreensDpi_data() {
+        QTest::addColumn<int>("twips");
+        QTest::addColumn<double>("dpi");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("120 at 96") << 120 << 96.0 << 8;
+        QTest::newRow("7800 at 96") << 7800 << 96.0 << 520;
+        QTest::newRow("7800 at 144") << 7800 << 144.0 << 780;
+        QTest::newRow("405 at 120") << 405 << 120.0 << 34;
+        QTest::newRow("7000 at 96") << 7000 << 96.0 << 467;
+    }
+    void twipsBecomePixelsAtTheScreensDpi() {
+        QFETCH(int, twips);
+        QFETCH(double, dpi);
+        QFETCH(int, pixels);
+        QCOMPARE(TwipsToPixels(twips, dpi), pixels);
+    }
+
+    void everyControlHasItsPlaceAndCaption_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QRect>("twips");
+        auto row = [](const char* n, const char* c, const char* parent, int l, int t, int w,
+                      int h) {
+            QTest::newRow(n) << QString(n) << QString(c) << QString(parent) << QRect(l, t, w, h);
+        };
+        row("PushButton1", "Help", "", 120, 120, 7785, 390);
+        row("ListView1", "", "", 120, 630, 7800, 2535);
+        row("PushButton3", "Add JPG File(s)", "", 120, 3250, 3840, 405);
+        row("PushButton4", "Add All JPG File(s) In Folder", "", 4080, 3250, 3840, 405);
+        row("PushButton6", "Clear List", "", 120, 3760, 3840, 405);
+        row("PushButton7", "Load Sample/Example Files", "", 4080, 3760, 3840, 405);
+        row("Frame1", "Many To One vs. One To One", "", 120, 4230, 7800, 1530);
+        row("Option1", "Convert many JPG files to one animated SWF file (many to one)", "Frame1",
+            240, 300, 6375, 255);
+        row("Label1", "Delay between images (in seconds):", "Frame1", 600, 705, 3060, 225);
+        row("Text1", "", "Frame1", 3840, 650, 735, 345);
+        row("Option2", "Convert each JPG file into a SWF file (one to one)", "Frame1", 240, 1100,
+            5415, 270);
+        row("Frame5", "Save Option", "", 120, 5810, 7800, 1815);
+        row("Option3", "Save results to this folder:", "Frame5", 240, 300, 3615, 255);
+        row("Frame2", "", "Frame5", 480, 510, 6840, 825);
+        row("Text2", "", "Frame2", 240, 300, 5670, 345);
+        row("PushButton2", "...", "Frame2", 6000, 300, 600, 345);
+        row("Option4", "Save results in folder of original file", "Frame5", 240, 1410, 3615, 255);
+        row("PushButton5", "Start Converting", "", 120, 7740, 7800, 405);
+        row("ProgressBar1", "Progress Bar", "", 120, 8260, 7800, 405);
+    }
+    void everyControlHasItsPlaceAndCaption() {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, container);
+        QFETCH(QRect, twips);
+        Fixture f;
+        MainWindow& w = f.w();
+        const std::map<QString, QWidget*> controls{{"PushButton1", w.PushButton1},
+                                                   {"PushButton2", w.PushButton2},
+                                                   {"PushButton3", w.PushButton3},
+                                                   {"PushButton4", w.PushButton4},
+                                                   {"PushButton5", w.PushButton5},
+                                                   {"PushButton6", w.PushButton6},
+                                                   {"PushButton7", w.PushButton7},
+                                                   {"ListView1", w.ListView1},
+                                                   {"Frame1", w.Frame1},
+                                                   {"Frame2", w.Frame2},
+                                                   {"Frame5", w.Frame5},
+                                                   {"Option1", w.Option1},
+                                                   {"Option2", w.Option2},
+                                                   {"Option3", w.Option3},
+                                                   {"Option4", w.Option4},
+                                                   {"Label1", w.Label1},
+                                                   {"Text1", w.Text1},
+                                                   {"Text2", w.Text2},
+                                                   {"ProgressBar1", w.ProgressBar1}};
+        QWidget* c = controls.at(name);
+        const double dpi = w.screen()->logicalDotsPerInch();
+        const QRect expected(TwipsToPixels(twips.x(), dpi), TwipsToPixels(twips.y(), dpi),
+                             TwipsToPixels(twips.width(), dpi), TwipsToPixels(twips.height(), dpi));
+        QCOMPARE(c->geometry(), expected);
+        QCOMPARE(c->parentWidget(),
+                 container.isEmpty() ? static_cast<QWidget*>(&w) : controls.at(container));
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(c))
+            shown = b->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(c))
+            shown = g->title();
+        else if (auto* l = qobject_cast<QLabel*>(c))
+            shown = l->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(c))
+            shown = e->text();
+        else if (auto* p = qobject_cast<ProgressBar*>(c))
+            shown = p->caption();
+        QCOMPARE(shown, caption);
+        // Arial, or the metric-compatible face that stands in for it.
+        const QString family = QFontInfo(c->font()).family();
+        QVERIFY2(family == "Arial" || family == "Liberation Sans", qPrintable(family));
+    }
+
+    void windowHasTheDesignSizeAndState() {
+        Fixture f;
+        MainWindow& w = f.w();
+        const double dpi = w.screen()->logicalDotsPerInch();
+        QCOMPARE(w.size(), QSize(TwipsToPixels(8040, dpi), TwipsToPixels(8790, dpi)));
+        QVERIFY(w.Option1->isChecked());
+        QVERIFY(!w.Option2->isChecked());
+        QVERIFY(w.Option3->isChecked());
+        QVERIFY(!w.Option4->isChecked());
+        QVERIFY(w.Text1->text().isEmpty());
+        QVERIFY(w.Text2->text().isEmpty());
+        QVERIFY(f.store->writes.isEmpty()); // building the window writes nothing
+    }
+
+    void progressBarDrawsItsTextInsideTheBar_data() {
+        QTest::addColumn<QString>("style");
+        QTest::addColumn<int>("percent");
+        QTest::addColumn<bool>("leftAligned");
+        QTest::newRow("fusion idle") << "Fusion" << 0 << false;
+        QTest::newRow("windows idle") << "Windows" << 0 << false;
+        QTest::newRow("fusion half") << "Fusion" << 50 << false;
+        QTest::newRow("windows half") << "Windows" << 50 << false;
+        // Styles that would put a left-aligned text beside the bar.
+        QTest::newRow("windows left") << "Windows" << 50 << true;
+        QTest::newRow("fusion left") << "Fusion" << 0 << true;
+    }
+    void progressBarDrawsItsTextInsideTheBar() {
+        QFETCH(QString, style);
+        QFETCH(int, percent);
+        QFETCH(bool, leftAligned);
+        std::unique_ptr<QStyle> s(QStyleFactory::create(style));
+        QVERIFY(s);
+        ProgressBar bar;
+        bar.setStyle(s.get());
+        bar.resize(520, 27);
+        bar.setProgress(percent);
+        if (leftAligned)
+            bar.setAlignment(Qt::AlignLeft);
+        auto shot = [&](const QString& caption) {
+            bar.setCaption(caption);
+            return bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage with = shot(QStringLiteral("Progress Bar"));
+        const QImage without = shot(QString());
+        QRect text;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    text |= QRect(x, y, 1, 1);
+        QVERIFY2(!text.isEmpty(), "the caption is not drawn");
+        // Centred in the bar, well inside its edges.
+        QVERIFY2(std::abs(text.center().x() - 260) <= 6,
+                 qPrintable(QString::number(text.center().x())));
+        QVERIFY2(std::abs(text.center().y() - 13) <= 3,
+                 qPrintable(QString::number(text.center().y())));
+        QVERIFY(text.width() < 200);
+        QCOMPARE(bar.text(), QString());
+    }
+
+    // --- Start-up ---------------------------------------------------------------------
+
+    void firstStartFillsThePanelWithDefaults() {
+        Fixture f;
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.install();
+        f.load();
+        MainWindow& w = f.w();
+        QVERIFY2(f.desktop.boxes.isEmpty(), qPrintable(f.desktop.messages().join("|")));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Velmarrow Software"));
+        QCOMPARE(ApplicationTitle(), QStringLiteral("Velmarrow"));
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(w.windowIcon().availableSizes().contains(QSize(16, 16)));
+        QVERIFY(w.windowIcon().availableSizes().contains(QSize(256, 256)));
+        QCOMPARE(w.Text2->text(), desktopFolder());
+        QVERIFY(w.Text2->text().endsWith('/'));
+        QCOMPARE(w.Text1->text(), QStringLiteral("1"));
+        QVERIFY(w.Option1->isChecked() && !w.Option2->isChecked());
+        QVERIFY(w.Option3->isChecked() && !w.Option4->isChecked());
+        QVERIFY(w.Frame2->isEnabled());
+        QCOMPARE(f.panelWrites(), (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
+        QCOMPARE(f.stored("Text2"), desktopFolder());
+        QCOMPARE(f.stored("Delay"), QStringLiteral("1"));
+        QCOMPARE(w.fileList().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("JPG File(s)"));
+        QCOMPARE(w.ListView1->columnWidth(0),
+                 TwipsToPixels(7000, w.screen()->logicalDotsPerInch()));
+        QVERIFY(f.desktop.opened.isEmpty());
+        QVERIFY(f.desktop.loadedCursor.isEmpty());
+        // Every step in its order; the record is built at both tries while it stays empty.
+        QCOMPARE(steps.trace,
+                 (QStringList{"100S", "102S", "102S", "102S", "104T", "108S", "108T",
+                              "108T", "108S", "126T", "126S", "128S", "130S", "132S",
+                              "134S", "136S", "138S", "140S", "142S", "144T", "146S"}));
+    }
+
+    void startUpReadsTheStore_data() {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<QString>("options"); // selected options, "1..4"
+        QTest::addColumn<bool>("frame2");
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<QList<int>>("lines");
+        const QString d = desktopFolder();
+        const Stored base{{"Text2", "/out/"}, {"Delay", "2.5"}};
+        auto with = [&](Stored extra) {
+            Stored s = base;
+            s += extra;
+            return s;
+        };
+        const QStringList fill{"Text2=/out/", "Delay=2.5"};
+        QTest::newRow("stored folder and delay") << base << "13" << true << fill << QList<int>{};
+        QTest::newRow("save beside the originals")
+            << with({{"Option3", "False"}, {"Option4", "True"}}) << "14" << false
+            << fill + QStringList{"Option3=False", "Option4=True"} << QList<int>{};
+        QTest::newRow("both modes true: the second wins")
+            << with({{"Option1", "True"}, {"Option2", "True"}}) << "23" << true
+            << fill + QStringList{"Option1=False", "Option2=True"} << QList<int>{};
+        QTest::newRow("both modes false: none")
+            << with({{"Option1", "False"}, {"Option2", "False"}}) << "3" << true << fill
+            << QList<int>{};
+        QTest::newRow("both save options false: none, frame off")
+            << with({{"Option3", "False"}, {"Option4", "False"}}) << "1" << false << fill
+            << QList<int>{};
+        QTest::newRow("numbers as truth values")
+            << with({{"Option1", "0"}, {"Option2", "-1"}}) << "23" << true
+            << fill + QStringList{"Option1=False", "Option2=True"} << QList<int>{};
+        QTest::newRow("Option2 holds a word")
+            << with({{"Option2", "yes"}}) << "13" << true << fill << QList<int>{138};
+        QTest::newRow("every option holds a word")
+            << with({{"Option1", "x"}, {"Option2", "y"}, {"Option3", "z"}, {"Option4", "w"}})
+            << "13" << true << fill << QList<int>{136, 138, 140, 142};
+        QTest::newRow("empty folder stays empty") << Stored{{"Text2", ""}, {"Delay", "1"}} << "13"
+                                                  << true << QStringList{"Delay=1"} << QList<int>{};
+        QTest::newRow("letters as delay, shown without a word")
+            << Stored{{"Delay", "abc"}} << "13" << true << QStringList{"Text2=" + d, "Delay=abc"}
+            << QList<int>{};
+    }
+    void startUpReadsTheStore() {
+        QFETCH(Stored, stored);
+        QFETCH(QString, options);
+        QFETCH(bool, frame2);
+        QFETCH(QStringList, writes);
+        QFETCH(QList<int>, lines);
+        Fixture f(stored);
+        f.load();
+        MainWindow& w = f.w();
+        QString selected;
+        for (auto [n, o] :
+             {std::pair{'1', w.Option1}, {'2', w.Option2}, {'3', w.Option3}, {'4', w.Option4}})
+            if (o->isChecked())
+                selected += n;
+        QCOMPARE(selected, options);
+        QCOMPARE(w.Frame2->isEnabled(), frame2);
+        QCOMPARE(w.Text2->isEnabled(), frame2);
+        QCOMPARE(w.PushButton2->isEnabled(), frame2);
+        QCOMPARE(f.panelWrites(), writes);
+        QCOMPARE(f.reportedLines(), lines);
+        for (const test::Box& b : f.desktop.boxes) {
+            QCOMPARE(b.text, ErrorTrap::message("Type mismatch", LoadLocation, lines.first()));
+            lines.removeFirst();
+            QCOMPARE(b.icon, BoxIcon::Exclamation);
+        }
+        QCOMPARE(w.Text1->text(), f.stored("Delay"));
+    }
+
+    void aGroupLeftEmptyIsExclusiveAgainForTheUser() {
+        Fixture f(Stored{{"Option1", "False"}, {"Option2", "False"}});
+        f.load();
+        MainWindow& w = f.w();
+        QVERIFY(!w.Option1->isChecked() && !w.Option2->isChecked());
+        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QVERIFY(w.Option2->isChecked());
+        QTest::mouseClick(w.Option1, Qt::LeftButton);
+        QVERIFY(w.Option1->isChecked() && !w.Option2->isChecked());
+        QCOMPARE(f.panelWrites(),
+                 (QStringList{"Text2=" + desktopFolder(), "Delay=1", "Option1=False",
+                              "Option2=True", "Option1=True", "Option2=False"}));
+    }
+
+    void titleRule_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("title"); // "!" for a failure
+        QTest::newRow("ours") << "Velmarrow Software"
+                              << "Velmarrow";
+        QTest::newRow("last word always goes") << "Ab Cd Ef Gh Ij"
+                                               << "Ab Cd Ef Gh";
+        QTest::newRow("first four of five words")
+            << "Aaaaaaaaa Bbbbbbbbb Ccccccccc Ddddddddd Eeeeeeeee"
+            << "Aaaaaaaaa Bbbbbbbbb Ccccccccc Ddddddddd";
+        QTest::newRow("cut again while over 40")
+            << "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc Dddddddddd Eeeee"
+            << "Aaaaaaaaaa Bbbbbbbbbb Cccccccccc";
+        QTest::newRow("exactly 40 after the cut") << QString(40, 'x') + " tail" << QString(40, 'x');
+        QTest::newRow("41 after the cut") << "a " + QString(39, 'y') + " tail"
+                                          << "a";
+        QTest::newRow("no blank") << "Velmarrow"
+                                  << "!";
+        QTest::newRow("long first word") << QString(45, 'z') + " two"
+                                         << "!";
+        QTest::newRow("trailing blank") << "Velmarrow "
+                                        << "Velmarrow";
+    }
+    void titleRule() {
+        QFETCH(QString, product);
+        QFETCH(QString, title);
+        if (title == "!") {
+            QVERIFY_THROWS_EXCEPTION(Failure, TitleFromProductName(product));
+        } else {
+            QCOMPARE(TitleFromProductName(product), title);
+        }
+    }
+
+    void aProductNameWithoutBlankFailsStepFourOnly() {
+        Fixture f;
+        SetApplicationTitle(QStringLiteral("Previous"));
+        f.w().setProductName(QStringLiteral("Velmarrow"));
+        f.load();
+        QCOMPARE(f.reportedLines(), QList<int>{102});
+        QCOMPARE(f.desktop.boxes[0].text,
+                 ErrorTrap::message("Invalid procedure call or argument", LoadLocation, 102));
+        QCOMPARE(ApplicationTitle(), QStringLiteral("Previous"));
+        QCOMPARE(f.w().windowTitle(), QStringLiteral("Velmarrow"));
+        QCOMPARE(f.w().Text1->text(), QStringLiteral("1")); // start-up went on
+    }
+
+    void handCursor_data() {
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<bool>("loadFails");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<QList<int>>("lines");
+        QTest::newRow("no cursor file") << false << false << "" << false << QList<int>{};
+        QTest::newRow("cursor file") << true << false << "" << true << QList<int>{};
+        QTest::newRow("load fails") << true << true << "" << false << QList<int>{106};
+        QTest::newRow("failed test goes on with the load")
+            << false << false << "104T" << true << QList<int>{104};
+    }
+    void handCursor() {
+        QFETCH(bool, file);
+        QFETCH(bool, loadFails);
+        QFETCH(QString, failing);
+        QFETCH(bool, loaded);
+        QFETCH(QList<int>, lines);
+        Fixture f;
+        const QString cursor = f.dir.filePath("app/HAND-M.CUR");
+        if (file)
+            test::WriteFile(cursor, "cursor");
+        f.desktop.cursorLoadFails = loadFails;
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.failing = QStringList{failing};
+        steps.install();
+        f.load();
+        QCOMPARE(f.desktop.loadedCursor, loaded ? cursor : QString());
+        QCOMPARE(f.reportedLines(), lines);
+        QCOMPARE(f.w().Text1->text(), QStringLiteral("1"));
+    }
+
+    void homePageOnADrawOfSeven_data() {
+        QTest::addColumn<double>("uniform");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("0.06 draws 7") << 0.06 << true;
+        QTest::newRow("0.0699 draws 7") << 0.0699 << true;
+        QTest::newRow("0.07 draws 8") << 0.07 << false;
+        QTest::newRow("0.0599 draws 6") << 0.0599 << false;
+        QTest::newRow("0 draws 1") << 0.0 << false;
+        QTest::newRow("0.99 draws 100") << 0.99 << false;
+    }
+    void homePageOnADrawOfSeven() {
+        QFETCH(double, uniform);
+        QFETCH(bool, opens);
+        Fixture f;
+        f.desktop.randomValues.enqueue(uniform);
+        f.load();
+        const QStringList expected{"\"" + QString::fromLatin1(config::HomePage) + "\""};
+        QCOMPARE(f.desktop.opened, opens ? expected : QStringList());
+        QVERIFY(f.desktop.boxes.isEmpty());
+    }
+
+    void drawRange() {
+        QCOMPARE(DrawOneToHundred(0.0), 1);
+        QCOMPARE(DrawOneToHundred(0.999999), 100);
+        QCOMPARE(DrawOneToHundred(0.5), 51);
+    }
+
+    void aSampleRecordIsNotBuiltAgain() {
+        const QString record = QStringLiteral(u"\u00d8\u00e1|\u007f");
+        Fixture f(Stored{{"Snapshot", record}});
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.install();
+        f.load();
+        QCOMPARE(steps.trace.mid(5, 5), (QStringList{"108S", "108T", "108T", "126T", "128S"}));
+        QCOMPARE(f.stored("Snapshot"), record);
+        QVERIFY(!f.store->writes.join('|').contains("Snapshot"));
+    }
+
+    void aFailedRecordTestGoesOnWithTheBuild_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("line");
+        QTest::newRow("step 8") << "108T#2" << QStringList{"108T", "108T", "108S", "126T", "128S"}
+                                << 108;
+        QTest::newRow("step 9") << "126T" << QStringList{"108T", "108T", "126T", "126S", "128S"}
+                                << 126;
+    }
+    void aFailedRecordTestGoesOnWithTheBuild() {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, expected);
+        QFETCH(int, line);
+        Fixture f(Stored{{"Snapshot", "stored"}});
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.failing = {failing};
+        steps.install();
+        f.load();
+        QCOMPARE(steps.trace.mid(6, 5), expected);
+        QCOMPARE(f.reportedLines(), QList<int>{line});
+    }
+
+    void aFailedFrameTestEnablesTheFrame() {
+        Fixture f(Stored{{"Option3", "False"}, {"Option4", "True"}});
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.failing = {"144T"};
+        steps.install();
+        f.load();
+        QCOMPARE(f.reportedLines(), QList<int>{144});
+        QVERIFY(f.w().Frame2->isEnabled());
+        QCOMPARE(steps.trace.mid(steps.trace.size() - 2), (QStringList{"144T", "146S"}));
+    }
+
+    void aFailingStepShowsOneBoxAndStartUpGoesOn_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("line");
+        QTest::newRow("skin") << "100S" << 100;
+        QTest::newRow("caption") << "102S#1" << 102;
+        QTest::newRow("column") << "128S" << 128;
+        QTest::newRow("column width") << "130S" << 130;
+        QTest::newRow("output folder") << "132S" << 132;
+        QTest::newRow("delay") << "134S" << 134;
+        QTest::newRow("Option1") << "136S" << 136;
+        QTest::newRow("Option4") << "142S" << 142;
+        QTest::newRow("enable frame") << "146S" << 146;
+    }
+    void aFailingStepShowsOneBoxAndStartUpGoesOn() {
+        QFETCH(QString, failing);
+        QFETCH(int, line);
+        Fixture f;
+        StepScript steps;
+        steps.only = LoadLocation;
+        steps.failing = {failing};
+        steps.install();
+        f.load();
+        QCOMPARE(f.desktop.boxes.size(), 1);
+        const test::Box& b = f.desktop.boxes[0];
+        QCOMPARE(b.title, QStringLiteral("Application Error"));
+        QCOMPARE(b.icon, BoxIcon::Exclamation);
+        QCOMPARE(b.kind, test::Box::Ok);
+        QCOMPARE(b.text,
+                 QStringLiteral("Injected failure\r\nin Kestrowin2021/08/31.Form1.Form_Load "
+                                "at line %1\r\rPlease email screenshot of this message to "
+                                "support@marrowind.example")
+                     .arg(line));
+        QCOMPARE(steps.trace.last(), QStringLiteral("146S")); // start-up reached its end
+        // The steps after the failed one took effect.
+        if (line < 134)
+            QCOMPARE(f.w().Text1->text(), QStringLiteral("1"));
+        if (line == 132)
+            QCOMPARE(f.w().Text2->text(), QString()); // keeps its design text
+        if (line == 102)
+            QCOMPARE(ApplicationTitle(), QStringLiteral("Velmarrow"));
+    }
+
+    void aStoreThatCannotBeWrittenIsReportedByTheStepThatWrote() {
+        QTemporaryDir dir;
+        const QString blocker = test::WriteFile(dir.filePath("blocker"), "x");
+        Fixture f({}, blocker + "/Marrowind/Velmarrow Software.conf");
+        f.load();
+        QCOMPARE(f.reportedLines(), (QList<int>{132, 134}));
+        QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Text2 could not be saved"));
+        QVERIFY(f.desktop.boxes[0].text.contains(LoadLocation + "at line 132\r\r"));
+        // Afterwards a click has no trap of its own: its own name is given.
+        f.desktop.clear();
+        QTest::mouseClick(f.w().Option4, Qt::LeftButton);
+        QCOMPARE(f.desktop.boxes.size(), 2);
+        QVERIFY(f.desktop.boxes[0].text.contains(
+            "\r\nin Kestrowin2021/08/31.Form1.Option4_Click at line 100\r\r"));
+        QVERIFY(f.desktop.boxes[1].text.startsWith("The setting Option4 could not be saved"));
+        QVERIFY(!f.w().Frame2->isEnabled()); // the panel itself still follows the click
+    }
+
+    // --- Options panel ----------------------------------------------------------------
+
+    void saveOptionsSwitchTheFolderFrame() {
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        f.store->writes.clear();
+        QTest::mouseClick(w.Option4, Qt::LeftButton);
+        QVERIFY(!w.Frame2->isEnabled() && !w.Text2->isEnabled() && !w.PushButton2->isEnabled());
+        QCOMPARE(f.stored("Option3"), QStringLiteral("False"));
+        QCOMPARE(f.stored("Option4"), QStringLiteral("True"));
+        QTest::mouseClick(w.Option3, Qt::LeftButton);
+        QVERIFY(w.Frame2->isEnabled() && w.Text2->isEnabled() && w.PushButton2->isEnabled());
+        QCOMPARE(f.store->writes,
+                 (QStringList{"Option3=False", "Option4=True", "Option3=True", "Option4=False"}));
+    }
+
+    void modeOptionsStoreTheirGroup() {
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        f.store->writes.clear();
+        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QCOMPARE(f.store->writes, (QStringList{"Option1=False", "Option2=True"}));
+        QVERIFY(w.Text1->isEnabled()); // the delay box stays usable in both modes
+        QTest::mouseClick(w.Option1, Qt::LeftButton);
+        QCOMPARE(f.store->writes,
+                 (QStringList{"Option1=False", "Option2=True", "Option1=True", "Option2=False"}));
+    }
+
+    void typingWritesEveryChange() {
+        Fixture f(Stored{{"Delay", ""}});
+        f.load();
+        MainWindow& w = f.w();
+        f.store->writes.clear();
+        QTest::keyClicks(w.Text1, "2.5");
+        QCOMPARE(f.store->writes, (QStringList{"Delay=2", "Delay=2.", "Delay=2.5"}));
+        w.Text2->clear();
+        QTest::keyClicks(w.Text2, "/x");
+        QCOMPARE(f.store->writesOf({"Text2"}), (QStringList{"Text2=", "Text2=/", "Text2=/x"}));
+        QCOMPARE(f.stored("Text2"), QStringLiteral("/x"));
+    }
+
+    void numericEntries_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("numeric");
+        auto row = [](const char* loc, const char* text, bool ok) {
+            QTest::addRow("%s [%s]", loc, text) << QString(loc) << QString::fromUtf8(text) << ok;
+        };
+        for (const char* t :
+             {"1", "2.5", " 2.5 ", "-3", "+4", "0", "1,000.5", "1e3", "1.5E-2", ".5", "\t7\t"})
+            row("en_US", t, true);
+        for (const char* t :
+             {"", "   ", "abc", "2.5s", "1,5", "inf", "nan", "2..5", "- 3", "0x10", "1.5.3", "e"})
+            row("en_US", t, false);
+        for (const char* t : {"2,5", "1.000,5", "-0,5", "1e3", ",5", " 3 "})
+            row("de_DE", t, true);
+        for (const char* t : {"", "abc", "2.5", "1.5E-2", "2,5 s", "NaN"})
+            row("de_DE", t, false);
+    }
+    void numericEntries() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, numeric);
+        QCOMPARE(IsNumericEntry(text, QLocale(locale)), numeric);
+    }
+
+    void leavingTheDelayBoxChecksIt_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("complains");
+        QTest::newRow("empty") << "en_US"
+                               << "" << true;
+        QTest::newRow("letters") << "en_US"
+                                 << "abc" << true;
+        QTest::newRow("point number") << "en_US"
+                                      << "2.5" << false;
+        QTest::newRow("negative passes here") << "en_US"
+                                              << "-3" << false;
+        QTest::newRow("comma number in German") << "de_DE"
+                                                << "2,5" << false;
+        QTest::newRow("comma number in English") << "en_US"
+                                                 << "2,5" << true;
+    }
+    void leavingTheDelayBoxChecksIt() {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(bool, complains);
+        QLocale::setDefault(QLocale(locale));
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Text1->setFocus(Qt::MouseFocusReason);
+        w.Text1->setText(text);
+        f.store->writes.clear();
+        QTest::keyClick(w.Text1, Qt::Key_Tab); // on to another control
+        QTRY_COMPARE(f.desktop.boxes.size(), complains ? 1 : 0);
+        QTest::qWait(20);
+        QCOMPARE(f.desktop.boxes.size(), complains ? 1 : 0);
+        if (complains) {
+            const test::Box& b = f.desktop.boxes[0];
+            QCOMPARE(b.text, QStringLiteral("Must be a numeric entry."));
+            QCOMPARE(b.title, QStringLiteral("Velmarrow"));
+            QCOMPARE(b.icon, BoxIcon::None);
+            QTRY_VERIFY(w.Text1->hasFocus());
+        } else {
+            QVERIFY(!w.Text1->hasFocus());
+        }
+        QCOMPARE(w.Text1->text(), text); // never changed
+        QCOMPARE(f.stored("Delay"), text);
+        QVERIFY(f.store->writes.isEmpty());
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void theWindowLosingActivationIsNoLeaving() {
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Text1->setFocus(Qt::MouseFocusReason);
+        w.Text1->setText("abc");
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(w.Text1, &out);
+        QTest::qWait(30);
+        QVERIFY(f.desktop.boxes.isEmpty());
+    }
+
+    // --- Output folder ----------------------------------------------------------------
+
+    void choosingAnOutputFolder_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("lastFolder");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("folder") << "/data/Out"
+                                << "/data/Out"
+                                << "/data/Out/";
+        QTest::newRow("folder given with separator") << "/data/Out/"
+                                                     << "/data/Out"
+                                                     << "/data/Out/";
+        QTest::newRow("root") << "/"
+                              << "/"
+                              << "/";
+        QTest::newRow("blanks and accents") << "/home/u/Mes films é"
+                                            << "/home/u/Mes films é"
+                                            << "/home/u/Mes films é/";
+    }
+    void choosingAnOutputFolder() {
+        QFETCH(QString, answer);
+        QFETCH(QString, lastFolder);
+        QFETCH(QString, shown);
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        f.store->writes.clear();
+        f.desktop.folderAnswers.enqueue(answer);
+        QTest::mouseClick(w.PushButton2, Qt::LeftButton);
+        QCOMPARE(f.desktop.boxes.size(), 1);
+        QCOMPARE(f.desktop.boxes[0].kind, test::Box::Folder);
+        QCOMPARE(f.desktop.boxes[0].text, QStringLiteral("Please select folder:"));
+        QCOMPARE(f.desktop.boxes[0].preset, QString()); // first use
+        QCOMPARE(w.Text2->text(), shown);
+        QCOMPARE(f.store->writes, (QStringList{"LastFolderDot=" + lastFolder, "Text2=" + shown}));
+    }
+
+    void cancellingTheFolderDialogChangesNothing() {
+        Fixture f(Stored{{"LastFolderDot", "/data/Old"}, {"Text2", "/data/Old/"}});
+        f.load();
+        f.store->writes.clear();
+        f.desktop.folderAnswers.enqueue(QString());
+        f.w().PushButton2_Click();
+        QCOMPARE(f.desktop.boxes.size(), 1);
+        QCOMPARE(f.desktop.boxes[0].preset, QStringLiteral("/data/Old"));
+        QCOMPARE(f.w().Text2->text(), QStringLiteral("/data/Old/"));
+        QVERIFY(f.store->writes.isEmpty());
+        QCOMPARE(f.stored("LastFolderDot"), QStringLiteral("/data/Old"));
+    }
+
+    void theNextChoiceStartsAtTheLastFolderAlsoAfterARestart() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("s.conf");
+        {
+            Fixture f({}, file);
+            f.load();
+            f.desktop.folderAnswers << "/data/A" << QString();
+            f.w().PushButton2_Click();
+            f.w().PushButton2_Click();
+            QCOMPARE(f.desktop.boxes[1].preset, QStringLiteral("/data/A"));
+        }
+        Fixture again({}, file);
+        again.load();
+        QCOMPARE(again.w().Text2->text(), QStringLiteral("/data/A/"));
+        again.desktop.folderAnswers << QString();
+        again.w().PushButton2_Click();
+        QCOMPARE(again.desktop.boxes[0].preset, QStringLiteral("/data/A"));
+    }
+
+    void folderChoiceFailures_data() {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("emptiness test fails: goes on")
+            << "102T"
+            << ""
+            << "/" << QStringList{"LastFolderDot=", "Text2=/"};
+        QTest::newRow("separator test fails: appends")
+            << "104T"
+            << "/data/Out/"
+            << "/data/Out/" << QStringList{"LastFolderDot=/data/Out", "Text2=/data/Out/"};
+        QTest::newRow("storing fails: still shown")
+            << "104S"
+            << "/data/Out"
+            << "/data/Out/" << QStringList{"Text2=/data/Out/"};
+        QTest::newRow("dialog fails: nothing chosen") << "100S#2"
+                                                      << "/data/Out"
+                                                      << "/old/" << QStringList{};
+    }
+    void folderChoiceFailures() {
+        QFETCH(QString, failing);
+        QFETCH(QString, answer);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, writes);
+        Fixture f(Stored{{"Text2", "/old/"}});
+        f.load();
+        f.store->writes.clear();
+        f.desktop.folderAnswers.enqueue(answer);
+        StepScript steps;
+        steps.only = FolderLocation;
+        steps.failing = {failing};
+        steps.install();
+        f.w().PushButton2_Click();
+        QCOMPARE(f.desktop.messages().size(), 1);
+        QCOMPARE(f.desktop.messages()[0],
+                 ErrorTrap::message("Injected failure", FolderLocation, failing.left(3).toInt()));
+        QCOMPARE(f.w().Text2->text(), shown);
+        QCOMPARE(f.store->writes, writes);
+    }
+
+    // --- End --------------------------------------------------------------------------
+
+    void closingTheWindowEndsTheProgramAtOnce_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("idle") << "--close-when-idle";
+        QTest::newRow("in the middle of a wait") << "--close-during-wait";
+    }
+    void closingTheWindowEndsTheProgramAtOnce() {
+        QFETCH(QString, mode);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        QElapsedTimer t;
+        t.start();
+        child.start(QCoreApplication::applicationFilePath(), {mode});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("loaded"), out.constData());
+        QVERIFY2(!out.contains("resumed"), out.constData());
+        QVERIFY2(t.elapsed() < 20000, qPrintable(QString::number(t.elapsed())));
+    }
+};
+
+namespace {
+
+// The child of the closing tests: the real program's pieces, closed by a timer.
+int closeChild(const QString& mode) {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    SetApplicationFolder(dir.path());
+    QtDesktop desktop;
+    SettingsStore settings(dir.filePath("s.conf"));
+    MainWindow window(desktop, settings);
+    desktop.setWindow(&window);
+    window.Form_Load();
+    window.show();
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    QTimer::singleShot(200, &window, &QWidget::close);
+    if (mode == "--close-during-wait") {
+        desktop.idle(10000); // a handler waiting while the event loop runs
+        std::printf("resumed\n");
+        return 3;
+    }
+    QApplication::exec();
+    std::printf("resumed\n");
+    return 4;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]).startsWith("--close-"))
+        return closeChild(QString::fromLocal8Bit(argv[1]));
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
