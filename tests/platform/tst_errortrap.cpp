@@ -52,6 +52,94 @@ private slots:
         trap.guard([] { throw Failure(QStringLiteral("Overflow")); });
         QVERIFY(d.boxes[0].text.contains(QStringLiteral("at line 108\r\r")));
     }
+
+    void failureDeepInsideAStepReportsThatStep() {
+        test::ScriptedDesktop d;
+        ErrorTrap trap(d, QStringLiteral("in X.Y.Z "));
+        auto deep = [](int n, auto& self) -> void {
+            if (n == 0)
+                throw Failure(QStringLiteral("File not found"));
+            self(n - 1, self);
+        };
+        trap.run(126, [&] { deep(5, deep); });
+        QCOMPARE(d.boxes.size(), 1);
+        QCOMPARE(d.boxes[0].text, ErrorTrap::message("File not found", "in X.Y.Z ", 126));
+    }
+
+    void aHandlerWithoutTrapReportsThroughTheRunningStep() {
+        test::ScriptedDesktop d;
+        ErrorTrap trap(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Form_Load "));
+        auto handler = [&] {
+            RunUntrapped(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Text2_Change "),
+                         [] { throw Failure(QStringLiteral("Disk full")); });
+        };
+        QVERIFY(trap.run(132, handler)); // the step itself goes on to its end
+        handler();                       // outside any step: the handler's own name
+        QCOMPARE(d.boxes.size(), 2);
+        QCOMPARE(d.boxes[0].text,
+                 ErrorTrap::message("Disk full", "in Kestrowin2021/08/31.Form1.Form_Load ", 132));
+        QCOMPARE(
+            d.boxes[1].text,
+            ErrorTrap::message("Disk full", "in Kestrowin2021/08/31.Form1.Text2_Change ", 100));
+        QCOMPARE(d.boxes[1].title, QStringLiteral("Application Error"));
+        QCOMPARE(d.boxes[1].icon, BoxIcon::Exclamation);
+        QCOMPARE(ErrorTrap::active(), nullptr);
+    }
+
+    void handlersRunWhileAStepYieldsAreOnTheirOwn() {
+        test::ScriptedDesktop d;
+        ErrorTrap outer(d, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton5_Click "));
+        d.onYield = [&] {
+            RunUntrapped(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Text1_Change "),
+                         [] { throw Failure(QStringLiteral("Disk full")); });
+        };
+        outer.run(110, [&] {
+            d.idle(100);
+            QCOMPARE(ErrorTrap::active(), &outer); // back in the step after the yield
+        });
+        QCOMPARE(d.boxes.size(), 1);
+        QVERIFY(d.boxes[0].text.contains(QStringLiteral("Form1.Text1_Change at line 100")));
+    }
+
+    void nestedTrapsReportTheirOwnSteps() {
+        test::ScriptedDesktop d;
+        ErrorTrap outer(d, QStringLiteral("in A "));
+        outer.run(104, [&] {
+            ErrorTrap inner(d, QStringLiteral("in B "));
+            inner.run(150, [] { throw Failure(QStringLiteral("x")); });
+            QCOMPARE(ErrorTrap::active(), &outer);
+            throw Failure(QStringLiteral("y"));
+        });
+        QCOMPARE(d.messages(), (QStringList{ErrorTrap::message("x", "in B ", 150),
+                                            ErrorTrap::message("y", "in A ", 104)}));
+    }
+
+    void theProbeFailsTheNamedStepOnly() {
+        test::ScriptedDesktop d;
+        QStringList seen;
+        ErrorTrap::setProbe([&](const QString& loc, int step, ErrorTrap::ProbeKind kind) {
+            seen << loc + QString::number(step) + (kind == ErrorTrap::ProbeKind::Test ? "T" : "S");
+            if (step == 102 && kind == ErrorTrap::ProbeKind::Test)
+                throw Failure(QStringLiteral("Injected"));
+        });
+        ErrorTrap trap(d, QStringLiteral("in X "));
+        bool ran = false;
+        QVERIFY(trap.test(102, [] { return false; })); // failed test: the guarded step runs
+        trap.run(102, [&] { ran = true; });
+        ErrorTrap::setProbe({});
+        QVERIFY(ran);
+        QCOMPARE(seen, (QStringList{"in X 102T", "in X 102S"}));
+        QCOMPARE(d.messages(), QStringList{ErrorTrap::message("Injected", "in X ", 102)});
+    }
+
+    void otherExceptionsAreReportedToo() {
+        test::ScriptedDesktop d;
+        ErrorTrap trap(d, QStringLiteral("in X "));
+        trap.run(100, [] { throw std::runtime_error("Out of memory"); });
+        trap.run(102, [] { throw 42; });
+        QCOMPARE(d.messages(), (QStringList{ErrorTrap::message("Out of memory", "in X ", 100),
+                                            ErrorTrap::message("Unknown error", "in X ", 102)}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestErrorTrap)
