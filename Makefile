@@ -21,7 +21,7 @@ run: build
 	@$(BUILD)/bin/velmarrow
 
 test: build
-	@scripts/run-tests $(BUILD)
+	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
 bench: build
 	@scripts/run-benchmarks $(BUILD)
