@@ -32,6 +32,7 @@ QString QtDesktop::displayText(const QString& text) {
 
 void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon icon,
                            const QString& details) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
     QMessageBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, window_);
     if (!details.isEmpty())
@@ -40,12 +41,14 @@ void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon ic
 }
 
 bool QtDesktop::askYesNo(const QString& text, const QString& title) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, window_);
     return box.exec() == QMessageBox::Yes;
 }
 
 QString QtDesktop::inputBox(const QString& prompt, const QString& title, const QString& preset) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
     bool ok = false;
     const QString answer =
         QInputDialog::getText(window_, title, displayText(prompt), QLineEdit::Normal, preset, &ok);
@@ -53,6 +56,7 @@ QString QtDesktop::inputBox(const QString& prompt, const QString& title, const Q
 }
 
 FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filter) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
     QFileDialog dialog(window_, title, QString(), filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -74,6 +78,7 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
 }
 
 QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolder) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
     QFileDialog dialog(window_, prompt);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
