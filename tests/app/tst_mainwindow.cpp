@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
@@ -711,6 +713,48 @@ private slots:
         QCOMPARE(f.stored("Delay"), text);
         QVERIFY(f.store->writes.isEmpty());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void theRealBoxReturnsTheFocusOnce() {
+        QTemporaryDir dir;
+        SetApplicationFolder(dir.path());
+        QtDesktop desktop;
+        SettingsStore store(dir.filePath("s.conf"));
+        MainWindow w(desktop, store);
+        desktop.setWindow(&w);
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Text1->setFocus(Qt::MouseFocusReason);
+        w.Text1->setText("abc");
+        int boxes = 0;
+        QString text;
+        // Answers every box that opens, for as long as the test runs.
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++boxes;
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        closer.start();
+        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTRY_COMPARE(boxes, 1);
+        QTRY_COMPARE(w.focusWidget(), static_cast<QWidget*>(w.Text1));
+        // Without a window manager nobody hands the activation back after the box.
+        w.activateWindow();
+        QTRY_VERIFY(w.Text1->hasFocus());
+        QTest::qWait(300);
+        QCOMPARE(boxes, 1);
+        QCOMPARE(text, QStringLiteral("Must be a numeric entry."));
+        QVERIFY(w.Text1->hasFocus());
+        w.Text1->setText("4");
+        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTest::qWait(100);
+        QCOMPARE(boxes, 1);
+        QVERIFY(!w.Text1->hasFocus());
     }
 
     void theWindowLosingActivationIsNoLeaving() {
