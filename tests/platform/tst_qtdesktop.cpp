@@ -60,6 +60,9 @@ QByteArray cursorFile(int hotX, int hotY) {
 class TestQtDesktop : public QObject {
     Q_OBJECT
 private slots:
+    // The file dialog keeps its history in the user's settings: keep it out of the home.
+    void initTestCase() { test::UseTemporarySettings(); }
+
     void displayTextTurnsEachBreakIntoOneLine_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
