@@ -1,5 +1,9 @@
 #include "MainWindow.h"
 
+#include "extras/Help.h"
+#include "extras/PointerEffects.h"
+#include "extras/Samples.h"
+#include "extras/Skin.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
@@ -39,6 +43,13 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* paren
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
+    // White background at design; the hand over the push buttons, the normal pointer over
+    // the background, label, text boxes, the first option group and the frames.
+    ApplyDesignColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
+    InstallPointerEffects(
+        desktop_, this,
+        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7},
+        {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
 }
 
 void MainWindow::place(QWidget* w, int left, int top, int width, int height) {
@@ -153,13 +164,19 @@ void MainWindow::Form_Load() {
     // Filled in by the start-up work.
 }
 
-void MainWindow::PushButton1_Click() {}
+void MainWindow::PushButton1_Click() {
+    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton1_Click "));
+    OfferHelp(trap, desktop_);
+}
 void MainWindow::PushButton2_Click() {}
 void MainWindow::PushButton3_Click() {}
 void MainWindow::PushButton4_Click() {}
 void MainWindow::PushButton5_Click() {}
 void MainWindow::PushButton6_Click() {}
-void MainWindow::PushButton7_Click() {}
+void MainWindow::PushButton7_Click() {
+    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));
+    trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });
+}
 void MainWindow::Option1_Click() {}
 void MainWindow::Option2_Click() {}
 void MainWindow::Option3_Click() {}

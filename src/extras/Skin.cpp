@@ -1,8 +1,50 @@
 #include "Skin.h"
+#include "Samples.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace vm {
 
-// First version: the skin lands with the appearance work.
-void ApplySkin(QWidget*, const QList<QWidget*>&) {}
+namespace {
+void setBackground(QWidget* w, const QColor& colour) {
+    if (!w)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour); // every colour group
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+QString SkinFile() {
+    return InApplicationFolder(QStringLiteral("x/o.cjs"));
+}
+
+bool SkinFilePresent() {
+    const QFileInfo info(SkinFile());
+    return info.isFile() && !info.isHidden();
+}
+
+void ApplyDesignColours(QWidget* window, const QList<QWidget*>& colourable) {
+    setBackground(window, DesignBackground);
+    for (QWidget* w : colourable)
+        setBackground(w, DesignBackground);
+}
+
+void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
+    if (!SkinFilePresent())
+        return;
+    // No skin component here: the colour change is the whole of the skin.
+    const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
+    setBackground(window, buttonFace);
+    for (QWidget* w : colourable)
+        setBackground(w, buttonFace);
+}
+
+QColor BackgroundOf(const QWidget* w) {
+    return w->palette().color(QPalette::Window);
+}
 
 } // namespace vm
