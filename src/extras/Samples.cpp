@@ -9,25 +9,19 @@ namespace vm {
 
 namespace {
 
-QByteArray keyBytes(const QString& key) {
-    const QByteArray k = key.toUtf8();
-    if (k.isEmpty())
-        throw Failure(QStringLiteral("Invalid procedure call or argument"));
-    return k;
-}
-
 // Walks the bytes and the key together; shift maps a byte and a key byte to the new byte.
 template <class Shift>
-QByteArray shiftBytes(const QByteArray& in, const QString& key, Desktop& desktop, Shift shift) {
+QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desktop, Shift shift) {
     QByteArray out(in.size(), Qt::Uninitialized);
     if (in.isEmpty())
         return out;
-    const QByteArray k = keyBytes(key);
+    if (key.isEmpty())
+        throw Failure(QStringLiteral("Invalid procedure call or argument"));
     qsizetype p = 0;
     for (qsizetype i = 0; i < in.size(); ++i) {
         desktop.processEvents(); // the window keeps painting while a long record is worked on
-        out[i] = char(shift(uchar(in[i]), uchar(k[p])));
-        if (++p == k.size())
+        out[i] = char(shift(uchar(in[i]), uchar(key[p])));
+        if (++p == key.size())
             p = 0;
     }
     return out;
@@ -46,16 +40,28 @@ QString SampleFolder() {
     return InApplicationFolder(QStringLiteral("Samples") + NativeSeparator);
 }
 
-QString ScrambleText(const QString& text, const QString& key, Desktop& desktop) {
-    const QByteArray bytes = shiftBytes(text.toUtf8(), key, desktop, [](int c, int k) {
+QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop) {
+    return shiftBytes(bytes, key, desktop, [](int c, int k) {
         int s = c + k;
         if (s > 255)
             s -= 255;
         return s;
     });
+}
+
+QByteArray UnscrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop) {
+    return shiftBytes(bytes, key, desktop, [](int c, int k) {
+        int d = c - k;
+        if (d < 1)
+            d += 255;
+        return d;
+    });
+}
+
+QString ScrambleText(const QString& text, const QString& key, Desktop& desktop) {
     // Each byte is kept as the character of the same code, so the stored text is plain
     // Unicode that any store keeps as it is.
-    return QString::fromLatin1(bytes);
+    return QString::fromLatin1(ScrambleBytes(text.toUtf8(), key.toUtf8(), desktop));
 }
 
 QString UnscrambleText(const QString& text, const QString& key, Desktop& desktop) {
@@ -64,13 +70,7 @@ QString UnscrambleText(const QString& text, const QString& key, Desktop& desktop
         const char16_t u = text[i].unicode();
         stored[i] = char(u > 255 ? '?' : u);
     }
-    const QByteArray bytes = shiftBytes(stored, key, desktop, [](int c, int k) {
-        int d = c - k;
-        if (d < 1)
-            d += 255;
-        return d;
-    });
-    return QString::fromUtf8(bytes);
+    return QString::fromUtf8(UnscrambleBytes(stored, key.toUtf8(), desktop));
 }
 
 void BuildSampleRecord(SettingsStore& settings, Desktop& desktop) {

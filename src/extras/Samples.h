@@ -36,4 +36,8 @@ QString ScrambleText(const QString& text, const QString& key, Desktop& desktop);
 // ScrambleText never makes) counts as "?".
 QString UnscrambleText(const QString& text, const QString& key, Desktop& desktop);
 
+// The same shifts on bytes (codes 1 to 255); the key must not be empty.
+QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop);
+QByteArray UnscrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop);
+
 } // namespace vm
