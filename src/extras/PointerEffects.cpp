@@ -22,15 +22,20 @@ void PointerEffects::MouseMove(Desktop& desktop, Pointer p) {
 }
 
 bool PointerEffects::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        const auto it = pointerOver_.constFind(watched);
-        auto* control = static_cast<QWidget*>(watched);
-        // A move that a child did not take travels on to its parent; only the control
-        // that is really under the mouse answers it.
-        if (it != pointerOver_.constEnd() &&
-            !control->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
-            MouseMove(desktop_, *it);
-    }
+    if (event->type() != QEvent::MouseMove || !pointerOver_.contains(watched))
+        return QObject::eventFilter(watched, event);
+    auto* control = static_cast<QWidget*>(watched);
+    // A move that a child did not take travels on to its parent; only the control that is
+    // really under the mouse answers it.
+    if (control->childAt(static_cast<QMouseEvent*>(event)->position().toPoint()))
+        return QObject::eventFilter(watched, event);
+    // A disabled control takes no mouse moves: its first enabled container answers instead.
+    QWidget* answering = control;
+    while (answering && !answering->isEnabled())
+        answering = answering->parentWidget();
+    const auto it = pointerOver_.constFind(answering);
+    if (it != pointerOver_.constEnd())
+        MouseMove(desktop_, *it);
     return QObject::eventFilter(watched, event);
 }
 
