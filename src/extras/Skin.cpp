@@ -11,6 +11,9 @@ namespace {
 void setBackground(QWidget* w, const QColor& colour) {
     if (!w)
         return;
+    // Buttons fill their background from another role; here every control's background is
+    // its window colour.
+    w->setBackgroundRole(QPalette::Window);
     QPalette p = w->palette();
     p.setColor(QPalette::Window, colour); // every colour group
     w->setPalette(p);
@@ -44,7 +47,7 @@ void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
 }
 
 QColor BackgroundOf(const QWidget* w) {
-    return w->palette().color(QPalette::Window);
+    return w->palette().color(w->backgroundRole());
 }
 
 } // namespace vm

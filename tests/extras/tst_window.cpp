@@ -223,14 +223,21 @@ private slots:
         const QImage shot = w.grab().toImage();
         const qreal ratio = shot.devicePixelRatio();
         // The style shades a frame's inside very lightly (a few steps of 255).
-        for (const char* c : {"Form1", "Frame1", "Frame5"}) {
-            const QPoint p = pointOver(w, QString::fromLatin1(c)) - QPoint(2, 2);
+        QList<std::pair<QString, QPoint>> spots;
+        for (const char* c : {"Form1", "Frame1", "Frame5"})
+            spots << std::pair{QString::fromLatin1(c),
+                               pointOver(w, QString::fromLatin1(c)) - QPoint(2, 2)};
+        for (QWidget* c : {static_cast<QWidget*>(w.Option1), static_cast<QWidget*>(w.Option3),
+                           static_cast<QWidget*>(w.Label1)}) // right of their captions
+            spots << std::pair{c->objectName(),
+                               c->mapTo(&w, QPoint(c->width() - 3, c->height() / 2))};
+        for (const auto& [name, p] : spots) {
             const QColor painted(shot.pixel(p * ratio));
             QVERIFY2(std::abs(painted.red() - expected.red()) <= 4 &&
                          std::abs(painted.green() - expected.green()) <= 4 &&
                          std::abs(painted.blue() - expected.blue()) <= 4,
                      qPrintable(QStringLiteral("%1 painted %2, expected %3")
-                                    .arg(QString::fromLatin1(c), painted.name(), expected.name())));
+                                    .arg(name, painted.name(), expected.name())));
         }
         // Text boxes keep their own colour.
         QCOMPARE(w.Text1->palette().color(QPalette::Base),
