@@ -17,7 +17,9 @@ using namespace vm;
 namespace {
 const QString Key = QString::fromLatin1(ScrambleKey);
 const QString Snapshot = QString::fromLatin1(SampleRecordKey);
-const QString Question = QString::fromLatin1(SampleFolderQuestion);
+const QString Question =
+    QStringLiteral("Would you like this software to open the folder where these sample files are "
+                   "stored (so that you can view them before working with them)?");
 } // namespace
 
 class TestSamples : public QObject {
