@@ -43,9 +43,9 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* paren
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
-    // White background at design; the hand over the push buttons, the normal pointer over
+    // White background to begin with; the hand over the push buttons, the normal pointer over
     // the background, label, text boxes, the first option group and the frames.
-    ApplyDesignColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
+    ApplyPlainColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
     InstallPointerEffects(
         desktop_, this,
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7},

@@ -30,10 +30,10 @@ bool SkinFilePresent() {
     return info.isFile() && !info.isHidden();
 }
 
-void ApplyDesignColours(QWidget* window, const QList<QWidget*>& colourable) {
-    setBackground(window, DesignBackground);
+void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable) {
+    setBackground(window, PlainBackground);
     for (QWidget* w : colourable)
-        setBackground(w, DesignBackground);
+        setBackground(w, PlainBackground);
 }
 
 void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {

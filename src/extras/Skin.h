@@ -1,5 +1,5 @@
 #pragma once
-// The window's colours: white at design; with the skin file x/o.cjs in the application
+// The window's colours: white to begin with; with the skin file x/o.cjs in the application
 // folder, the system's button-face colour.
 
 #include <QColor>
@@ -8,16 +8,16 @@
 
 namespace vm {
 
-// The design background of the window and of its option buttons, frames and label.
-inline const QColor DesignBackground = QColor(0xFF, 0xFF, 0xFF);
+// The background of the window and of its option buttons, frames and label.
+inline const QColor PlainBackground = QColor(0xFF, 0xFF, 0xFF);
 
 // The skin file, found in the application folder.
 QString SkinFile();
 // True when the skin file is an ordinary file (not a folder, not hidden).
 bool SkinFilePresent();
 
-// Gives the window and the given controls the design background.
-void ApplyDesignColours(QWidget* window, const QList<QWidget*>& colourable);
+// Gives the window and the given controls the plain white background.
+void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable);
 // When the skin file lies in the application folder (an ordinary file), the window and the
 // given controls take the system's button-face colour; otherwise nothing changes.
 void ApplySkin(QWidget* window, const QList<QWidget*>& colourable);

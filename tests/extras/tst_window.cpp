@@ -210,9 +210,9 @@ private slots:
         MainWindow w(d, s);
         nameControls(w);
         const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
-        QVERIFY2(buttonFace != DesignBackground, "the two colours must differ to tell them apart");
+        QVERIFY2(buttonFace != PlainBackground, "the two colours must differ to tell them apart");
         ApplySkin(&w, colourable(w));
-        const QColor expected = skinned ? buttonFace : DesignBackground;
+        const QColor expected = skinned ? buttonFace : PlainBackground;
         QCOMPARE(BackgroundOf(&w), expected);
         for (QWidget* c : colourable(w))
             QCOMPARE(BackgroundOf(c), expected);
