@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "extras/Help.h"
+#include "extras/PointerEffects.h"
 #include "extras/Samples.h"
 #include "extras/Skin.h"
 #include "fs/FolderBrowser.h"
@@ -126,6 +128,13 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* paren
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
+    // White background to begin with; the hand over the push buttons, the normal pointer over
+    // the background, label, text boxes, the first option group and the frames.
+    ApplyPlainColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
+    InstallPointerEffects(
+        desktop_, this,
+        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7},
+        {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
 }
 
 void MainWindow::place(QWidget* w, int left, int top, int width, int height) {
@@ -387,12 +396,18 @@ void MainWindow::PushButton2_Click() {
     trap.run(108, [&] { Text2->setText(chosen); });
 }
 
-void MainWindow::PushButton1_Click() {}
+void MainWindow::PushButton1_Click() {
+    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton1_Click "));
+    OfferHelp(trap, desktop_);
+}
 void MainWindow::PushButton3_Click() {}
 void MainWindow::PushButton4_Click() {}
 void MainWindow::PushButton5_Click() {}
 void MainWindow::PushButton6_Click() {}
-void MainWindow::PushButton7_Click() {}
+void MainWindow::PushButton7_Click() {
+    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));
+    trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();

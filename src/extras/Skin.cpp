@@ -1,8 +1,53 @@
 #include "Skin.h"
+#include "Samples.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPalette>
 
 namespace vm {
 
-// First version: the skin lands with the appearance work.
-void ApplySkin(QWidget*, const QList<QWidget*>&) {}
+namespace {
+void setBackground(QWidget* w, const QColor& colour) {
+    if (!w)
+        return;
+    // Buttons fill their background from another role; here every control's background is
+    // its window colour.
+    w->setBackgroundRole(QPalette::Window);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour); // every colour group
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+} // namespace
+
+QString SkinFile() {
+    return InApplicationFolder(QStringLiteral("x/o.cjs"));
+}
+
+bool SkinFilePresent() {
+    const QFileInfo info(SkinFile());
+    return info.isFile() && !info.isHidden();
+}
+
+void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable) {
+    setBackground(window, PlainBackground);
+    for (QWidget* w : colourable)
+        setBackground(w, PlainBackground);
+}
+
+void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
+    if (!SkinFilePresent())
+        return;
+    // No skin component here: the colour change is the whole of the skin.
+    const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
+    setBackground(window, buttonFace);
+    for (QWidget* w : colourable)
+        setBackground(w, buttonFace);
+}
+
+QColor BackgroundOf(const QWidget* w) {
+    return w->palette().color(w->backgroundRole());
+}
 
 } // namespace vm

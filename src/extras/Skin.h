@@ -1,11 +1,28 @@
 #pragma once
+// The window's colours: white to begin with; with the skin file x/o.cjs in the application
+// folder, the system's button-face colour.
+
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
 namespace vm {
 
-// When the skin file x/o.cjs lies in the application folder (an ordinary file), the window
-// and the given controls take the system's button-face colour.
+// The background of the window and of its option buttons, frames and label.
+inline const QColor PlainBackground = QColor(0xFF, 0xFF, 0xFF);
+
+// The skin file, found in the application folder.
+QString SkinFile();
+// True when the skin file is an ordinary file (not a folder, not hidden).
+bool SkinFilePresent();
+
+// Gives the window and the given controls the plain white background.
+void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable);
+// When the skin file lies in the application folder (an ordinary file), the window and the
+// given controls take the system's button-face colour; otherwise nothing changes.
 void ApplySkin(QWidget* window, const QList<QWidget*>& colourable);
+
+// The background a control shows (what the two functions above set).
+QColor BackgroundOf(const QWidget* w);
 
 } // namespace vm

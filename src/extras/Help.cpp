@@ -1,0 +1,32 @@
+#include "Help.h"
+
+#include "platform/AppInfo.h"
+#include "platform/Config.h"
+
+namespace vm {
+
+QString HelpQuestion() {
+    const QString lineBreak = QStringLiteral("\r\n");
+    return QStringLiteral("Questions? Please contact Team Marrowind at ") +
+           QString::fromLatin1(config::ContactPage) + lineBreak + lineBreak +
+           QStringLiteral("Some Flash players are better than others.") + lineBreak + lineBreak +
+           QStringLiteral("Would you like to download a specific Flash Movie Player to view the "
+                          "SWF results created by this software?");
+}
+
+QString FlashPlayerSearch() {
+    return QString::fromLatin1(config::SearchPage) + QStringLiteral("?as_q=flash+movie+player+1.5");
+}
+
+void OfferHelp(ErrorTrap& trap, Desktop& desktop) {
+    bool yes = false; // a question that could not be shown has no Yes for an answer
+    trap.run(100, [&] { yes = desktop.askYesNo(HelpQuestion(), ApplicationTitle()); });
+    // The test guards only the end of the handler, so a failed test goes on with 104.
+    if (!trap.test(102, [&] { return yes; }))
+        return;
+    QString address;
+    trap.run(104, [&] { address = FlashPlayerSearch(); });
+    trap.run(106, [&] { desktop.shellOpen(QLatin1Char('"') + address + QLatin1Char('"')); });
+}
+
+} // namespace vm
