@@ -89,21 +89,15 @@ void QtDesktop::setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilter(filter);
-    if (auto* model = dialog.findChild<QFileSystemModel*>()) {
-        // Qt's own dialog: the entry keeps its text, its model matches without case.
-        model->setNameFilters(caseFolded(filterPatterns(filter)));
-        QObject::connect(&dialog, &QFileDialog::filterSelected, model,
-                         [model](const QString& chosen) {
-                             model->setNameFilters(caseFolded(filterPatterns(chosen)));
-                         });
-    } else {
-        // A native dialog only takes patterns: hand it the case-folded ones.
-        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
-        const QString description = open >= 0 ? filter.left(open) : QString();
-        dialog.setNameFilter(description + QLatin1Char('(') +
-                             caseFolded(filterPatterns(filter)).join(QLatin1Char(' ')) +
-                             QLatin1Char(')'));
-    }
+    // Qt's own dialog (its file model) matches patterns without regard to case; a native
+    // one is handed the patterns spelled out in both cases.
+    if (dialog.findChild<QFileSystemModel*>())
+        return;
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString description = open >= 0 ? filter.left(open) : QString();
+    dialog.setNameFilter(description + QLatin1Char('(') +
+                         caseFolded(filterPatterns(filter)).join(QLatin1Char(' ')) +
+                         QLatin1Char(')'));
 }
 
 FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filter) {
