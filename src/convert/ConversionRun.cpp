@@ -26,6 +26,9 @@ private:
     bool& busy_;
 };
 
+// The details of a failed one to one run name this many files at most.
+constexpr qsizetype MaxFailureNotes = 50;
+
 bool IsStartFailure(int code) {
     return code >= StartFailureBase && code < StartFailureBase + 0x10000;
 }
@@ -179,6 +182,7 @@ void Run::manyToOne() {
 void Run::oneToOne() {
     QString output;
     QStringList failures;
+    int failed = 0;
     int n = 0;
     trap_.run(140, [&] { n = list_.RowCount(); });
     for (int i = 1; i <= n; ++i) {
@@ -196,13 +200,20 @@ void Run::oneToOne() {
         trap_.run(156, [&] { code = runConverter(command, errorText); });
         bool ok = false;
         trap_.run(158, [&] { ok = code == 0 && FileExists(output); });
-        if (!ok)
-            failures << FailureNote(row, code, errorText, output);
+        if (!ok) {
+            ++failed;
+            if (failures.size() < MaxFailureNotes)
+                failures << FailureNote(row, code, errorText, output);
+        }
     }
     resetBar(160);
-    if (!failures.isEmpty()) {
+    if (failed > 0) {
         trap_.run(162, [&] {
-            say(QStringLiteral("Conversion failed."), failures.join(QStringLiteral("\n\n")));
+            QString details = failures.join(QStringLiteral("\n\n"));
+            if (failed > failures.size())
+                details += QStringLiteral("\n\n... and %1 more files that failed.")
+                               .arg(failed - failures.size());
+            say(QStringLiteral("Conversion failed."), details);
         });
         return;
     }

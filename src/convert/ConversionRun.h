@@ -8,6 +8,7 @@
 #include "platform/ErrorTrap.h"
 
 #include <QString>
+#include <optional>
 
 namespace vm {
 

@@ -365,6 +365,20 @@ private slots:
         }
     }
 
+    void manyFailedRowsAreSummed() {
+        Fixture f;
+        QFile::remove(f.app.filePath("jpeg2swf"));
+        for (int i = 0; i < 53; ++i)
+            f.image(QString("p%1.jpg").arg(i));
+        f.c.one();
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxes[0].details;
+        QVERIFY(details.contains(f.img.filePath("p49.jpg") + "\n"));
+        QVERIFY(!details.contains(f.img.filePath("p50.jpg")));
+        QVERIFY(details.endsWith("\n\n... and 3 more files that failed."));
+    }
+
     void secondClickDuringARunDoesNothing_data() {
         QTest::addColumn<bool>("many");
         QTest::newRow("many to one") << true;
