@@ -231,7 +231,7 @@ void Run::oneToOne() {
 std::optional<double> ReadDelay(const QString& text) {
     bool ok = false;
     const double value = QLocale().toDouble(text, &ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

@@ -27,7 +27,7 @@ public:
 };
 
 // The delay typed by the user, read by the user's locale rules; no value when the text is
-// not a number.
+// not a finite number.
 std::optional<double> ReadDelay(const QString& text);
 
 // Runs a conversion of every row under the given trap. busy guards against a second run

@@ -153,6 +153,24 @@ private slots:
         QVERIFY(!f.busy);
     }
 
+    void readDelay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // -1: no number
+        QTest::newRow("2") << "2" << 2.0;
+        QTest::newRow("blanks") << " 0.5 " << 0.5;
+        QTest::newRow("exponent") << "1e-1" << 0.1;
+        QTest::newRow("empty") << "" << -1.0;
+        QTest::newRow("letters") << "2s" << -1.0;
+        QTest::newRow("infinite") << "inf" << -1.0;
+        QTest::newRow("too large") << "1e999" << -1.0;
+    }
+    void readDelay() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const std::optional<double> d = ReadDelay(text);
+        QCOMPARE(d.value_or(-1), value);
+    }
+
     void delayIsReadByTheUsersLocale_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("delay");
