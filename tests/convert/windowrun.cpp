@@ -1,6 +1,7 @@
-// Closing the main window while a conversion waits for the converter ends the program at
-// once: exit code 0, no crash, no further box, the handler never resumes. The window runs
-// in a child process (this program started again with --child).
+// The buttons of the main window: "Add JPG File(s)" and "Start Converting" through the
+// window's own controls; and closing the window while a conversion waits for the converter,
+// which ends the program at once: exit code 0, no crash, no further box, the handler never
+// resumes. That window runs in a child process (this program started again with --child).
 #include "ConvertTestSupport.h"
 #include "app/MainWindow.h"
 #include "platform/AppInfo.h"
@@ -56,9 +57,51 @@ int Child(int argc, char** argv) {
 }
 } // namespace
 
-class TestCloseDuringRun : public QObject {
+class TestWindowRun : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { UseTemporarySettings(); }
+
+    void buttonsAddAndConvertThroughTheWindowsControls() {
+        QTemporaryDir app, img, out;
+        WriteConverter(app.path());
+        SetApplicationFolder(app.path());
+        const QString a = WriteFile(img.filePath("a.jpg"), "JPEG");
+        const QString b = WriteFile(img.filePath("b.jpg"), "JPEG");
+        ScriptedDesktop d;
+        SettingsStore settings;
+        MainWindow w(d, settings);
+        w.show();
+        d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
+        w.PushButton3->click();
+        QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
+
+        w.Option1->setChecked(true);
+        w.Text1->setText("2");
+        w.Option3->setChecked(true);
+        w.Text2->setText(out.path() + "/");
+        w.PushButton5->click();
+        const QString movie = out.filePath("output.swf");
+        QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
+        QCOMPARE(ConverterCalls(app.path()),
+                 (QList<QStringList>{{"-r", "0.5", a, b, "-o", movie}}));
+        QCOMPARE(w.ProgressBar1->caption(), QString("Progress Bar"));
+        QCOMPARE(w.ProgressBar1->progress(), 0.0);
+        QCOMPARE(d.pointer(), Pointer::Default);
+        QVERIFY(!w.ConversionBusy);
+
+        d.clear();
+        w.Option2->setChecked(true);
+        w.Option4->setChecked(true);
+        w.PushButton5->click();
+        QCOMPARE(d.messages(),
+                 QStringList{"Done.\r\rOutput SWF files are located in folder of original files"});
+        QCOMPARE(ConverterCalls(app.path()).mid(1),
+                 (QList<QStringList>{{a, "-o", img.filePath("a.swf")},
+                                     {b, "-o", img.filePath("b.swf")}}));
+        SetApplicationFolder({});
+    }
+
     void closingEndsTheProgramAtOnce() {
         QTemporaryDir app, img;
         const QString release = app.filePath("release");
@@ -89,9 +132,9 @@ private slots:
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
         return Child(argc, argv);
-    QCoreApplication app(argc, argv);
-    TestCloseDuringRun test;
+    QApplication app(argc, argv);
+    TestWindowRun test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "closeduringrun.moc"
+#include "windowrun.moc"
