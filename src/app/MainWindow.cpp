@@ -1,9 +1,11 @@
 #include "MainWindow.h"
 
+#include "convert/ConversionRun.h"
 #include "extras/Help.h"
 #include "extras/PointerEffects.h"
 #include "extras/Samples.h"
 #include "extras/Skin.h"
+#include "filelist/DialogAdd.h"
 #include "fs/FolderBrowser.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
@@ -400,9 +402,37 @@ void MainWindow::PushButton1_Click() {
     ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton1_Click "));
     OfferHelp(trap, desktop_);
 }
-void MainWindow::PushButton3_Click() {}
+void MainWindow::PushButton3_Click() {
+    ErrorTrap trap(desktop_, QString::fromLatin1(AddFilesLocation));
+    AddFilesByDialog(list_, desktop_, trap);
+}
 void MainWindow::PushButton4_Click() {}
-void MainWindow::PushButton5_Click() {}
+namespace {
+// The options panel and the progress bar as the conversion run sees them.
+class WindowControls : public ConversionControls {
+public:
+    explicit WindowControls(MainWindow& w) : w_(w) {}
+    bool Option1Selected() const override { return w_.Option1->isChecked(); }
+    bool Option2Selected() const override { return w_.Option2->isChecked(); }
+    bool Option3Selected() const override { return w_.Option3->isChecked(); }
+    bool Option4Selected() const override { return w_.Option4->isChecked(); }
+    QString Text1Text() const override { return w_.Text1->text(); }
+    QString Text2Text() const override { return w_.Text2->text(); }
+    QString ProgressText() const override { return w_.ProgressBar1->caption(); }
+    void SetProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
+    double ProgressValue() const override { return w_.ProgressBar1->progress(); }
+    void SetProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
+
+private:
+    MainWindow& w_;
+};
+} // namespace
+
+void MainWindow::PushButton5_Click() {
+    ErrorTrap trap(desktop_, QString::fromLatin1(ConversionLocation));
+    WindowControls controls(*this);
+    RunConversion(desktop_, trap, list_, controls, ConversionBusy);
+}
 void MainWindow::PushButton6_Click() {}
 void MainWindow::PushButton7_Click() {
     ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));

@@ -74,6 +74,9 @@ public:
     SettingsStore& settings() { return settings_; }
     FileListModel& fileList() { return list_; }
 
+    // Set while a conversion runs: a second "Start Converting" then does nothing.
+    bool ConversionBusy = false;
+
     // Controls, by their design names.
     QPushButton* PushButton1;
     QPushButton* PushButton2;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vm {
 
@@ -59,6 +60,12 @@ public:
     virtual void processEvents() = 0;
     // Processes events for up to ms milliseconds without keeping a processor busy.
     virtual void idle(int ms) = 0;
+    // Like idle(ms), but returns as soon as done() answers true; done() is asked before the
+    // wait and whenever events have been processed.
+    virtual void idleUntil(int ms, const std::function<bool()>& done) {
+        if (!done())
+            idle(ms);
+    }
 };
 
 } // namespace vm

@@ -3,17 +3,20 @@
 #include "Failure.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -55,11 +58,58 @@ QString QtDesktop::inputBox(const QString& prompt, const QString& title, const Q
     return ok ? answer : QString();
 }
 
-FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filter) {
-    ErrorTrap::Suspend others; // handlers that run while the dialog is open
-    QFileDialog dialog(window_, title, QString(), filter);
+namespace {
+// The patterns of a filter entry: the text between its last parentheses, split at blanks.
+QStringList filterPatterns(const QString& filter) {
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    const QString inner =
+        open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    return inner.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
+}
+
+QStringList caseFolded(const QStringList& patterns) {
+    QStringList out;
+    for (const QString& p : patterns)
+        out << QtDesktop::caseFoldedPattern(p);
+    return out;
+}
+} // namespace
+
+QString QtDesktop::caseFoldedPattern(const QString& pattern) {
+    QString out;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            out += c;
+        else
+            out += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    }
+    return out;
+}
+
+void QtDesktop::setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
+                                     const QString& filter) {
+    dialog.setWindowTitle(title);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilter(filter);
+    // Qt's own dialog (its file model) matches patterns without regard to case; a native
+    // one is handed the patterns spelled out in both cases.
+    if (dialog.findChild<QFileSystemModel*>())
+        return;
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const QString description = open >= 0 ? filter.left(open) : QString();
+    dialog.setNameFilter(description + QLatin1Char('(') +
+                         caseFolded(filterPatterns(filter)).join(QLatin1Char(' ')) +
+                         QLatin1Char(')'));
+}
+
+FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filter) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    QFileDialog dialog(window_);
+    setUpOpenFilesDialog(dialog, title, filter);
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
         return result;
@@ -184,6 +234,18 @@ void QtDesktop::idle(int ms) {
     QEventLoop loop;
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void QtDesktop::idleUntil(int ms, const std::function<bool()>& done) {
+    // Sleeps in the event dispatcher: any event (the timer, a child's end, input) wakes it,
+    // and done() is asked after each batch.
+    QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.start(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace vm

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -38,6 +39,15 @@ public:
     double random() override;
     void processEvents() override;
     void idle(int ms) override;
+    void idleUntil(int ms, const std::function<bool()>& done) override;
+
+    // Sets up the file-open dialog: title, filter, several existing files. Letters in the
+    // filter's patterns match without regard to case (IMG_0001.JPG passes "*.jpg"), in the
+    // dialog's own view as in a native one.
+    static void setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
+                                     const QString& filter);
+    // "*.jpg" -> "*.[jJ][pP][gG]".
+    static QString caseFoldedPattern(const QString& pattern);
 
     // A box's text as Qt shows it: each CR LF or lone CR becomes a line break.
     static QString displayText(const QString& text);

@@ -1,0 +1,110 @@
+#include "ToolRunner.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <cfenv>
+#include <cmath>
+
+namespace vm {
+
+namespace {
+// Enough of the converter's standard error for a message box's details.
+constexpr qsizetype ErrorTextLimit = 16 * 1024;
+
+void appendLimited(QByteArray& to, const QByteArray& more) {
+    if (to.size() < ErrorTextLimit)
+        to += more.left(ErrorTextLimit - to.size());
+}
+} // namespace
+
+double RoundHalfEven(double value) {
+    const int mode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(value);
+    std::fesetround(mode);
+    return r;
+}
+
+int RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarControl* bar,
+               const QString& caption, int startValue, int rowCount, QString* errorText) {
+    auto startFailure = [&](int number, const QString& why) {
+        if (errorText)
+            *errorText = why;
+        return StartFailureBase + number;
+    };
+    if (command.isEmpty())
+        return startFailure(StartErrorNoCommand, QStringLiteral("There is no command to run."));
+    if (!QFileInfo::exists(command.program))
+        return startFailure(StartErrorNotFound,
+                            QStringLiteral("%1: the program was not found.").arg(command.program));
+
+    QProcess process;
+    process.setProgram(command.program);
+    process.setArguments(command.arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QByteArray errors;
+    QObject::connect(&process, &QProcess::readyReadStandardError,
+                     [&] { appendLimited(errors, process.readAllStandardError()); });
+    process.start();
+    if (!process.waitForStarted(-1))
+        return startFailure(StartErrorCannotRun,
+                            QStringLiteral("%1: %2").arg(command.program, process.errorString()));
+
+    const int rows = rowCount < 1 ? 1 : rowCount;
+    const double share = 100.0 / rows;
+    const double step = RoundHalfEven(share / 10);
+    const double limit = RoundHalfEven(share + startValue - step);
+    auto ended = [&] { return process.state() == QProcess::NotRunning; };
+
+    int turn = 0;
+    while (!ended()) {
+        desktop.processEvents();
+        // The turn lasts its full length unless the program ends first.
+        desktop.idleUntil(TurnMilliseconds, ended);
+        if (ended())
+            break;
+        if (bar) {
+            desktop.processEvents();
+            ++turn;
+            if (turn >= 50) {
+                desktop.processEvents();
+                const int waited = turn - 50;
+                QString text = caption;
+                if (!caption.isEmpty())
+                    text += QLatin1String(", ");
+                bar->SetProgressText(text + QLatin1String("Please wait.. ") +
+                                     QString::number(waited));
+                if (waited % 150 == 0) {
+                    const double value = double(waited / 150) * step + startValue;
+                    bar->SetProgressValue(value >= limit ? limit : value);
+                }
+                desktop.processEvents();
+            }
+            desktop.processEvents();
+        }
+        desktop.processEvents();
+    }
+
+    appendLimited(errors, process.readAllStandardError());
+    if (errorText)
+        *errorText = QString::fromLocal8Bit(errors);
+    if (bar)
+        bar->SetProgressText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+
+    if (process.exitStatus() == QProcess::CrashExit)
+        return 128 + (process.exitCode() > 0 ? process.exitCode() : 0);
+    return process.exitCode();
+}
+
+void WaitSeconds(Desktop& desktop, double seconds) {
+    const double start = desktop.now();
+    for (;;) {
+        const double left = seconds - (desktop.now() - start);
+        if (left <= 0)
+            return;
+        desktop.idle(int(std::ceil(left * 1000)));
+    }
+}
+
+} // namespace vm

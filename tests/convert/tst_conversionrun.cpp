@@ -1,0 +1,453 @@
+// The conversion run behind "Start Converting", on real files in temporary folders with a
+// converter stand-in in a temporary application folder and a scripted desktop.
+#include "ConvertTestSupport.h"
+#include "convert/ConversionRun.h"
+#include "platform/AppInfo.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+const QString Done = "Done.\r\rSWF file created: ";
+const QString Failed = "Conversion failed.";
+const QString NoFiles = "No files added.";
+const QString NoFolder = "Folder does not exist. Please select another folder.";
+const QString BadDelay =
+    "You must enter a delay greater than zero otherwise there will no time to \"see\" the results.";
+const QString Location = "in Kestrowin2021/08/31.Form1.PushButton5_Click at line ";
+
+struct Fixture {
+    QTemporaryDir app, img, out;
+    TurnDesktop d;
+    FakeControls c;
+    FileListModel list;
+    bool busy = false;
+
+    explicit Fixture(const QString& behaviour = "WRITE") {
+        WriteConverter(app.path(), behaviour);
+        SetApplicationFolder(app.path());
+        c.text2 = out.path() + "/";
+    }
+    ~Fixture() { SetApplicationFolder({}); }
+    QString image(const QString& name) {
+        const QString path = WriteFile(img.filePath(name), "JPEG");
+        list.AppendRow(path);
+        return path;
+    }
+    void run() {
+        ErrorTrap trap(d, QString::fromLatin1(ConversionLocation));
+        RunConversion(d, trap, list, c, busy);
+    }
+    QList<QStringList> calls() const { return ConverterCalls(app.path()); }
+    QStringList messages() const { return d.messages(); }
+};
+} // namespace
+
+class TestConversionRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        UseTemporarySettings();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void emptyListIsToldWhateverTheOptions_data() {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<bool>("folderExists");
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("many") << true << true << "1";
+        QTest::newRow("one") << false << true << "1";
+        QTest::newRow("missing folder") << true << false << "1";
+        QTest::newRow("bad delay") << true << true << "abc";
+    }
+    void emptyListIsToldWhateverTheOptions() {
+        QFETCH(bool, many);
+        QFETCH(bool, folderExists);
+        QFETCH(QString, delay);
+        Fixture f;
+        many ? f.c.many() : f.c.one();
+        if (!folderExists)
+            f.c.text2 = "/nonexistent/";
+        f.c.text1 = delay;
+        f.run();
+        QCOMPARE(f.messages(), QStringList{NoFiles});
+        QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
+        QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.calls().isEmpty());
+        QVERIFY(!f.busy);
+    }
+
+    void outputFolderIsChecked_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("missing") << false << "/nonexistent/" << QStringList{NoFolder};
+        QTest::newRow("empty") << false << "" << QStringList{NoFolder};
+        QTest::newRow("a file") << false << "FILE" << QStringList{NoFolder};
+        QTest::newRow("beside, missing") << true << "/nonexistent/" << QStringList{"DONE"};
+        QTest::newRow("beside, empty") << true << "" << QStringList{"DONE"};
+    }
+    void outputFolderIsChecked() {
+        QFETCH(bool, beside);
+        QFETCH(QString, folder);
+        QFETCH(QStringList, messages);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        f.c.many();
+        beside ? f.c.beside() : f.c.toFolder(folder == "FILE" ? a : folder);
+        if (beside)
+            f.c.text2 = folder;
+        f.run();
+        if (messages == QStringList{"DONE"})
+            messages = QStringList{Done + f.img.filePath("output.swf")};
+        QCOMPARE(f.messages(), messages);
+        QCOMPARE(f.calls().size(), beside ? 1 : 0);
+        QVERIFY(!f.busy);
+    }
+
+    void delayNotAboveZeroIsTold_data() {
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("0") << "0";
+        QTest::newRow("-3") << "-3";
+        QTest::newRow("0.0 with blanks") << " 0.0 ";
+    }
+    void delayNotAboveZeroIsTold() {
+        QFETCH(QString, delay);
+        Fixture f;
+        f.image("a.jpg");
+        f.c.text1 = delay;
+        f.run();
+        QCOMPARE(f.messages(), QStringList{BadDelay});
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.c.textHistory.isEmpty());
+        QVERIFY(f.calls().isEmpty());
+        QVERIFY(!f.busy);
+    }
+
+    void delayThatIsNoNumberIsReportedAndTheRunFails() {
+        Fixture f;
+        f.image("a.jpg");
+        f.image("b.jpg");
+        // An old movie does not make the run a success.
+        WriteFile(f.out.filePath("output.swf"), "old");
+        f.c.text1 = "abc";
+        f.run();
+        const QStringList m = f.messages();
+        QCOMPARE(m.size(), 3);
+        QVERIFY2(m[0].startsWith("Type mismatch\r\n" + Location + "108\r\r"), qPrintable(m[0]));
+        QCOMPARE(f.d.boxes[0].title, QString("Application Error"));
+        QVERIFY2(m[1].startsWith("Type mismatch\r\n" + Location + "128\r\r"), qPrintable(m[1]));
+        QCOMPARE(m[2], Failed);
+        QCOMPARE(f.d.boxes[2].icon, BoxIcon::None);
+        // The rows were walked, a second each, but no converter ran.
+        QCOMPARE(f.c.textHistory.mid(0, 2),
+                 (QStringList{"Processing: a.jpg", "Processing: b.jpg"}));
+        QVERIFY(f.d.clock >= 1002.0);
+        QVERIFY(f.calls().isEmpty());
+        QCOMPARE(f.c.barText, QString("Progress Bar"));
+        QVERIFY(!f.busy);
+    }
+
+    void readDelay_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // -1: no number
+        QTest::newRow("2") << "2" << 2.0;
+        QTest::newRow("blanks") << " 0.5 " << 0.5;
+        QTest::newRow("exponent") << "1e-1" << 0.1;
+        QTest::newRow("empty") << "" << -1.0;
+        QTest::newRow("letters") << "2s" << -1.0;
+        QTest::newRow("infinite") << "inf" << -1.0;
+        QTest::newRow("too large") << "1e999" << -1.0;
+    }
+    void readDelay() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const std::optional<double> d = ReadDelay(text);
+        QCOMPARE(d.value_or(-1), value);
+    }
+
+    void delayIsReadByTheUsersLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("C 2") << QLocale::c() << "2"
+                             << "0.5";
+        QTest::newRow("C 0.5") << QLocale::c() << "0.5"
+                               << "2";
+        QTest::newRow("C 3") << QLocale::c() << "3"
+                             << "0.333333333333333";
+        QTest::newRow("de 0,5") << QLocale(QLocale::German, QLocale::Germany) << "0,5"
+                                << "2";
+        QTest::newRow("de 0,25") << QLocale(QLocale::German, QLocale::Germany) << "0,25"
+                                 << "4";
+        QTest::newRow("de 2") << QLocale(QLocale::German, QLocale::Germany) << "2"
+                              << "0.5";
+        QTest::newRow("fr 0,5") << QLocale(QLocale::French, QLocale::France) << "0,5"
+                                << "2";
+    }
+    void delayIsReadByTheUsersLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, delay);
+        QFETCH(QString, rate);
+        QLocale::setDefault(locale);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        f.c.text1 = delay;
+        f.run();
+        QLocale::setDefault(QLocale::c());
+        const QString output = f.out.filePath("output.swf");
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", rate, a, "-o", output}}));
+        QCOMPARE(f.messages(), QStringList{Done + output});
+    }
+
+    void manyToOne_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("to folder") << false;
+        QTest::newRow("beside the first") << true;
+    }
+    void manyToOne() {
+        QFETCH(bool, beside);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        const QString b = f.image("sub/b b.JPEG");
+        const QString c = f.image("c.jpg");
+        f.list.AppendRow(a); // repeats are converted again
+        f.c.text1 = "2";
+        if (beside)
+            f.c.beside();
+        f.run();
+        const QString output = beside ? f.img.filePath("output.swf") : f.out.filePath("output.swf");
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "0.5", a, b, c, a, "-o", output}}));
+        QCOMPARE(f.messages(), QStringList{Done + output});
+        QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
+        QCOMPARE(f.d.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Wait, Pointer::Wait,
+                                                     Pointer::Wait, Pointer::Default}));
+        QCOMPARE(f.c.valueHistory, (QList<double>{25, 50, 75, 100, 0}));
+        QCOMPARE(f.c.textHistory,
+                 (QStringList{"Processing: a.jpg", "Processing: b b.JPEG", "Processing: c.jpg",
+                              "Processing: a.jpg", "Processing: a.jpg", "Progress Bar"}));
+        // A second per row before the converter starts.
+        QVERIFY(f.d.clock >= 1004.0);
+        QVERIFY(f.d.clock < 1004.5);
+        QVERIFY(!f.busy);
+    }
+
+    void manyToOneFailures_data() {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("oldOutput");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("converter fails")
+            << "echo 'a.jpg: not a JPEG file' >&2; exit 2" << false << "a.jpg: not a JPEG file";
+        QTest::newRow("fails, old movie there")
+            << "echo 'disk full' >&2; exit 1" << true << "exit code 1";
+        QTest::newRow("writes nothing") << "exit 0" << false << "no output file";
+        QTest::newRow("converter missing") << "MISSING" << false << "not found";
+        QTest::newRow("converter not executable") << "NOEXEC" << false << "could not be started";
+    }
+    void manyToOneFailures() {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, oldOutput);
+        QFETCH(QString, detail);
+        Fixture f(behaviour);
+        if (behaviour == "MISSING")
+            QFile::remove(f.app.filePath("jpeg2swf"));
+        if (behaviour == "NOEXEC")
+            QFile::setPermissions(f.app.filePath("jpeg2swf"), QFileDevice::ReadOwner);
+        f.image("a.jpg");
+        const QString output = f.out.filePath("output.swf");
+        if (oldOutput)
+            WriteFile(output, "old");
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Failed});
+        QVERIFY2(f.d.boxes[0].details.contains(detail), qPrintable(f.d.boxes[0].details));
+        QVERIFY(f.d.boxes[0].details.contains(output));
+        QCOMPARE(f.c.barText, QString("Progress Bar"));
+        QCOMPARE(f.c.barValue, 0.0);
+        QCOMPARE(f.d.pointer(), Pointer::Default);
+        QVERIFY(!f.busy);
+    }
+
+    void withoutSaveOptionTheRunFails() {
+        Fixture f;
+        f.image("a.jpg");
+        f.c.option3 = f.c.option4 = false;
+        f.c.text2 = "/nonexistent/";
+        f.run();
+        QCOMPARE(f.messages(), QStringList{NoFolder});
+        f.d.clear();
+        f.c.text2 = f.out.path();
+        for (bool many : {true, false}) {
+            many ? f.c.many() : f.c.one();
+            f.run();
+        }
+        QCOMPARE(f.messages(), (QStringList{Failed, Failed}));
+        QCOMPARE(f.calls().at(0).last(), QString());
+        QCOMPARE(f.calls().at(1).last(), QString());
+    }
+
+    void withoutModeNothingHappens() {
+        Fixture f;
+        f.image("a.jpg");
+        f.c.option1 = f.c.option2 = false;
+        f.run();
+        QVERIFY(f.d.boxes.isEmpty());
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.c.textHistory.isEmpty());
+        QVERIFY(f.calls().isEmpty());
+        QVERIFY(!f.busy);
+    }
+
+    void oneToOne_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("to folder") << false;
+        QTest::newRow("beside each") << true;
+    }
+    void oneToOne() {
+        QFETCH(bool, beside);
+        Fixture f;
+        const QString a = f.image("photo.one.jpg");
+        const QString b = f.image("x.y/b.JPEG");
+        const QString c = f.image("a.b/c"); // no extension: the name is cut at the folder's dot
+        f.c.one();
+        f.c.text1 = "letters are not read in this mode";
+        if (beside)
+            f.c.beside();
+        f.run();
+        const QString o = f.out.path() + "/";
+        const QStringList outputs =
+            beside ? QStringList{f.img.filePath("photo.one.swf"), f.img.filePath("x.y/b.swf"),
+                                 f.img.filePath("a.b/a.swf")}
+                   : QStringList{o + "photo.one.swf", o + "b.swf", o + "a.swf"};
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{
+                     {a, "-o", outputs[0]}, {b, "-o", outputs[1]}, {c, "-o", outputs[2]}}));
+        for (const QString& out : outputs)
+            QVERIFY(QFile::exists(out));
+        QCOMPARE(f.messages(),
+                 QStringList{beside ? "Done.\r\rOutput SWF files are located in folder of "
+                                      "original files"
+                                    : "Done.\r\rOutput SWF files are located in " + o});
+        QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
+        QCOMPARE(f.d.pointerHistory,
+                 (QList<Pointer>{Pointer::Wait, Pointer::Wait, Pointer::Wait, Pointer::Default}));
+        QCOMPARE(f.c.valueHistory, (QList<double>{1.0 / 3 * 100, 2.0 / 3 * 100, 100, 0}));
+        QCOMPARE(f.c.textHistory,
+                 (QStringList{"Processing: photo.one.jpg", "Processing: photo.one.jpg",
+                              "Processing: b.JPEG", "Processing: b.JPEG", "Processing: c",
+                              "Processing: c", "Progress Bar"}));
+        // No wait between rows but the converter's own.
+        QVERIFY(f.d.clock < 1001.0);
+        QVERIFY(!f.busy);
+    }
+
+    void oneToOneReportsEveryFailedRow_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("failing");
+        QTest::newRow("middle") << QStringList{"a.jpg", "bad1.jpg", "c.jpg"}
+                                << QStringList{"bad1.jpg"};
+        QTest::newRow("first") << QStringList{"bad1.jpg", "b.jpg"} << QStringList{"bad1.jpg"};
+        QTest::newRow("last") << QStringList{"a.jpg", "bad1.jpg"} << QStringList{"bad1.jpg"};
+        QTest::newRow("two") << QStringList{"bad1.jpg", "b.jpg", "bad2.jpg"}
+                             << QStringList{"bad1.jpg", "bad2.jpg"};
+        QTest::newRow("none") << QStringList{"a.jpg", "b.jpg"} << QStringList{};
+    }
+    void oneToOneReportsEveryFailedRow() {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, failing);
+        Fixture f("case \"$1\" in *bad*) echo \"cannot read $1\" >&2; exit 4;; esac\nWRITE");
+        for (const QString& n : names)
+            f.image(n);
+        // Old movies of the failing rows change nothing.
+        for (const QString& n : failing)
+            WriteFile(f.out.filePath(QString(n).replace(".jpg", ".swf")), "old");
+        f.c.one();
+        f.run();
+        QCOMPARE(f.calls().size(), names.size());
+        if (failing.isEmpty()) {
+            QCOMPARE(f.messages(),
+                     QStringList{"Done.\r\rOutput SWF files are located in " + f.c.text2});
+            return;
+        }
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxes[0].details;
+        for (const QString& n : names) {
+            const QString path = f.img.filePath(n);
+            QCOMPARE(details.contains(path), failing.contains(n));
+            if (failing.contains(n))
+                QVERIFY2(details.contains("cannot read " + path), qPrintable(details));
+        }
+    }
+
+    void manyFailedRowsAreSummed() {
+        Fixture f;
+        QFile::remove(f.app.filePath("jpeg2swf"));
+        for (int i = 0; i < 53; ++i)
+            f.image(QString("p%1.jpg").arg(i));
+        f.c.one();
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxes[0].details;
+        QVERIFY(details.contains(f.img.filePath("p49.jpg") + "\n"));
+        QVERIFY(!details.contains(f.img.filePath("p50.jpg")));
+        QVERIFY(details.endsWith("\n\n... and 3 more files that failed."));
+    }
+
+    void secondClickDuringARunDoesNothing_data() {
+        QTest::addColumn<bool>("many");
+        QTest::newRow("many to one") << true;
+        QTest::newRow("one to one") << false;
+    }
+    void secondClickDuringARunDoesNothing() {
+        QFETCH(bool, many);
+        Fixture f("sleep 0.05; WRITE");
+        f.image("a.jpg");
+        f.image("b.jpg");
+        many ? f.c.many() : f.c.one();
+        int clicks = 0;
+        bool busyDuringRun = true;
+        f.d.onYield = [&] {
+            busyDuringRun = busyDuringRun && f.busy;
+            ++clicks;
+            f.run();
+        };
+        f.run();
+        f.d.onYield = nullptr;
+        QVERIFY(clicks >= 4);
+        QVERIFY(busyDuringRun);
+        QCOMPARE(f.calls().size(), many ? 1 : 2);
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY(f.messages()[0].startsWith("Done.\r\r"));
+        QCOMPARE(f.d.pointerHistory.size(), 3);
+        QVERIFY(!f.busy);
+        // And the next click runs again.
+        f.run();
+        QCOMPARE(f.calls().size(), many ? 2 : 4);
+    }
+
+    void rowsAddedDuringARunAreNotConverted() {
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        const QString b = f.image("b.jpg");
+        bool added = false;
+        f.d.onYield = [&] {
+            if (!added) {
+                added = true;
+                f.list.AppendRow(f.img.filePath("late.jpg"));
+            }
+        };
+        f.run();
+        f.d.onYield = nullptr;
+        const QString output = f.out.filePath("output.swf");
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "1", a, b, "-o", output}}));
+        // The added row counts in the progress values computed afterwards.
+        QCOMPARE(f.c.valueHistory, (QList<double>{50, 2.0 / 3 * 100, 0}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConversionRun)
+#include "tst_conversionrun.moc"

@@ -1,0 +1,143 @@
+// The converter's command line (text and argument vector), the rate text and the output
+// paths, in the backslash form of the original examples and in this platform's form.
+#include "convert/ConverterCommand.h"
+#include "convert/ToolRunner.h"
+
+#include <QLocale>
+#include <QTest>
+
+using namespace vm;
+
+class TestConverterCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void manyToOneCommandLine() {
+        const QChar bs('\\');
+        const QString output = ManyToOneOutputPath(true, false, "C:\\Out\\", "C:\\Img\\a.jpg", bs);
+        QCOMPARE(output, QString("C:\\Out\\output.swf"));
+        const ConverterCommand c = ManyToOneCommand("C:\\Tools\\jpeg2swf.exe", RateText(1.0 / 2),
+                                                    {"C:\\Img\\a.jpg", "C:\\Img\\b.jpg"}, output);
+        QCOMPARE(c.commandLine, QString("\"C:\\Tools\\jpeg2swf.exe\" -r 0.5 \"C:\\Img\\a.jpg\" "
+                                        "\"C:\\Img\\b.jpg\"  -o \"C:\\Out\\output.swf\""));
+        QCOMPARE(c.program, QString("C:\\Tools\\jpeg2swf.exe"));
+        QCOMPARE(c.arguments, (QStringList{"-r", "0.5", "C:\\Img\\a.jpg", "C:\\Img\\b.jpg", "-o",
+                                           "C:\\Out\\output.swf"}));
+    }
+
+    void oneToOneCommandLine() {
+        const QChar bs('\\');
+        const QString row = "C:\\Img\\photo.one.jpg";
+        QCOMPARE(OneToOneBaseName(row, bs), QString("photo.one"));
+        const QString output = OneToOneOutputPath(false, true, "ignored", row, {}, bs);
+        QCOMPARE(output, QString("C:\\Img\\photo.one.swf"));
+        const ConverterCommand c = OneToOneCommand("C:\\Tools\\jpeg2swf.exe", row, output);
+        QCOMPARE(c.commandLine, QString("\"C:\\Tools\\jpeg2swf.exe\" \"C:\\Img\\photo.one.jpg\" -o "
+                                        "\"C:\\Img\\photo.one.swf\""));
+        QCOMPARE(c.arguments, (QStringList{row, "-o", output}));
+    }
+
+    void nativeFormAndArgumentsStayWhole() {
+        // Blanks, quotes and shell characters stay inside their own argument.
+        const QString odd = "/p/my \"best\" $(rm -rf ~) shot.jpg";
+        const ConverterCommand c = OneToOneCommand(ConverterPath("/opt/vm"), odd, "/out/x.swf");
+        QCOMPARE(c.program, QString("/opt/vm/jpeg2swf"));
+        QCOMPARE(c.arguments, (QStringList{odd, "-o", "/out/x.swf"}));
+        QCOMPARE(c.commandLine, QString("\"/opt/vm/jpeg2swf\" \"%1\" -o \"/out/x.swf\"").arg(odd));
+    }
+
+    void rateText_data() {
+        QTest::addColumn<double>("delay");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1.0 << "1";
+        QTest::newRow("2") << 2.0 << "0.5";
+        QTest::newRow("3") << 3.0 << "0.333333333333333";
+        QTest::newRow("0.5") << 0.5 << "2";
+        QTest::newRow("0.25") << 0.25 << "4";
+        QTest::newRow("4") << 4.0 << "0.25";
+        QTest::newRow("5") << 5.0 << "0.2";
+        QTest::newRow("0.3") << 0.3 << "3.33333333333333";
+        QTest::newRow("0.001") << 0.001 << "1000";
+    }
+    void rateText() {
+        QFETCH(double, delay);
+        QFETCH(QString, text);
+        QCOMPARE(RateText(1.0 / delay), text);
+        // The converter reads it: the point stays a point in a comma locale.
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(RateText(1.0 / delay), text);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void outputPaths_data() {
+        QTest::addColumn<bool>("toFolder");
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("many");
+        QTest::addColumn<QString>("one");
+        QTest::newRow("folder with backslash") << true << false << "C:\\Out\\"
+                                               << "C:\\Img\\a.jpg"
+                                               << "C:\\Out\\output.swf"
+                                               << "C:\\Out\\a.swf";
+        QTest::newRow("folder without") << true << false << "C:\\Out"
+                                        << "C:\\Img\\a.jpg"
+                                        << "C:\\Out\\output.swf"
+                                        << "C:\\Out\\a.swf";
+        QTest::newRow("beside") << false << true << "C:\\Out\\"
+                                << "C:\\Img\\a.b.jpeg"
+                                << "C:\\Img\\output.swf"
+                                << "C:\\Img\\a.b.swf";
+        QTest::newRow("dot in folder, no extension") << false << true << ""
+                                                     << "C:\\a.b\\c"
+                                                     << "C:\\a.b\\output.swf"
+                                                     << "C:\\a.b\\a.swf";
+        QTest::newRow("drive root") << true << false << "C:\\"
+                                    << "C:\\a.jpg"
+                                    << "C:\\output.swf"
+                                    << "C:\\a.swf";
+        QTest::newRow("network folder") << true << false << "\\\\srv\\share\\"
+                                        << "C:\\a.jpg"
+                                        << "\\\\srv\\share\\output.swf"
+                                        << "\\\\srv\\share\\a.swf";
+        QTest::newRow("neither") << false << false << "C:\\Out\\"
+                                 << "C:\\a.jpg"
+                                 << ""
+                                 << "PREVIOUS";
+    }
+    void outputPaths() {
+        QFETCH(bool, toFolder);
+        QFETCH(bool, beside);
+        QFETCH(QString, folder);
+        QFETCH(QString, row);
+        QFETCH(QString, many);
+        QFETCH(QString, one);
+        const QChar bs('\\');
+        QCOMPARE(ManyToOneOutputPath(toFolder, beside, folder, row, bs), many);
+        QCOMPARE(OneToOneOutputPath(toFolder, beside, folder, row, "PREVIOUS", bs), one);
+        // The same in this platform's form ("/" has no network prefix).
+        if (folder.startsWith("\\\\"))
+            return;
+        auto native = [](QString s) { return s.replace('\\', '/'); };
+        QCOMPARE(ManyToOneOutputPath(toFolder, beside, native(folder), native(row)), native(many));
+    }
+
+    void roundsHalvesToEven_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("0.5") << 0.5 << 0.0;
+        QTest::newRow("1.5") << 1.5 << 2.0;
+        QTest::newRow("2.5") << 2.5 << 2.0;
+        QTest::newRow("1.25") << 1.25 << 1.0;
+        QTest::newRow("33.333") << 100.0 / 3 << 33.0;
+        QTest::newRow("62.5") << 62.5 << 62.0;
+        QTest::newRow("73") << 73.0 << 73.0;
+    }
+    void roundsHalvesToEven() {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        QCOMPARE(RoundHalfEven(value), rounded);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConverterCommand)
+#include "tst_convertercommand.moc"

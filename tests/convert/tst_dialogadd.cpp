@@ -1,0 +1,185 @@
+// "Add JPG File(s)": the dialog's settings, the ways its answer reaches the list, the bad
+// characters rule, the overflow message; and the real dialog's filter, which must list
+// camera files such as IMG_0001.JPG.
+#include "ScriptedDesktop.h"
+#include "TestEnv.h"
+#include "filelist/DialogAdd.h"
+#include "platform/AppInfo.h"
+#include "platform/Failure.h"
+#include "platform/QtDesktop.h"
+
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+const QString BadCharacters = "\r\rwas not added because it has bad characters in the filename.";
+
+QString Nul() {
+    return QString(QChar(0));
+}
+
+struct Fixture {
+    ScriptedDesktop d;
+    FileListModel list;
+    void click(const QString& answer, bool overflow = false) {
+        d.fileAnswers.enqueue(FileDialogResult{answer, overflow});
+        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        AddFilesByDialog(list, d, trap);
+    }
+};
+
+class FailingDialog : public ScriptedDesktop {
+public:
+    FileDialogResult openFiles(const QString&, const QString&) override {
+        throw Failure("Dialog could not be shown");
+    }
+};
+} // namespace
+
+class TestDialogAdd : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+
+private slots:
+    void cancelAddsNothing() {
+        Fixture f;
+        f.click("");
+        QCOMPARE(f.list.RowCount(), 0);
+        QCOMPARE(f.d.boxes.size(), 1);
+        const Box& dialog = f.d.boxes[0];
+        QCOMPARE(dialog.kind, Box::Files);
+        QCOMPARE(dialog.title, QString("Add File(s) - Hold Ctrl to select multiple files"));
+        QCOMPARE(dialog.filter, QString("All JPEG (*.jpg *.jpeg)"));
+    }
+
+    void oneFileIsAddedAsGiven_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("typed, missing") << "/nowhere/typed name.JPG";
+        QTest::newRow("existing") << "EXISTING";
+        QTest::newRow("doubled separators kept") << "/a//b.jpg";
+    }
+    void oneFileIsAddedAsGiven() {
+        QFETCH(QString, path);
+        if (path == "EXISTING")
+            path = WriteFile(dir_.filePath("one.jpg"), "JPEG");
+        Fixture f;
+        f.list.AppendRow(path);
+        f.click(path);
+        // Repeats are allowed on this road.
+        QCOMPARE(f.list.rows(), (QStringList{path, path}));
+        QCOMPARE(f.d.messages(), QStringList{});
+    }
+
+    void severalFilesAreComposedTestedAndAddedInOrder() {
+        QTemporaryDir folder;
+        QStringList names{"a.jpg", "IMG_0002.JPG", "missing.jpg", "d e.jpeg", "f.Jpeg"};
+        for (const QString& n : names)
+            if (n != "missing.jpg")
+                WriteFile(folder.filePath(n), "JPEG");
+        Fixture f;
+        int rowsAtMessage = -1;
+        f.d.onBox = [&](const Box& b) {
+            if (b.kind == Box::Ok)
+                rowsAtMessage = f.list.RowCount();
+        };
+        // A trailing separator on the folder gives no doubled one.
+        f.click(folder.path() + "/" + Nul() + names.join(Nul()));
+        QStringList expected;
+        for (const QString& n : names)
+            if (n != "missing.jpg")
+                expected << folder.path() + "/" + n;
+        QCOMPARE(f.list.rows(), expected);
+        const QString missing = folder.path() + "/missing.jpg";
+        QCOMPARE(f.d.messages(), QStringList{missing + BadCharacters});
+        QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
+        QCOMPARE(f.d.boxes.last().icon, BoxIcon::None);
+        QCOMPARE(rowsAtMessage, 2);
+    }
+
+    void chosenPaths_data() {
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("drive root") << "C:\\|a.jpg|b.jpg|c.jpg"
+                                    << "\\" << QStringList{"C:\\a.jpg", "C:\\b.jpg", "C:\\c.jpg"};
+        QTest::newRow("folder") << "C:\\Pics|a.jpg|b.jpg"
+                                << "\\" << QStringList{"C:\\Pics\\a.jpg", "C:\\Pics\\b.jpg"};
+        QTest::newRow("network") << "\\\\srv\\share|a.jpg|b.jpg"
+                                 << "\\"
+                                 << QStringList{"\\\\srv\\share\\a.jpg", "\\\\srv\\share\\b.jpg"};
+        QTest::newRow("native root") << "/|a.jpg|b.jpg"
+                                     << "/" << QStringList{"/a.jpg", "/b.jpg"};
+        QTest::newRow("one part") << "C:\\\\x.jpg"
+                                  << "\\" << QStringList{"C:\\\\x.jpg"};
+    }
+    void chosenPaths() {
+        QFETCH(QString, result);
+        QFETCH(QString, sep);
+        QFETCH(QStringList, paths);
+        QCOMPARE(ChosenPaths(result.replace('|', QChar(0)), sep[0]), paths);
+    }
+
+    void tooManyFilesIsToldAndNothingAdded() {
+        Fixture f;
+        f.click(dir_.path() + Nul() + "a.jpg", true);
+        QCOMPARE(f.list.RowCount(), 0);
+        QCOMPARE(f.d.messages(), QStringList{"You've selected too many files to add.\r\r"
+                                             "Please try adding via the \"Add All\" button."});
+        QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
+        QCOMPARE(f.d.boxes.last().icon, BoxIcon::None);
+    }
+
+    void failingDialogIsReportedByTheTrap() {
+        FailingDialog d;
+        FileListModel list;
+        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        AddFilesByDialog(list, d, trap);
+        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(d.boxes.size(), 1);
+        QCOMPARE(d.boxes[0].title, QString("Application Error"));
+        QVERIFY(d.boxes[0].text.startsWith(
+            "Dialog could not be shown\r\nin Kestrowin2021/08/31.Form1.PushButton3_Click at "
+            "line 100\r\r"));
+    }
+
+    void realDialogListsJpegFilesWhateverTheirCase() {
+        QTemporaryDir folder;
+        const QStringList shown{"a.jpg", "IMG_0001.JPG", "c.JPEG", "d.Jpeg", "e.jPg"};
+        for (const QString& n : shown + QStringList{"f.png", "g.jpg.txt", "hjpg"})
+            WriteFile(folder.filePath(n), "x");
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QtDesktop::setUpOpenFilesDialog(dialog, QString::fromUtf8(AddFilesTitle),
+                                        QString::fromUtf8(AddFilesFilter));
+        QCOMPARE(dialog.windowTitle(), QString::fromUtf8(AddFilesTitle));
+        QCOMPARE(dialog.nameFilters(), QStringList{"All JPEG (*.jpg *.jpeg)"});
+        QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        dialog.setDirectory(folder.path());
+        QTRY_VERIFY(!loaded.isEmpty());
+        const QModelIndex root = model->index(folder.path());
+        QStringList listed;
+        for (int i = 0; i < model->rowCount(root); ++i)
+            listed << model->index(i, 0, root).data().toString();
+        listed.sort();
+        QStringList expected = shown;
+        expected.sort();
+        QCOMPARE(listed, expected);
+    }
+
+    void caseFoldedPatterns() {
+        QCOMPARE(QtDesktop::caseFoldedPattern("*.jpg"), QString("*.[jJ][pP][gG]"));
+        QCOMPARE(QtDesktop::caseFoldedPattern("*.jpeg"), QString("*.[jJ][pP][eE][gG]"));
+        QCOMPARE(QtDesktop::caseFoldedPattern("*"), QString("*"));
+    }
+};
+
+QTEST_MAIN(TestDialogAdd)
+#include "tst_dialogadd.moc"

@@ -1,0 +1,140 @@
+// The buttons of the main window: "Add JPG File(s)" and "Start Converting" through the
+// window's own controls; and closing the window while a conversion waits for the converter,
+// which ends the program at once: exit code 0, no crash, no further box, the handler never
+// resumes. That window runs in a child process (this program started again with --child).
+#include "ConvertTestSupport.h"
+#include "app/MainWindow.h"
+#include "platform/AppInfo.h"
+#include "platform/SettingsStore.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <cstring>
+
+using namespace vm;
+using namespace vm::test;
+
+namespace {
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// argv: --child <application folder> <image>
+int Child(int argc, char** argv) {
+    QApplication app(argc, argv);
+    UseTemporarySettings();
+    const QString appFolder = QString::fromLocal8Bit(argv[2]);
+    const QString image = QString::fromLocal8Bit(argv[3]);
+    SetApplicationFolder(appFolder);
+    ScriptedDesktop d;
+    d.onBox = [](const Box& b) { say("BOX " + b.text); };
+    SettingsStore settings;
+    MainWindow w(d, settings);
+    w.show();
+    w.fileList().AppendRow(image);
+    w.Option2->setChecked(true);
+    w.Option4->setChecked(true);
+    bool closing = false;
+    d.onYield = [&] {
+        if (!closing && QFile::exists(appFolder + "/started")) {
+            closing = true;
+            say("CLOSING");
+            w.close();
+            say("STILL HERE");
+        }
+    };
+    QTimer::singleShot(0, &w, [&] {
+        w.PushButton5->click();
+        say("HANDLER RETURNED");
+    });
+    const int code = app.exec();
+    say("EVENT LOOP ENDED");
+    return code;
+}
+} // namespace
+
+class TestWindowRun : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { UseTemporarySettings(); }
+
+    void buttonsAddAndConvertThroughTheWindowsControls() {
+        QTemporaryDir app, img, out;
+        WriteConverter(app.path());
+        SetApplicationFolder(app.path());
+        const QString a = WriteFile(img.filePath("a.jpg"), "JPEG");
+        const QString b = WriteFile(img.filePath("b.jpg"), "JPEG");
+        ScriptedDesktop d;
+        SettingsStore settings;
+        MainWindow w(d, settings);
+        w.show();
+        d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
+        w.PushButton3->click();
+        QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
+
+        w.Option1->setChecked(true);
+        w.Text1->setText("2");
+        w.Option3->setChecked(true);
+        w.Text2->setText(out.path() + "/");
+        w.PushButton5->click();
+        const QString movie = out.filePath("output.swf");
+        QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
+        QCOMPARE(ConverterCalls(app.path()),
+                 (QList<QStringList>{{"-r", "0.5", a, b, "-o", movie}}));
+        QCOMPARE(w.ProgressBar1->caption(), QString("Progress Bar"));
+        QCOMPARE(w.ProgressBar1->progress(), 0.0);
+        QCOMPARE(d.pointer(), Pointer::Default);
+        QVERIFY(!w.ConversionBusy);
+
+        d.clear();
+        w.Option2->setChecked(true);
+        w.Option4->setChecked(true);
+        w.PushButton5->click();
+        QCOMPARE(d.messages(),
+                 QStringList{"Done.\r\rOutput SWF files are located in folder of original files"});
+        QCOMPARE(ConverterCalls(app.path()).mid(1),
+                 (QList<QStringList>{{a, "-o", img.filePath("a.swf")},
+                                     {b, "-o", img.filePath("b.swf")}}));
+        SetApplicationFolder({});
+    }
+
+    void closingEndsTheProgramAtOnce() {
+        QTemporaryDir app, img;
+        const QString release = app.filePath("release");
+        WriteConverter(app.path(), QString("touch '%1/started'\n"
+                                           "i=0; while [ ! -e '%2' ] && [ $i -lt 600 ]; do "
+                                           "sleep 0.05; i=$((i+1)); done\nWRITE")
+                                       .arg(app.path(), release));
+        const QString image = WriteFile(img.filePath("a.jpg"), "JPEG");
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({"--child", app.path(), image});
+        child.start();
+        QVERIFY(child.waitForFinished(20000));
+        const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+        // The program ended while the converter was still at work.
+        QVERIFY(QFile::exists(app.filePath("started")));
+        QVERIFY(!QFile::exists(img.filePath("a.swf")));
+        // Let the converter, which outlives the program, finish.
+        WriteFile(release, {});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(img.filePath("a.swf")), 10000);
+
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(out, QString("CLOSING\n"));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0)
+        return Child(argc, argv);
+    QApplication app(argc, argv);
+    TestWindowRun test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "windowrun.moc"
