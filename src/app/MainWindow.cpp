@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "filelist/FolderAdd.h"
+#include "filelist/ListEditing.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
@@ -62,6 +64,7 @@ void MainWindow::buildControls() {
 
     ListView1 = new FileListView(this);
     ListView1->setModel(&list_);
+    ListView1->setDesktop(&desktop_);
     place(ListView1, 120, 630, 7800, 2535);
 
     PushButton3 = button("Add JPG File(s)", this);
@@ -156,9 +159,13 @@ void MainWindow::Form_Load() {
 void MainWindow::PushButton1_Click() {}
 void MainWindow::PushButton2_Click() {}
 void MainWindow::PushButton3_Click() {}
-void MainWindow::PushButton4_Click() {}
+void MainWindow::PushButton4_Click() {
+    AddAllFilesInFolder(list_, settings_, desktop_);
+}
 void MainWindow::PushButton5_Click() {}
-void MainWindow::PushButton6_Click() {}
+void MainWindow::PushButton6_Click() {
+    ClearList(list_, desktop_);
+}
 void MainWindow::PushButton7_Click() {}
 void MainWindow::Option1_Click() {}
 void MainWindow::Option2_Click() {}

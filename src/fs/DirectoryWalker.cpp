@@ -1,13 +1,203 @@
 #include "DirectoryWalker.h"
 #include "Paths.h"
+#include "platform/ErrorTrap.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_set>
+#include <vector>
 
 namespace vm {
 
-// First version: the walker proper lands with the folder-walking work.
-void GetSubDirectories2016(QStringList&, bool, Desktop&) {}
+namespace {
+
+// This platform's limits: a path has fewer than PATH_MAX bytes, a name at most NAME_MAX.
+constexpr qsizetype PathLimit = PATH_MAX;
+constexpr qsizetype NameLimit = NAME_MAX;
+
+// A folder that stops the walk (hidden system folder, and the same as a link).
+bool IsStopValue(int attributes) {
+    return attributes == 22 || attributes == 1046;
+}
+
+bool IsDriveRoot(const QString& folder) {
+    return !folder.isEmpty() &&
+           std::all_of(folder.begin(), folder.end(), [](QChar c) { return c == NativeSeparator; });
+}
+
+// A real folder: device and inode, whatever links led to it.
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId&) const = default;
+};
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<quint64>()(quint64(id.ino) * 1000003u ^ quint64(id.dev));
+    }
+};
+using VisitedFolders = std::unordered_set<FolderId, FolderIdHash>;
+
+std::optional<FolderId> RealFolder(const QByteArray& native) {
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+// A name as the file system holds it; empty when it cannot be written as text and back
+// (bytes that are not UTF-8), because such a name cannot stand in a list row.
+QString NameOf(const char* bytes) {
+    const QByteArray raw(bytes);
+    QString name = QFile::decodeName(raw);
+    if (QFile::encodeName(name) != raw)
+        return {};
+    return name;
+}
+
+struct SubFolder {
+    QString name;
+    FolderId id;
+};
+
+enum class ListingEnd { Complete, NoAccess, Failed };
+
+ListingEnd EndFor(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: // permission denied
+    case ENOENT:
+    case ENOTDIR: // path not found
+        return ListingEnd::NoAccess;
+    default:
+        return ListingEnd::Failed;
+    }
+}
+
+// The sub-folders of one folder (links to folders included), sorted by name. Stops at the
+// first error; what was found until then is kept.
+ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out) {
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return EndFor(errno);
+    const int fd = ::dirfd(dir);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, 0) != 0) {
+            if (errno == EACCES) { // the folder can be listed but not looked into
+                err = errno;
+                break;
+            }
+            continue; // a dangling link or an entry that just went away
+        }
+        if (!S_ISDIR(st.st_mode) || std::strlen(e->d_name) > size_t(NameLimit))
+            continue;
+        const QString name = NameOf(e->d_name);
+        if (!name.isEmpty())
+            out.push_back({name, FolderId{st.st_dev, st.st_ino}});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const SubFolder& a, const SubFolder& b) { return NameLess(a.name, b.name); });
+    return err ? EndFor(err) : ListingEnd::Complete;
+}
+
+void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& visited) {
+    ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
+    trap.step(100);
+    QStringList level;
+
+    for (qsizetype i = 0; i < folders.size();) {
+        const QString folder = folders[i];
+        // A failed test counts as passed.
+        if (!trap.test(102, [&] { return IsDirectory(folder).value_or(false); })) {
+            ++i;
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(folder);
+        if (trap.test(
+                104, [&] { return native.size() >= PathLimit; }, false)) {
+            ++i;
+            continue;
+        }
+        trap.run(106, [&] { desktop.processEvents(); });
+        if (!IsDriveRoot(folder) && trap.test(
+                                        108,
+                                        [&] {
+                                            const auto a = FileAttributes(folder);
+                                            return a && IsStopValue(*a);
+                                        },
+                                        false)) {
+            ++i;
+            continue;
+        }
+
+        // The listing has its own handling: an error ends the listing of this folder, and
+        // a folder that cannot be read is taken out of the list.
+        trap.step(110);
+        std::vector<SubFolder> subFolders;
+        ListingEnd end = ListingEnd::Complete;
+        try {
+            end = ListSubFolders(native, subFolders);
+            for (const SubFolder& s : subFolders) {
+                desktop.processEvents();
+                if (HasBadCharacters(s.name) || s.name.contains(QLatin1Char('?')))
+                    continue;
+                if (!visited.insert(s.id).second)
+                    continue; // reached before in this walk: a link back or a second road
+                level << folder + s.name + NativeSeparator;
+            }
+        } catch (...) {
+            end = ListingEnd::Failed;
+        }
+        if (end == ListingEnd::NoAccess) {
+            folders.removeAt(folders.indexOf(folder));
+            continue; // the entry that followed this folder has moved up to i
+        }
+        ++i;
+    }
+
+    if (recurse && !level.isEmpty())
+        trap.run(112, [&] { Walk(level, true, desktop, visited); });
+
+    for (const QString& found : level) {
+        if (trap.test(114, [&] { return IsDirectory(found).value_or(false); }))
+            trap.run(116, [&] { desktop.processEvents(); });
+        if (trap.test(118, [&] {
+                const auto a = FileAttributes(found);
+                return IsDriveRoot(found) || !a || !IsStopValue(*a);
+            }))
+            trap.run(120, [&] { folders << found; });
+    }
+}
+
+} // namespace
+
+void GetSubDirectories2016(QStringList& folders, bool recurse, Desktop& desktop) {
+    VisitedFolders visited;
+    for (const QString& f : folders)
+        if (const auto id = RealFolder(QFile::encodeName(f)))
+            visited.insert(*id);
+    Walk(folders, recurse, desktop, visited);
+}
 
 bool HasBadCharacters(const QString& name) {
     for (QChar c : name) {
@@ -18,21 +208,92 @@ bool HasBadCharacters(const QString& name) {
     return false;
 }
 
+namespace {
+
+// Glob over case-folded texts: "*" any run, "?" one character.
+bool Glob(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            mark = n;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+class Wildcard {
+public:
+    explicit Wildcard(const QString& pattern) : folded_(pattern.toCaseFolded()) {}
+    bool matches(const QString& name) const {
+        const QString n = name.toCaseFolded();
+        if (Glob(n, folded_))
+            return true;
+        return folded_.endsWith(QLatin1String(".*")) && Glob(n, QStringView(folded_).chopped(2));
+    }
+
+private:
+    QString folded_;
+};
+
+} // namespace
+
+bool MatchesWildcard(const QString& name, const QString& pattern) {
+    return Wildcard(pattern).matches(name);
+}
+
+bool NameLess(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    QDir dir(folder);
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    dir.setNameFilters({pattern});
-    dir.setSorting(QDir::Name);
+    QString d = folder;
+    if (!d.endsWith(NativeSeparator))
+        d += NativeSeparator;
     QStringList out;
-    for (const QString& name : dir.entryList())
-        if (IsExistingFile(dir.filePath(name)))
+    const QByteArray native = QFile::encodeName(d);
+    if (native.contains('\0'))
+        return out;
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return out;
+    const Wildcard wildcard(pattern);
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_type == DT_DIR)
+            continue;
+        const QString name = NameOf(e->d_name);
+        if (name.isEmpty() || !wildcard.matches(name))
+            continue;
+        // The same test as IsExistingFile, relative to the open folder.
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
             out << name;
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), NameLess);
     return out;
 }
 
 bool IsExistingFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0'))
+        return false;
+    struct stat st;
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace vm

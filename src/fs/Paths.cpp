@@ -2,16 +2,21 @@
 #include "platform/Failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace vm {
 
 QString GetDesktopFolder() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
+    return DesktopFolderFrom(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString DesktopFolderFrom(const QString& location) {
+    if (location.isEmpty())
         throw Failure(QStringLiteral("Invalid procedure call or argument"));
-    QString path = QDir::toNativeSeparators(desktop);
+    QString path = QDir::toNativeSeparators(location);
     if (!path.endsWith(NativeSeparator))
         path += NativeSeparator;
     return path;
@@ -31,6 +36,40 @@ std::optional<bool> IsDirectory(const QString& path) {
     if (!info.exists())
         return std::nullopt;
     return info.isDir();
+}
+
+std::optional<int> FileAttributes(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0'))
+        return std::nullopt;
+    struct stat own;
+    if (::lstat(native.constData(), &own) != 0)
+        return std::nullopt;
+    int value = 0;
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode)) {
+        value |= AttrReparsePoint;
+        if (::stat(native.constData(), &target) != 0)
+            target = own; // a dangling link is only a link
+    }
+    if (S_ISDIR(target.st_mode))
+        value |= AttrDirectory;
+    else if (S_ISREG(target.st_mode))
+        value |= AttrArchive;
+    if (!(target.st_mode & S_IWUSR))
+        value |= AttrReadOnly;
+    // The name is the last part of the path; trailing separators do not count.
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == NativeSeparator)
+        --end;
+    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
+    const QStringView name = QStringView(path).mid(start, end - start);
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+        name != QLatin1String(".."))
+        value |= AttrHidden;
+    return value;
 }
 
 QString GetFileName(const QString& path, QChar sep) {
