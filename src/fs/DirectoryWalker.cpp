@@ -214,12 +214,13 @@ namespace {
 bool Glob(QStringView name, QStringView pattern) {
     qsizetype n = 0, p = 0, star = -1, mark = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
             star = p++;
             mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
+            ++n;
+            ++p;
         } else if (star >= 0) {
             p = star + 1;
             n = ++mark;
