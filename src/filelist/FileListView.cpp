@@ -43,6 +43,8 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     setDropIndicatorShown(false);
     setAutoScroll(false);
     viewport()->setCursor(Qt::ArrowCursor);
+    // Every move over the list counts, with or without a button (the pointer rule).
+    viewport()->setMouseTracking(true);
 }
 
 FileListModel* FileListView::fileList() const {
@@ -203,7 +205,9 @@ void FileListView::mouseReleaseEvent(QMouseEvent* event) {
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeView::mouseDoubleClickEvent(event);
-    ListView1_DblClick();
+    // Only a double-click on a row removes; one beside the rows leaves the selection alone.
+    if (RowAtPoint(event->position().toPoint()))
+        ListView1_DblClick();
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
