@@ -39,20 +39,31 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
     QStringList folders{folder + NativeSeparator};
     step([&] { GetSubDirectories2016(folders, true, desktop); });
 
+    // While rows arrive the window is served about 20 times a second: often enough to
+    // repaint, seldom enough that laying out a long list again does not slow the adding.
+    constexpr double ServeEvery = 0.05;
+    double served = 0;
+    step([&] { served = desktop.now(); });
     for (const QString& entry : std::as_const(folders)) {
         const QString dir = entry.chopped(1);
-        QStringList names;
-        step([&] { names = ListFolderFiles(dir, pattern); });
-        for (const QString& name : std::as_const(names)) {
-            if (skip([&] { return name.startsWith(QLatin1Char('~')); }))
+        // The listing has already made sure each name is an existing file and made the
+        // attribute test, so the skip tests below need no further request.
+        QList<FolderFile> files;
+        step([&] { files = ListFolderFileEntries(dir, pattern); });
+        for (const FolderFile& file : std::as_const(files)) {
+            if (skip([&] { return file.name.startsWith(QLatin1Char('~')); }))
                 continue;
-            const QString path = dir + NativeSeparator + name;
-            if (skip([&] { return !IsExistingFile(path); }))
-                continue;
-            if (skip([&] { return FileAttributes(path) == AttrHidden + AttrArchive; }))
+            const QString path = dir + NativeSeparator + file.name;
+            if (skip([&] { return file.onlyHiddenAndArchive; }))
                 continue;
             step([&] { list.AppendRow(CollapseBackslashes(path)); });
         }
+        step([&] {
+            if (desktop.now() - served >= ServeEvery) {
+                desktop.processEvents();
+                served = desktop.now();
+            }
+        });
     }
 }
 

@@ -55,7 +55,10 @@ std::optional<FolderId> RealFolder(const QByteArray& native) {
 // A name as the file system holds it; empty when it cannot be written as text and back
 // (bytes that are not UTF-8), because such a name cannot stand in a list row.
 QString NameOf(const char* bytes) {
-    const QByteArray raw(bytes);
+    const size_t size = std::strlen(bytes);
+    if (std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes, qsizetype(size));
+    const QByteArray raw(bytes, qsizetype(size));
     QString name = QFile::decodeName(raw);
     if (QFile::encodeName(name) != raw)
         return {};
@@ -120,6 +123,31 @@ ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out)
     return err ? EndFor(err) : ListingEnd::Complete;
 }
 
+// What the walk asks of a folder path: whether it is a folder (links followed) and its
+// attribute value; one request to the file system, two when the path is a link.
+struct FolderState {
+    bool isDirectory = false;
+    std::optional<int> attributes;
+};
+FolderState StateOf(const QString& path) {
+    FolderState state;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+        return state;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink && ::stat(native.constData(), &st) != 0)
+        return state;
+    state.isDirectory = S_ISDIR(st.st_mode);
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == NativeSeparator)
+        --end;
+    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
+    state.attributes =
+        AttributeValue(isLink, st.st_mode, QStringView(path).mid(start, end - start));
+    return state;
+}
+
 void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& visited) {
     ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
     trap.step(100);
@@ -128,7 +156,11 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
     for (qsizetype i = 0; i < folders.size();) {
         const QString folder = folders[i];
         // A failed test counts as passed.
-        if (!trap.test(102, [&] { return IsDirectory(folder).value_or(false); })) {
+        FolderState state;
+        if (!trap.test(102, [&] {
+                state = StateOf(folder);
+                return state.isDirectory;
+            })) {
             ++i;
             continue;
         }
@@ -139,13 +171,9 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
             continue;
         }
         trap.run(106, [&] { desktop.processEvents(); });
-        if (!IsDriveRoot(folder) && trap.test(
-                                        108,
-                                        [&] {
-                                            const auto a = FileAttributes(folder);
-                                            return a && IsStopValue(*a);
-                                        },
-                                        false)) {
+        if (!IsDriveRoot(folder) &&
+            trap.test(
+                108, [&] { return state.attributes && IsStopValue(*state.attributes); }, false)) {
             ++i;
             continue;
         }
@@ -179,11 +207,14 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
         trap.run(112, [&] { Walk(level, true, desktop, visited); });
 
     for (const QString& found : level) {
-        if (trap.test(114, [&] { return IsDirectory(found).value_or(false); }))
+        FolderState state;
+        if (trap.test(114, [&] {
+                state = StateOf(found);
+                return state.isDirectory;
+            }))
             trap.run(116, [&] { desktop.processEvents(); });
         if (trap.test(118, [&] {
-                const auto a = FileAttributes(found);
-                return IsDriveRoot(found) || !a || !IsStopValue(*a);
+                return IsDriveRoot(found) || !state.attributes || !IsStopValue(*state.attributes);
             }))
             trap.run(120, [&] { folders << found; });
     }
@@ -210,7 +241,8 @@ bool HasBadCharacters(const QString& name) {
 
 namespace {
 
-// Glob over case-folded texts: "*" any run, "?" one character.
+// Glob: "*" any run, "?" one character, letters compared case-folded (the pattern comes
+// folded already).
 bool Glob(QStringView name, QStringView pattern) {
     qsizetype n = 0, p = 0, star = -1, mark = 0;
     while (n < name.size()) {
@@ -218,7 +250,7 @@ bool Glob(QStringView name, QStringView pattern) {
             star = p++;
             mark = n;
         } else if (p < pattern.size() &&
-                   (pattern[p] == QLatin1Char('?') || pattern[p] == name[n])) {
+                   (pattern[p] == QLatin1Char('?') || pattern[p] == name[n].toCaseFolded())) {
             ++n;
             ++p;
         } else if (star >= 0) {
@@ -235,16 +267,18 @@ bool Glob(QStringView name, QStringView pattern) {
 
 class Wildcard {
 public:
-    explicit Wildcard(const QString& pattern) : folded_(pattern.toCaseFolded()) {}
+    explicit Wildcard(const QString& pattern) : folded_(pattern.toCaseFolded()) {
+        everything_ = folded_ == QLatin1String("*.*") || folded_ == QLatin1String("*");
+    }
     bool matches(const QString& name) const {
-        const QString n = name.toCaseFolded();
-        if (Glob(n, folded_))
+        if (everything_ || Glob(name, folded_))
             return true;
-        return folded_.endsWith(QLatin1String(".*")) && Glob(n, QStringView(folded_).chopped(2));
+        return folded_.endsWith(QLatin1String(".*")) && Glob(name, QStringView(folded_).chopped(2));
     }
 
 private:
     QString folded_;
+    bool everything_ = false;
 };
 
 } // namespace
@@ -258,11 +292,11 @@ bool NameLess(const QString& a, const QString& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern) {
     QString d = folder;
     if (!d.endsWith(NativeSeparator))
         d += NativeSeparator;
-    QStringList out;
+    QList<FolderFile> out;
     const QByteArray native = QFile::encodeName(d);
     if (native.contains('\0'))
         return out;
@@ -277,14 +311,34 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
         const QString name = NameOf(e->d_name);
         if (name.isEmpty() || !wildcard.matches(name))
             continue;
-        // The same test as IsExistingFile, relative to the open folder.
+        // The same test as IsExistingFile, relative to the open folder: an ordinary file
+        // that the listing names as such exists; anything else is looked up.
+        const bool hidden = name.startsWith(QLatin1Char('.'));
+        if (e->d_type == DT_REG && !hidden) {
+            out.push_back({name, false});
+            continue;
+        }
         struct stat st;
-        if (::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-            out << name;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isLink = S_ISLNK(st.st_mode);
+        if (isLink && ::fstatat(fd, e->d_name, &st, 0) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            out.push_back(
+                {name, AttributeValue(isLink, st.st_mode, name) == AttrHidden + AttrArchive});
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end(), NameLess);
+    std::sort(out.begin(), out.end(),
+              [](const FolderFile& a, const FolderFile& b) { return NameLess(a.name, b.name); });
     return out;
+}
+
+QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
+    QStringList names;
+    for (const FolderFile& f : ListFolderFileEntries(folder, pattern))
+        names << f.name;
+    return names;
 }
 
 bool IsExistingFile(const QString& path) {

@@ -26,6 +26,16 @@ bool HasBadCharacters(const QString& name);
 // name, so the same folder always gives the same order. A folder that cannot be read gives
 // an empty list.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
+// A listed file, and whether its attribute value (see FileAttributes) is exactly 34, hidden
+// and archive and nothing else: an ordinary file whose name begins with "." and that its
+// owner may write.
+struct FolderFile {
+    QString name;
+    bool onlyHiddenAndArchive = false;
+};
+// ListFolderFiles with that test made in the same pass. The file system is asked about a
+// name only when the listing does not already tell (links, hidden names, unknown kinds).
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern);
 // True when the path names an existing file that can be opened.
 bool IsExistingFile(const QString& path);
 

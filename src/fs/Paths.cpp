@@ -32,10 +32,11 @@ bool FileExists(const QString& path) {
 std::optional<bool> IsDirectory(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.contains('\0') || ::stat(native.constData(), &st) != 0)
         return std::nullopt;
-    return info.isDir();
+    return S_ISDIR(st.st_mode);
 }
 
 std::optional<int> FileAttributes(const QString& path) {
@@ -47,25 +48,26 @@ std::optional<int> FileAttributes(const QString& path) {
     struct stat own;
     if (::lstat(native.constData(), &own) != 0)
         return std::nullopt;
-    int value = 0;
     struct stat target = own;
-    if (S_ISLNK(own.st_mode)) {
-        value |= AttrReparsePoint;
-        if (::stat(native.constData(), &target) != 0)
-            target = own; // a dangling link is only a link
-    }
-    if (S_ISDIR(target.st_mode))
-        value |= AttrDirectory;
-    else if (S_ISREG(target.st_mode))
-        value |= AttrArchive;
-    if (!(target.st_mode & S_IWUSR))
-        value |= AttrReadOnly;
+    const bool isLink = S_ISLNK(own.st_mode);
+    if (isLink && ::stat(native.constData(), &target) != 0)
+        target = own; // a dangling link is only a link
     // The name is the last part of the path; trailing separators do not count.
     qsizetype end = path.size();
     while (end > 1 && path[end - 1] == NativeSeparator)
         --end;
     const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
-    const QStringView name = QStringView(path).mid(start, end - start);
+    return AttributeValue(isLink, target.st_mode, QStringView(path).mid(start, end - start));
+}
+
+int AttributeValue(bool isLink, unsigned targetMode, QStringView name) {
+    int value = isLink ? AttrReparsePoint : 0;
+    if (S_ISDIR(targetMode))
+        value |= AttrDirectory;
+    else if (S_ISREG(targetMode))
+        value |= AttrArchive;
+    if (!(targetMode & S_IWUSR))
+        value |= AttrReadOnly;
     if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
         name != QLatin1String(".."))
         value |= AttrHidden;

@@ -38,6 +38,9 @@ enum FileAttribute : int {
 // The attribute value of a path, no value when it cannot be read; never fails. A symbolic
 // link carries 1024 and the directory or archive bit of what it points to.
 std::optional<int> FileAttributes(const QString& path);
+// The attribute value from what the file system told: whether the entry is a link, the mode
+// of what it leads to (st_mode) and its name.
+int AttributeValue(bool isLink, unsigned targetMode, QStringView name);
 
 // The part after the last separator.
 QString GetFileName(const QString& path, QChar sep = NativeSeparator);
