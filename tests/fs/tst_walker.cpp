@@ -179,19 +179,16 @@ private slots:
         QVERIFY(MakeFolder(root + "A/A1"));
         QVERIFY(MakeFolder(root + "B/B1"));
         test::ScriptedDesktop desktop;
-        // A is removed once the walk has found it, before it is looked into.
-        bool removed = false;
-        QStringList list{root};
+        // The walk yields once for P, once for each of its sub-folders A and B, then once
+        // for A just before A is looked into: A goes away at that moment.
+        int yields = 0;
         desktop.onYield = [&] {
-            if (!removed && QDir(root + "A").exists()) {
-                removed = true;
-                QDir(root + "A").removeRecursively();
-            }
+            if (++yields == 4)
+                QVERIFY(QDir(root + "A").removeRecursively());
         };
+        QStringList list{root};
         GetSubDirectories2016(list, true, desktop);
-        QVERIFY(removed);
-        QVERIFY(!list.contains(root + "A/A1/"));
-        QVERIFY(list.contains(root + "B/B1/"));
+        QCOMPARE(list, (QStringList{root, root + "B/", root + "B/B1/"}));
         QVERIFY(desktop.boxes.isEmpty());
     }
 
