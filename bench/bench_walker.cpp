@@ -151,7 +151,7 @@ int main(int argc, char* argv[]) {
         double best = 1e300, bestFind = 1e300;
         int rows = 0, findLines = 0;
         double yieldsPerSecond = 0, longestGapMs = 0, paintsPerSecond = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             list.ClearRows();
             QCoreApplication::processEvents();
             paints.paints = 0;
