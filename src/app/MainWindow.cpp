@@ -6,6 +6,8 @@
 #include "extras/Samples.h"
 #include "extras/Skin.h"
 #include "filelist/DialogAdd.h"
+#include "filelist/FolderAdd.h"
+#include "filelist/ListEditing.h"
 #include "fs/FolderBrowser.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
@@ -160,6 +162,7 @@ void MainWindow::buildControls() {
 
     ListView1 = new FileListView(this);
     ListView1->setModel(&list_);
+    ListView1->setDesktop(&desktop_);
     place(ListView1, 120, 630, 7800, 2535);
 
     PushButton3 = button("Add JPG File(s)", this);
@@ -406,7 +409,9 @@ void MainWindow::PushButton3_Click() {
     ErrorTrap trap(desktop_, QString::fromLatin1(AddFilesLocation));
     AddFilesByDialog(list_, desktop_, trap);
 }
-void MainWindow::PushButton4_Click() {}
+void MainWindow::PushButton4_Click() {
+    AddAllFilesInFolder(list_, settings_, desktop_);
+}
 namespace {
 // The options panel and the progress bar as the conversion run sees them.
 class WindowControls : public ConversionControls {
@@ -433,7 +438,9 @@ void MainWindow::PushButton5_Click() {
     WindowControls controls(*this);
     RunConversion(desktop_, trap, list_, controls, ConversionBusy);
 }
-void MainWindow::PushButton6_Click() {}
+void MainWindow::PushButton6_Click() {
+    ClearList(list_, desktop_);
+}
 void MainWindow::PushButton7_Click() {
     ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));
     trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });

@@ -1,5 +1,8 @@
 #include "FileListModel.h"
 
+#include "platform/AppInfo.h"
+
+#include <QFile>
 #include <sys/stat.h>
 
 namespace vm {
@@ -83,11 +86,20 @@ void FileListModel::setColumnTitle(const QString& title) {
 bool CanReadAttributes(const QString& path) {
     if (path.isEmpty())
         return false;
-    const QByteArray native = path.toUtf8();
+    const QByteArray native = QFile::encodeName(path);
     if (native.contains('\0'))
         return false;
     struct stat st;
     return ::lstat(native.constData(), &st) == 0;
+}
+
+QString BadCharactersMessage(const QString& path) {
+    return path +
+           QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
+}
+
+void ReportBadCharacters(Desktop& desktop, const QString& path) {
+    desktop.messageBox(BadCharactersMessage(path), ApplicationTitle(), BoxIcon::None);
 }
 
 } // namespace vm

@@ -1,7 +1,20 @@
 #include "FileListView.h"
 #include "FileListModel.h"
+#include "FolderAdd.h"
+#include "ListEditing.h"
+#include "platform/AppInfo.h"
+#include "platform/QtDesktop.h"
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QUrl>
+#include <cmath>
 
 namespace vm {
 
@@ -15,10 +28,35 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
+
+    QFont font(QStringLiteral("Arial"), 9);
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    setFont(font);
+    setToolTip(QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
+                              "line to right and out of window to reveal full names."));
+
+    // Rows are never dragged out as data; dropped file lists are taken.
+    setDragEnabled(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setAutoScroll(false);
+    viewport()->setCursor(Qt::ArrowCursor);
+    // Every move over the list counts, with or without a button (the pointer rule).
+    viewport()->setMouseTracking(true);
 }
 
 FileListModel* FileListView::fileList() const {
     return qobject_cast<FileListModel*>(model());
+}
+
+void FileListView::setColumnWidthTwips(int twips) {
+    setColumnWidth(0, int(std::lround(twips / 15.0 * logicalDpiX() / 96.0)));
+}
+
+int FileListView::columnWidthTwips() const {
+    return int(std::lround(columnWidth(0) * 15.0 * 96.0 / logicalDpiX()));
 }
 
 std::optional<int> FileListView::SelectedRow() const {
@@ -45,6 +83,163 @@ void FileListView::ScrollRowIntoView(int index) {
     const QModelIndex i = model()->index(index - 1, 0);
     if (i.isValid())
         scrollTo(i, QAbstractItemView::EnsureVisible);
+}
+
+std::optional<int> FileListView::DraggedRow() const {
+    if (!draggedRow_.isValid())
+        return std::nullopt;
+    return draggedRow_.row() + 1;
+}
+
+bool FileListView::isBusy() const {
+    return desktop_ && IsBusy(*desktop_);
+}
+
+void FileListView::removeSelectedRow() {
+    FileListModel* list = fileList();
+    if (!list || isBusy() || list->RowCount() == 0)
+        return;
+    if (const auto row = SelectedRow())
+        list->RemoveRow(*row);
+}
+
+void FileListView::ListView1_DblClick() {
+    removeSelectedRow();
+}
+
+void FileListView::ListView1_KeyDown(int key) {
+    if (key == Qt::Key_Delete)
+        removeSelectedRow();
+}
+
+void FileListView::ListView1_ItemClick(int) {
+    // The drag pointer is read afresh on every row click; without the file the arrow stays.
+    const QPixmap image(ApplicationFolder() + QStringLiteral("/drag.ico"));
+    viewport()->setCursor(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image));
+    setDragEnabled(false);
+    const auto selected = SelectedRow();
+    draggedRow_ = selected ? model()->index(*selected - 1, 0) : QModelIndex();
+}
+
+void FileListView::ListView1_MouseDown() {
+    buttonIsDown_ = true;
+}
+
+void FileListView::ListView1_MouseUp() {
+    buttonIsDown_ = false;
+    viewport()->setCursor(Qt::ArrowCursor);
+}
+
+void FileListView::ListView1_MouseMove(const QPoint& pointInViewport, const QPoint& screenPoint) {
+    if (desktop_ && desktop_->pointer() != Pointer::Wait)
+        desktop_->setPointer(Pointer::Default);
+    FileListModel* list = fileList();
+    if (!buttonIsDown_ || !list)
+        return;
+    const auto under = RowAtPoint(pointInViewport);
+    rowUnderPointer_ = under ? model()->index(*under - 1, 0) : QModelIndex();
+    if (rowUnderPointer_.isValid() && draggedRow_.isValid()) {
+        const int target = rowUnderPointer_.row() + 1;
+        const int dragged = draggedRow_.row() + 1;
+        const QString draggedText = list->RowText(dragged);
+        const QString targetText = list->RowText(target);
+        if (draggedText != targetText) {
+            // Only the two texts change places; the rows between keep theirs.
+            list->SetRowText(dragged, targetText);
+            list->SetRowText(target, draggedText);
+            SelectRow(target);
+            draggedRow_ = model()->index(target - 1, 0);
+            const int y = screenPoint.y();
+            if (y < ScrollUpAbove) {
+                if (target >= 2)
+                    ScrollRowIntoView(target - 1);
+            } else if (y >= ScrollDownFrom && target < list->RowCount()) {
+                ScrollRowIntoView(target + 1);
+            }
+        }
+    }
+    rowUnderPointer_ = QModelIndex();
+}
+
+QStringList FileListView::DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+bool FileListView::ListView1_OLEDragOver(const QMimeData* data) const {
+    return !DroppedPaths(data).isEmpty();
+}
+
+void FileListView::ListView1_OLEDragDrop(const QMimeData* data) {
+    FileListModel* list = fileList();
+    if (!list)
+        return;
+    static QtDesktop standIn; // for a view that was given no desktop
+    AddDroppedPaths(*list, desktop_ ? *desktop_ : standIn, DroppedPaths(data));
+}
+
+void FileListView::mousePressEvent(QMouseEvent* event) {
+    QTreeView::mousePressEvent(event);
+    ListView1_MouseDown();
+    if (const auto row = RowAtPoint(event->position().toPoint()))
+        ListView1_ItemClick(*row);
+    else
+        draggedRow_ = QModelIndex(); // a press beside the rows drags nothing
+}
+
+void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    ListView1_MouseMove(event->position().toPoint(), event->globalPosition().toPoint());
+    if (event->buttons() == Qt::NoButton)
+        QTreeView::mouseMoveEvent(event);
+}
+
+void FileListView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    ListView1_MouseUp();
+}
+
+void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    // Only a double-click on a row removes; one beside the rows leaves the selection alone.
+    if (RowAtPoint(event->position().toPoint()))
+        ListView1_DblClick();
+}
+
+void FileListView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        ListView1_KeyDown(event->key());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void FileListView::dragEnterEvent(QDragEnterEvent* event) {
+    if (ListView1_OLEDragOver(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dragMoveEvent(QDragMoveEvent* event) {
+    if (ListView1_OLEDragOver(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileListView::dropEvent(QDropEvent* event) {
+    if (!ListView1_OLEDragOver(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    ListView1_OLEDragDrop(event->mimeData());
+    event->acceptProposedAction();
 }
 
 } // namespace vm

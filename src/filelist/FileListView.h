@@ -1,9 +1,17 @@
 #pragma once
 // The one-column list view of the file list: "JPG File(s)", resizable beyond the view.
+// It takes dropped files and folders, removes the selected row by double-click or Delete
+// (unless the window is busy) and reorders rows by dragging one with the mouse.
 
+#include "platform/Desktop.h"
+
+#include <QPersistentModelIndex>
 #include <QPoint>
+#include <QStringList>
 #include <QTreeView>
 #include <optional>
+
+class QMimeData;
 
 namespace vm {
 
@@ -14,12 +22,64 @@ class FileListView : public QTreeView {
 public:
     explicit FileListView(QWidget* parent = nullptr);
 
+    // The desktop whose pointer tells whether the window is busy, and through which a
+    // dropped folder's walk yields.
+    void setDesktop(Desktop* desktop) { desktop_ = desktop; }
+    Desktop* desktop() const { return desktop_; }
+
     FileListModel* fileList() const;
+
+    // Width of the one column in twips (1/1440 inch).
+    void setColumnWidthTwips(int twips);
+    int columnWidthTwips() const;
 
     std::optional<int> SelectedRow() const;
     void SelectRow(int index);
     std::optional<int> RowAtPoint(const QPoint& pointInViewport) const;
     void ScrollRowIntoView(int index);
+
+    // The list's handlers.
+    void ListView1_DblClick();
+    void ListView1_KeyDown(int key);
+    void ListView1_ItemClick(int row);
+    void ListView1_MouseDown();
+    void ListView1_MouseMove(const QPoint& pointInViewport, const QPoint& screenPoint);
+    void ListView1_MouseUp();
+    // Whether a drag may be dropped: only one that carries local files or folders.
+    bool ListView1_OLEDragOver(const QMimeData* data) const;
+    void ListView1_OLEDragDrop(const QMimeData* data);
+
+    // The local paths a drag carries, in the order of its data.
+    static QStringList DroppedPaths(const QMimeData* data);
+
+    // Row dragging state, for tests.
+    std::optional<int> DraggedRow() const;
+    bool ButtonIsDown() const { return buttonIsDown_; }
+
+    // Screen heights above and below which a row drag scrolls the list.
+    static constexpr int ScrollUpAbove = 305;
+    static constexpr int ScrollDownFrom = 365;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool isBusy() const;
+    void removeSelectedRow();
+
+    Desktop* desktop_ = nullptr;
+    // The dragged row follows its row when others are removed, and becomes invalid when
+    // the row itself is removed, so a later drag step writes nothing.
+    QPersistentModelIndex draggedRow_;
+    QPersistentModelIndex rowUnderPointer_;
+    bool buttonIsDown_ = false;
 };
 
 } // namespace vm

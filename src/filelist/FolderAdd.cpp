@@ -1,13 +1,123 @@
 #include "FolderAdd.h"
+#include "fs/DirectoryWalker.h"
+#include "fs/FolderBrowser.h"
+#include "fs/Paths.h"
+#include "platform/AppInfo.h"
 
 namespace vm {
 
-// First version: the walk lands with the folder-walking work.
-void AddFolderTreeFiles(FileListModel&, Desktop&, const QString&, const QString&) {}
+QString FolderExtensionPrompt() {
+    return QStringLiteral("Enter file extension to load:\r\r"
+                          "(* for all files, txt for all txt files, doc for all doc files, etc.)");
+}
+
+void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                        const QString& pattern) {
+    AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
+}
+
+void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                        const QString& pattern, ErrorTrap* trap) {
+    // One step: a failure goes to the caller's trap, or is passed over without one.
+    auto step = [trap](auto&& body) {
+        if (trap) {
+            trap->guard(body);
+            return;
+        }
+        try {
+            body();
+        } catch (...) {
+        }
+    };
+    // A skip test: a test that fails counts as passed, so the file goes on.
+    auto skip = [&step](auto&& test) {
+        bool answer = false;
+        step([&] { answer = test(); });
+        return answer;
+    };
+
+    QStringList folders{folder + NativeSeparator};
+    step([&] { GetSubDirectories2016(folders, true, desktop); });
+
+    // While rows arrive the window is served about 20 times a second: often enough to
+    // repaint, seldom enough that laying out a long list again does not slow the adding.
+    constexpr double ServeEvery = 0.05;
+    double served = 0;
+    step([&] { served = desktop.now(); });
+    for (const QString& entry : std::as_const(folders)) {
+        const QString dir = entry.chopped(1);
+        // The listing has already made sure each name is an existing file and made the
+        // attribute test, so the skip tests below need no further request.
+        QList<FolderFile> files;
+        step([&] { files = ListFolderFileEntries(dir, pattern); });
+        for (const FolderFile& file : std::as_const(files)) {
+            if (skip([&] { return file.name.startsWith(QLatin1Char('~')); }))
+                continue;
+            const QString path = dir + NativeSeparator + file.name;
+            if (skip([&] { return file.onlyHiddenAndArchive; }))
+                continue;
+            step([&] { list.AppendRow(CollapseBackslashes(path)); });
+        }
+        step([&] {
+            if (desktop.now() - served >= ServeEvery) {
+                desktop.processEvents();
+                served = desktop.now();
+            }
+        });
+    }
+}
 
 void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths) {
-    for (const QString& p : paths)
-        AddFolderTreeFiles(list, desktop, p, QStringLiteral("*.*"));
+    for (const QString& path : paths) {
+        try {
+            if (IsDirectory(path).value_or(false)) {
+                QString folder = path;
+                while (folder.size() > 1 && folder.endsWith(NativeSeparator))
+                    folder.chop(1);
+                AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*"));
+            } else {
+                list.AppendRow(path);
+            }
+        } catch (...) {
+            // The drop has no report of its own; the other paths still count.
+        }
+    }
+}
+
+void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
+    ErrorTrap trap(desktop, QString::fromLatin1(FolderButtonTrapLocation));
+    const QString extensionKey = QStringLiteral("Extension");
+    const QString folderKey = QStringLiteral("LastFolder");
+
+    QString answer;
+    trap.run(100, [&] {
+        answer = desktop.inputBox(FolderExtensionPrompt(), ApplicationTitle(),
+                                  settings.ReadSetting(extensionKey, QStringLiteral("jpg")));
+    });
+    if (trap.test(102, [&] { return !answer.isEmpty(); }))
+        trap.run(104, [&] { settings.WriteSetting(extensionKey, answer); });
+    if (trap.test(
+            106, [&] { return answer.isEmpty(); }, false))
+        return;
+
+    QString rememberedFolder;
+    trap.run(108, [&] { rememberedFolder = settings.ReadSetting(folderKey); });
+    QString chosen;
+    trap.run(110, [&] {
+        chosen =
+            ShowFolderBrowser(desktop, QStringLiteral("Please select folder:"), rememberedFolder);
+    });
+    if (trap.test(
+            112, [&] { return chosen.isEmpty(); }, false))
+        return;
+    trap.run(114, [&] { rememberedFolder = chosen; });
+    trap.run(116, [&] { settings.WriteSetting(folderKey, rememberedFolder); });
+
+    trap.run(118, [&] { desktop.setPointer(Pointer::Wait); });
+    trap.run(120, [&] {
+        AddFolderTreeFiles(list, desktop, chosen, QStringLiteral("*.") + answer, &trap);
+    });
+    trap.run(122, [&] { desktop.setPointer(Pointer::Default); });
 }
 
 } // namespace vm

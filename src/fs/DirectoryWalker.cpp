@@ -1,13 +1,234 @@
 #include "DirectoryWalker.h"
 #include "Paths.h"
+#include "platform/ErrorTrap.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unordered_set>
+#include <vector>
 
 namespace vm {
 
-// First version: the walker proper lands with the folder-walking work.
-void GetSubDirectories2016(QStringList&, bool, Desktop&) {}
+namespace {
+
+// This platform's limits: a path has fewer than PATH_MAX bytes, a name at most NAME_MAX.
+constexpr qsizetype PathLimit = PATH_MAX;
+constexpr qsizetype NameLimit = NAME_MAX;
+
+// A folder that stops the walk (hidden system folder, and the same as a link).
+bool IsStopValue(int attributes) {
+    return attributes == 22 || attributes == 1046;
+}
+
+bool IsDriveRoot(const QString& folder) {
+    return !folder.isEmpty() &&
+           std::all_of(folder.begin(), folder.end(), [](QChar c) { return c == NativeSeparator; });
+}
+
+// A real folder: device and inode, whatever links led to it.
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId&) const = default;
+};
+struct FolderIdHash {
+    size_t operator()(const FolderId& id) const {
+        return std::hash<quint64>()(quint64(id.ino) * 1000003u ^ quint64(id.dev));
+    }
+};
+using VisitedFolders = std::unordered_set<FolderId, FolderIdHash>;
+
+std::optional<FolderId> RealFolder(const QByteArray& native) {
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+// A name as the file system holds it; empty when it cannot be written as text and back
+// (bytes that are not UTF-8), because such a name cannot stand in a list row.
+QString NameOf(const char* bytes) {
+    const size_t size = std::strlen(bytes);
+    if (std::all_of(bytes, bytes + size, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes, qsizetype(size));
+    const QByteArray raw(bytes, qsizetype(size));
+    QString name = QFile::decodeName(raw);
+    if (QFile::encodeName(name) != raw)
+        return {};
+    return name;
+}
+
+struct SubFolder {
+    QString name;
+    FolderId id;
+};
+
+enum class ListingEnd { Complete, NoAccess, Failed };
+
+ListingEnd EndFor(int err) {
+    switch (err) {
+    case EACCES:
+    case EPERM: // permission denied
+    case ENOENT:
+    case ENOTDIR: // path not found
+        return ListingEnd::NoAccess;
+    default:
+        return ListingEnd::Failed;
+    }
+}
+
+// The sub-folders of one folder (links to folders included), sorted by name. Stops at the
+// first error; what was found until then is kept.
+ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out) {
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return EndFor(errno);
+    const int fd = ::dirfd(dir);
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+            continue;
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, 0) != 0) {
+            if (errno == EACCES) { // the folder can be listed but not looked into
+                err = errno;
+                break;
+            }
+            continue; // a dangling link or an entry that just went away
+        }
+        if (!S_ISDIR(st.st_mode) || std::strlen(e->d_name) > size_t(NameLimit))
+            continue;
+        const QString name = NameOf(e->d_name);
+        if (!name.isEmpty())
+            out.push_back({name, FolderId{st.st_dev, st.st_ino}});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const SubFolder& a, const SubFolder& b) { return NameLess(a.name, b.name); });
+    return err ? EndFor(err) : ListingEnd::Complete;
+}
+
+// What the walk asks of a folder path: whether it is a folder (links followed) and its
+// attribute value; one request to the file system, two when the path is a link.
+struct FolderState {
+    bool isDirectory = false;
+    std::optional<int> attributes;
+};
+FolderState StateOf(const QString& path) {
+    FolderState state;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+        return state;
+    const bool isLink = S_ISLNK(st.st_mode);
+    if (isLink && ::stat(native.constData(), &st) != 0)
+        return state;
+    state.isDirectory = S_ISDIR(st.st_mode);
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == NativeSeparator)
+        --end;
+    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
+    state.attributes =
+        AttributeValue(isLink, st.st_mode, QStringView(path).mid(start, end - start));
+    return state;
+}
+
+void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& visited) {
+    ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
+    trap.step(100);
+    QStringList level;
+
+    for (qsizetype i = 0; i < folders.size();) {
+        const QString folder = folders[i];
+        // A failed test counts as passed.
+        FolderState state;
+        if (!trap.test(102, [&] {
+                state = StateOf(folder);
+                return state.isDirectory;
+            })) {
+            ++i;
+            continue;
+        }
+        const QByteArray native = QFile::encodeName(folder);
+        if (trap.test(
+                104, [&] { return native.size() >= PathLimit; }, false)) {
+            ++i;
+            continue;
+        }
+        trap.run(106, [&] { desktop.processEvents(); });
+        if (!IsDriveRoot(folder) &&
+            trap.test(
+                108, [&] { return state.attributes && IsStopValue(*state.attributes); }, false)) {
+            ++i;
+            continue;
+        }
+
+        // The listing has its own handling: an error ends the listing of this folder, and
+        // a folder that cannot be read is taken out of the list.
+        trap.step(110);
+        std::vector<SubFolder> subFolders;
+        ListingEnd end = ListingEnd::Complete;
+        try {
+            end = ListSubFolders(native, subFolders);
+            for (const SubFolder& s : subFolders) {
+                desktop.processEvents();
+                if (HasBadCharacters(s.name) || s.name.contains(QLatin1Char('?')))
+                    continue;
+                if (!visited.insert(s.id).second)
+                    continue; // reached before in this walk: a link back or a second road
+                level << folder + s.name + NativeSeparator;
+            }
+        } catch (...) {
+            end = ListingEnd::Failed;
+        }
+        if (end == ListingEnd::NoAccess) {
+            folders.removeAt(folders.indexOf(folder));
+            continue; // the entry that followed this folder has moved up to i
+        }
+        ++i;
+    }
+
+    if (recurse && !level.isEmpty())
+        trap.run(112, [&] { Walk(level, true, desktop, visited); });
+
+    for (const QString& found : level) {
+        FolderState state;
+        if (trap.test(114, [&] {
+                state = StateOf(found);
+                return state.isDirectory;
+            }))
+            trap.run(116, [&] { desktop.processEvents(); });
+        if (trap.test(118, [&] {
+                return IsDriveRoot(found) || !state.attributes || !IsStopValue(*state.attributes);
+            }))
+            trap.run(120, [&] { folders << found; });
+    }
+}
+
+} // namespace
+
+void GetSubDirectories2016(QStringList& folders, bool recurse, Desktop& desktop) {
+    VisitedFolders visited;
+    for (const QString& f : folders)
+        if (const auto id = RealFolder(QFile::encodeName(f)))
+            visited.insert(*id);
+    Walk(folders, recurse, desktop, visited);
+}
 
 bool HasBadCharacters(const QString& name) {
     for (QChar c : name) {
@@ -18,21 +239,116 @@ bool HasBadCharacters(const QString& name) {
     return false;
 }
 
-QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
-    QDir dir(folder);
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    dir.setNameFilters({pattern});
-    dir.setSorting(QDir::Name);
-    QStringList out;
-    for (const QString& name : dir.entryList())
-        if (IsExistingFile(dir.filePath(name)))
-            out << name;
+namespace {
+
+// Glob: "*" any run, "?" one character, letters compared case-folded (the pattern comes
+// folded already).
+bool Glob(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0, star = -1, mark = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            star = p++;
+            mark = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p] == name[n].toCaseFolded())) {
+            ++n;
+            ++p;
+        } else if (star >= 0) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*'))
+        ++p;
+    return p == pattern.size();
+}
+
+class Wildcard {
+public:
+    explicit Wildcard(const QString& pattern) : folded_(pattern.toCaseFolded()) {
+        everything_ = folded_ == QLatin1String("*.*") || folded_ == QLatin1String("*");
+    }
+    bool matches(const QString& name) const {
+        if (everything_ || Glob(name, folded_))
+            return true;
+        return folded_.endsWith(QLatin1String(".*")) && Glob(name, QStringView(folded_).chopped(2));
+    }
+
+private:
+    QString folded_;
+    bool everything_ = false;
+};
+
+} // namespace
+
+bool MatchesWildcard(const QString& name, const QString& pattern) {
+    return Wildcard(pattern).matches(name);
+}
+
+bool NameLess(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern) {
+    QString d = folder;
+    if (!d.endsWith(NativeSeparator))
+        d += NativeSeparator;
+    QList<FolderFile> out;
+    const QByteArray native = QFile::encodeName(d);
+    if (native.contains('\0'))
+        return out;
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return out;
+    const Wildcard wildcard(pattern);
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        if (e->d_type == DT_DIR)
+            continue;
+        const QString name = NameOf(e->d_name);
+        if (name.isEmpty() || !wildcard.matches(name))
+            continue;
+        // The same test as IsExistingFile, relative to the open folder: an ordinary file
+        // that the listing names as such exists; anything else is looked up.
+        const bool hidden = name.startsWith(QLatin1Char('.'));
+        if (e->d_type == DT_REG && !hidden) {
+            out.push_back({name, false});
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const bool isLink = S_ISLNK(st.st_mode);
+        if (isLink && ::fstatat(fd, e->d_name, &st, 0) != 0)
+            continue;
+        if (S_ISREG(st.st_mode))
+            out.push_back(
+                {name, AttributeValue(isLink, st.st_mode, name) == AttrHidden + AttrArchive});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(),
+              [](const FolderFile& a, const FolderFile& b) { return NameLess(a.name, b.name); });
     return out;
 }
 
+QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
+    QStringList names;
+    for (const FolderFile& f : ListFolderFileEntries(folder, pattern))
+        names << f.name;
+    return names;
+}
+
 bool IsExistingFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && !info.isDir();
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0'))
+        return false;
+    struct stat st;
+    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace vm

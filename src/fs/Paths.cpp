@@ -2,16 +2,21 @@
 #include "platform/Failure.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace vm {
 
 QString GetDesktopFolder() {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
+    return DesktopFolderFrom(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+}
+
+QString DesktopFolderFrom(const QString& location) {
+    if (location.isEmpty())
         throw Failure(QStringLiteral("Invalid procedure call or argument"));
-    QString path = QDir::toNativeSeparators(desktop);
+    QString path = QDir::toNativeSeparators(location);
     if (!path.endsWith(NativeSeparator))
         path += NativeSeparator;
     return path;
@@ -27,10 +32,46 @@ bool FileExists(const QString& path) {
 std::optional<bool> IsDirectory(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    const QFileInfo info(path);
-    if (!info.exists())
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (native.contains('\0') || ::stat(native.constData(), &st) != 0)
         return std::nullopt;
-    return info.isDir();
+    return S_ISDIR(st.st_mode);
+}
+
+std::optional<int> FileAttributes(const QString& path) {
+    if (path.isEmpty())
+        return std::nullopt;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0'))
+        return std::nullopt;
+    struct stat own;
+    if (::lstat(native.constData(), &own) != 0)
+        return std::nullopt;
+    struct stat target = own;
+    const bool isLink = S_ISLNK(own.st_mode);
+    if (isLink && ::stat(native.constData(), &target) != 0)
+        target = own; // a dangling link is only a link
+    // The name is the last part of the path; trailing separators do not count.
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == NativeSeparator)
+        --end;
+    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
+    return AttributeValue(isLink, target.st_mode, QStringView(path).mid(start, end - start));
+}
+
+int AttributeValue(bool isLink, unsigned targetMode, QStringView name) {
+    int value = isLink ? AttrReparsePoint : 0;
+    if (S_ISDIR(targetMode))
+        value |= AttrDirectory;
+    else if (S_ISREG(targetMode))
+        value |= AttrArchive;
+    if (!(targetMode & S_IWUSR))
+        value |= AttrReadOnly;
+    if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+        name != QLatin1String(".."))
+        value |= AttrHidden;
+    return value;
 }
 
 QString GetFileName(const QString& path, QChar sep) {

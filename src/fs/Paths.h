@@ -14,11 +14,33 @@ inline constexpr QChar NativeSeparator = QLatin1Char('/');
 // platform knows no desktop folder.
 QString GetDesktopFolder();
 
+// The desktop folder from the platform's answer: the location followed by the separator;
+// throws vm::Failure when the location is empty.
+QString DesktopFolderFrom(const QString& location);
+
 // True when the path names something whose date can be read; never fails.
 bool FileExists(const QString& path);
 // True for a folder, false for anything else that exists, no value when the attributes
 // cannot be read; never fails.
 std::optional<bool> IsDirectory(const QString& path);
+
+// Attribute values as the adding roads test them, mapped onto this platform: directory 16;
+// hidden 2 for a name that begins with "."; read-only 1 when the owner cannot write;
+// archive 32 for a regular file; reparse point 1024 for a symbolic link; system 4 never.
+enum FileAttribute : int {
+    AttrReadOnly = 1,
+    AttrHidden = 2,
+    AttrSystem = 4,
+    AttrDirectory = 16,
+    AttrArchive = 32,
+    AttrReparsePoint = 1024,
+};
+// The attribute value of a path, no value when it cannot be read; never fails. A symbolic
+// link carries 1024 and the directory or archive bit of what it points to.
+std::optional<int> FileAttributes(const QString& path);
+// The attribute value from what the file system told: whether the entry is a link, the mode
+// of what it leads to (st_mode) and its name.
+int AttributeValue(bool isLink, unsigned targetMode, QStringView name);
 
 // The part after the last separator.
 QString GetFileName(const QString& path, QChar sep = NativeSeparator);

@@ -1,0 +1,14 @@
+#include "ListEditing.h"
+#include "platform/ErrorTrap.h"
+
+namespace vm {
+
+void ClearList(FileListModel& list, Desktop& desktop) {
+    ErrorTrap trap(desktop, QString::fromLatin1(ClearListTrapLocation));
+    if (trap.test(
+            100, [&] { return IsBusy(desktop); }, false))
+        return;
+    trap.run(102, [&] { list.ClearRows(); });
+}
+
+} // namespace vm

@@ -1,0 +1,368 @@
+#include "ScriptedDesktop.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListView.h"
+#include "filelist/ListEditing.h"
+#include "platform/AppInfo.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+bool Touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+} // namespace
+
+class TestFileListView : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FileListModel> list_;
+    std::unique_ptr<FileListView> view_;
+    test::ScriptedDesktop desktop_;
+    QTemporaryDir appFolder_;
+
+    void fill(const QStringList& rows) {
+        list_->ClearRows();
+        for (const QString& r : rows)
+            list_->AppendRow(r);
+    }
+    QWidget* viewport() const { return view_->viewport(); }
+    QPoint rowPoint(int row) const { return view_->visualRect(list_->index(row - 1, 0)).center(); }
+    bool rowFullyVisible(int row) const {
+        return viewport()->rect().contains(view_->visualRect(list_->index(row - 1, 0)));
+    }
+
+    // A move without a button (QTest would only place the cursor).
+    void hover(const QPoint& p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(viewport()->mapToGlobal(p)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &move);
+    }
+
+    // Sends a drag carrying the data, then drops it; true when the drag was accepted.
+    bool dragAndDrop(QMimeData* data) {
+        const QPoint p = viewport()->rect().center();
+        QDragEnterEvent enter(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &enter);
+        QDragMoveEvent move(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &move);
+        QDropEvent drop(QPointF(p), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &drop);
+        return enter.isAccepted() && move.isAccepted();
+    }
+
+private slots:
+    void initTestCase() { SetApplicationFolder(appFolder_.path()); }
+    void init() {
+        list_ = std::make_unique<FileListModel>();
+        view_ = std::make_unique<FileListView>();
+        view_->setModel(list_.get());
+        view_->setDesktop(&desktop_);
+        view_->resize(400, 300);
+        view_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
+        desktop_.clear();
+        desktop_.setPointer(Pointer::Default);
+        QFile::remove(appFolder_.path() + "/drag.ico");
+    }
+    void cleanup() {
+        view_.reset();
+        list_.reset();
+    }
+
+    void looksAsItShould() {
+        list_->setColumnTitle(QStringLiteral("JPG File(s)"));
+        QCOMPARE(view_->model()->headerData(0, Qt::Horizontal).toString(),
+                 QStringLiteral("JPG File(s)"));
+        QCOMPARE(view_->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(view_->font().pointSize(), 9);
+        QVERIFY(view_->font().bold());
+        QCOMPARE(view_->toolTip(),
+                 QStringLiteral("Drag and drop files here. Double-click item to remove it. Move | "
+                                "line to right and out of window to reveal full names."));
+        QVERIFY(!view_->dragEnabled());
+        QVERIFY(view_->acceptDrops());
+
+        // 7000 twips is about 467 pixels at 96 dpi; wider than the view, so it scrolls.
+        view_->setColumnWidthTwips(7000);
+        const double dpi = view_->logicalDpiX();
+        QCOMPARE(view_->columnWidth(0), qRound(7000 / 15.0 * dpi / 96.0));
+        QVERIFY(qAbs(view_->columnWidthTwips() - 7000) <= 15);
+        fill({QString(300, QLatin1Char('x'))});
+        view_->resize(300, 200);
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        QVERIFY(view_->horizontalScrollBar()->maximum() > 0);
+        // The user widens the column beyond the view.
+        view_->header()->resizeSection(0, 2000);
+        QCOMPARE(view_->columnWidth(0), 2000);
+    }
+
+    void rowHelpers() {
+        fill({"a", "b", "c"});
+        QCOMPARE(view_->SelectedRow(), std::nullopt);
+        view_->SelectRow(2);
+        QCOMPARE(view_->SelectedRow(), std::optional<int>(2));
+        QCOMPARE(view_->RowAtPoint(rowPoint(3)), std::optional<int>(3));
+        QCOMPARE(view_->RowAtPoint(QPoint(5, viewport()->height() - 2)), std::nullopt);
+        view_->SelectRow(9); // no such row: nothing changes
+        QCOMPARE(view_->SelectedRow(), std::optional<int>(2));
+    }
+
+    void reorderByDragging_data() {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QList<int>>("movedOver"); // 0: below the last row
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("selected");
+        const QStringList abc{"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"};
+        QTest::newRow("slowly down over 2 and 3")
+            << abc << 1 << QList<int>{2, 3} << QStringList{"/b.jpg", "/c.jpg", "/a.jpg", "/d.jpg"}
+            << 3;
+        QTest::newRow("a fast jump swaps just the ends")
+            << abc << 1 << QList<int>{4} << QStringList{"/d.jpg", "/b.jpg", "/c.jpg", "/a.jpg"}
+            << 4;
+        QTest::newRow("up") << abc << 4 << QList<int>{3, 2}
+                            << QStringList{"/a.jpg", "/d.jpg", "/b.jpg", "/c.jpg"} << 2;
+        QTest::newRow("there and back") << abc << 2 << QList<int>{3, 2} << abc << 2;
+        QTest::newRow("over its own row") << abc << 2 << QList<int>{2} << abc << 2;
+        QTest::newRow("below the rows") << abc << 2 << QList<int>{0} << abc << 2;
+        QTest::newRow("over the same text nothing moves")
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2}
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1;
+        QTest::newRow("past the same text the dragged row stays where it was")
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2, 3}
+            << QStringList{"/b.jpg", "/a.jpg", "/a.jpg"} << 3;
+    }
+    void reorderByDragging() {
+        QFETCH(QStringList, rows);
+        QFETCH(int, pressed);
+        QFETCH(QList<int>, movedOver);
+        QFETCH(QStringList, expected);
+        QFETCH(int, selected);
+        fill(rows);
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        QVERIFY(view_->ButtonIsDown());
+        QCOMPARE(view_->DraggedRow(), std::optional<int>(pressed));
+        for (int r : movedOver)
+            QTest::mouseMove(viewport(), r ? rowPoint(r) : QPoint(10, viewport()->height() - 3));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {},
+                            movedOver.last() ? rowPoint(movedOver.last()) : QPoint(10, 200));
+        QVERIFY(!view_->ButtonIsDown());
+        QCOMPARE(list_->rows(), expected);
+        QCOMPARE(view_->SelectedRow(), std::optional<int>(selected));
+        // Moving without a button changes nothing.
+        hover(rowPoint(1));
+        hover(rowPoint(2));
+        QCOMPARE(list_->rows(), expected);
+    }
+
+    void pressBesideTheRowsDragsNothing() {
+        fill({"/a", "/b", "/c"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(10, viewport()->height() - 3));
+        QTest::mouseMove(viewport(), rowPoint(3));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(3));
+        QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
+    }
+
+    void dragStepAfterTheDraggedRowWasRemoved_data() {
+        QTest::addColumn<QString>("removal");
+        QTest::newRow("Delete") << "delete";
+        QTest::newRow("Clear List") << "clear";
+    }
+    void dragStepAfterTheDraggedRowWasRemoved() {
+        QFETCH(QString, removal);
+        fill({"/a", "/b", "/c"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        if (removal == "delete")
+            QTest::keyClick(view_.get(), Qt::Key_Delete);
+        else
+            ClearList(*list_, desktop_);
+        list_->AppendRow("/x"); // a new row where the dragged one was, for "Clear List"
+        const QStringList before = list_->rows();
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseMove(viewport(), rowPoint(1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(list_->rows(), before);
+        QCOMPARE(view_->DraggedRow(), std::nullopt);
+    }
+
+    void autoScrollFollowsTheScreenHeight_data() {
+        QTest::addColumn<int>("screenY");
+        QTest::addColumn<bool>("downwards");
+        QTest::addColumn<int>("scrolled"); // -1 up, 0 none, 1 down
+        QTest::newRow("up, above 305") << 304 << false << -1;
+        QTest::newRow("up, at 305") << 305 << false << 0;
+        QTest::newRow("up, at 364") << 364 << false << 0;
+        QTest::newRow("up, far below") << 900 << false << 0;
+        QTest::newRow("down, at 365") << 365 << true << 1;
+        QTest::newRow("down, at 364") << 364 << true << 0;
+        QTest::newRow("down, far above") << 10 << true << 0;
+    }
+    void autoScrollFollowsTheScreenHeight() {
+        QFETCH(int, screenY);
+        QFETCH(bool, downwards);
+        QFETCH(int, scrolled);
+        QStringList rows;
+        for (int i = 1; i <= 100; ++i)
+            rows << QString("/img%1.jpg").arg(i);
+        fill(rows);
+        view_->resize(400, 150);
+        QCoreApplication::processEvents();
+        view_->scrollTo(list_->index(49, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        // The top or the bottom row in view is the one the pointer reaches.
+        const QPoint top(10, 2);
+        const QPoint bottom(10, viewport()->height() - 2);
+        const int target = *view_->RowAtPoint(downwards ? bottom : top);
+        const int from = downwards ? target - 1 : target + 1;
+        view_->SelectRow(from);
+        view_->ListView1_ItemClick(from);
+        view_->ListView1_MouseDown();
+        const int before = view_->verticalScrollBar()->value();
+        QVERIFY(!rowFullyVisible(downwards ? target + 1 : target - 1));
+        view_->ListView1_MouseMove(downwards ? bottom : top, QPoint(10, screenY));
+        QCOMPARE(list_->RowText(target), QString("/img%1.jpg").arg(from)); // swapped
+        const int after = view_->verticalScrollBar()->value();
+        QCOMPARE(after < before ? -1 : after > before ? 1 : 0, scrolled);
+        if (scrolled)
+            QVERIFY(rowFullyVisible(downwards ? target + 1 : target - 1));
+    }
+
+    void removalByKeyAndDoubleClick() {
+        fill({"/a", "/b", "/c"});
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::keyClick(view_.get(), Qt::Key_A);
+        QTest::keyClick(view_.get(), Qt::Key_Backspace);
+        QCOMPARE(list_->RowCount(), 3);
+        QTest::keyClick(view_.get(), Qt::Key_Delete);
+        QCOMPARE(list_->rows(), (QStringList{"/a", "/c"}));
+
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QCOMPARE(list_->rows(), (QStringList{"/a"}));
+        // A double-click beside the rows removes nothing.
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, QPoint(10, viewport()->height() - 3));
+        QCOMPARE(list_->rows(), (QStringList{"/a"}));
+
+        list_->ClearRows();
+        QTest::keyClick(view_.get(), Qt::Key_Delete);
+        QCOMPARE(list_->RowCount(), 0);
+    }
+
+    void removalsWaitWhileBusy_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Delete") << "delete";
+        QTest::newRow("double-click") << "double";
+        QTest::newRow("Clear List") << "clear";
+    }
+    void removalsWaitWhileBusy() {
+        QFETCH(QString, action);
+        fill({"/a", "/b"});
+        view_->SelectRow(1);
+        auto act = [&] {
+            if (action == "delete")
+                QTest::keyClick(view_.get(), Qt::Key_Delete);
+            else if (action == "double")
+                QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(1));
+            else
+                ClearList(*list_, desktop_);
+        };
+        desktop_.setPointer(Pointer::Wait);
+        act();
+        QCOMPARE(list_->RowCount(), 2);
+        desktop_.setPointer(Pointer::Custom);
+        act();
+        QCOMPARE(list_->RowCount(), action == "clear" ? 0 : 1);
+        QVERIFY(desktop_.boxes.isEmpty());
+    }
+
+    void mouseMoveResetsThePointerUnlessBusy() {
+        fill({"/a"});
+        desktop_.setPointer(Pointer::Custom);
+        hover(rowPoint(1));
+        QCOMPARE(desktop_.pointer(), Pointer::Default);
+        desktop_.setPointer(Pointer::Wait);
+        hover(rowPoint(1));
+        QCOMPARE(desktop_.pointer(), Pointer::Wait);
+    }
+
+    void dragPointerFromTheApplicationFolder() {
+        fill({"/a", "/b"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor); // no drag.ico: the arrow
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        QVERIFY(icon.save(appFolder_.path() + "/drag.ico", "ICO"));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void dropFilesAndFolders() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(Touch(d + "/one.txt"));
+        QVERIFY(Touch(d + "/F/x.jpg"));
+        QVERIFY(Touch(d + "/F/~x.jpg"));
+        QVERIFY(Touch(d + "/F/G/y.png"));
+        QVERIFY(Touch(d + "/sp ace #1.jpg"));
+        fill({d + "/one.txt"});
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(d + "/sp ace #1.jpg"), QUrl::fromLocalFile(d + "/F"),
+                       QUrl("https://example.org/a.jpg"), QUrl::fromLocalFile(d + "/gone.jpg"),
+                       QUrl::fromLocalFile(d + "/one.txt")});
+        std::unique_ptr<QMimeData> owner(data);
+        QVERIFY(dragAndDrop(data));
+        QCOMPARE(list_->rows(), (QStringList{d + "/one.txt", d + "/sp ace #1.jpg", d + "/F/x.jpg",
+                                             d + "/F/G/y.png", d + "/gone.jpg", d + "/one.txt"}));
+    }
+
+    void dragWithoutFilesIsRefused() {
+        fill({"/a"});
+        QMimeData text;
+        text.setText(QStringLiteral("/etc/passwd"));
+        QVERIFY(!dragAndDrop(&text));
+        QMimeData web;
+        web.setUrls({QUrl("https://example.org/a.jpg")});
+        QVERIFY(!dragAndDrop(&web));
+        QCOMPARE(list_->rows(), QStringList{"/a"});
+    }
+
+    void dropWhileARowIsDraggedStillWorks() {
+        QTemporaryDir dir;
+        QVERIFY(Touch(dir.path() + "/n.jpg"));
+        fill({"/a", "/b"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path() + "/n.jpg")});
+        QVERIFY(dragAndDrop(&data));
+        QCOMPARE(list_->rows(), (QStringList{"/b", "/a", dir.path() + "/n.jpg"}));
+    }
+};
+
+QTEST_MAIN(TestFileListView)
+#include "tst_filelistview.moc"

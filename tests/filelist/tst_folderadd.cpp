@@ -1,0 +1,217 @@
+#include "ScriptedDesktop.h"
+#include "TestEnv.h"
+#include "filelist/FolderAdd.h"
+#include "platform/AppInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vm;
+
+namespace {
+bool Touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+} // namespace
+
+class TestFolderAdd : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString root_; // the tree P (a.jpg), P/X (b.jpg), P/Y (c.jpg), P/X/Z (d.jpg)
+
+private slots:
+    void initTestCase() {
+        test::UseTemporarySettings();
+        root_ = dir_.path() + "/P";
+        for (const char* f : {"/a.jpg", "/X/b.jpg", "/Y/c.jpg", "/X/Z/d.jpg", "/note.txt"})
+            QVERIFY(Touch(root_ + f));
+    }
+    void init() {
+        SettingsStore settings;
+        QSettings(settings.fileName(), QSettings::NativeFormat).clear();
+    }
+
+    void filesComeLevelByLevel() {
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddFolderTreeFiles(list, desktop, root_, "*.jpg");
+        QCOMPARE(list.rows(), (QStringList{root_ + "/a.jpg", root_ + "/X/b.jpg", root_ + "/Y/c.jpg",
+                                           root_ + "/X/Z/d.jpg"}));
+        // The same folder again gives every file again, below the first ones.
+        AddFolderTreeFiles(list, desktop, root_, "*.JPG");
+        QCOMPARE(list.RowCount(), 8);
+        QCOMPARE(list.RowText(5), root_ + "/a.jpg");
+        QVERIFY(desktop.boxes.isEmpty());
+    }
+
+    void skipTests_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("plain") << "plain.jpg" << true;
+        QTest::newRow("tilde") << "~tmp.jpg" << false;
+        QTest::newRow("tilde in a sub-folder") << "sub/~x.jpg" << false;
+        QTest::newRow("tilde not first") << "a~.jpg" << true;
+        QTest::newRow("hidden (34)") << ".hidden.jpg" << false;
+        QTest::newRow("hidden in a hidden folder") << ".folder/.h.jpg" << false;
+        QTest::newRow("file in a hidden folder") << ".folder/shown.jpg" << true;
+        QTest::newRow("blanks and quotes") << "my \"best\" it's.jpg" << true;
+        QTest::newRow("wildcard characters") << "star*what?.jpg" << true;
+        QTest::newRow("other scripts") << "Фото/Ελλάδα 照片.jpg" << true;
+    }
+    void skipTests() {
+        QFETCH(QString, name);
+        QFETCH(bool, added);
+        QTemporaryDir dir;
+        QVERIFY(Touch(dir.path() + "/" + name));
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddFolderTreeFiles(list, desktop, dir.path(), "*.jpg");
+        QCOMPARE(list.rows(), added ? QStringList{dir.path() + "/" + name} : QStringList{});
+    }
+
+    void hiddenButNotOnlyHiddenAndArchiveIsAdded() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(Touch(d + "/.locked.jpg")); // hidden, archive, read-only: 35
+        QVERIFY(QFile::setPermissions(d + "/.locked.jpg", QFile::ReadOwner));
+        QVERIFY(Touch(d + "/target.jpg"));
+        QVERIFY(QFile::link(d + "/target.jpg", d + "/.link.jpg")); // with the link bit: 1058
+        QVERIFY(QFile::link(d + "/gone.jpg", d + "/dead.jpg"));
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddFolderTreeFiles(list, desktop, d, "*.jpg");
+        QCOMPARE(list.rows(),
+                 (QStringList{d + "/.link.jpg", d + "/.locked.jpg", d + "/target.jpg"}));
+    }
+
+    void rootAndTrailingSeparatorsGiveSingleSeparators() {
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddFolderTreeFiles(list, desktop, root_ + "/X/", "*.jpg");
+        QCOMPARE(list.rows(), (QStringList{root_ + "/X/b.jpg", root_ + "/X/Z/d.jpg"}));
+    }
+
+    void buttonAsksAndAddsWithTheWaitPointer() {
+        SettingsStore settings;
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        desktop.inputAnswers << "jpg";
+        desktop.folderAnswers << root_ + "/";
+        int rowsWhileBusy = -1;
+        desktop.onYield = [&] {
+            if (desktop.pointer() == Pointer::Wait)
+                rowsWhileBusy = 0;
+        };
+        AddAllFilesInFolder(list, settings, desktop);
+
+        const auto inputs = desktop.boxesOfKind(test::Box::Input);
+        QCOMPARE(inputs.size(), 1);
+        QCOMPARE(
+            inputs[0].text,
+            QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                           "files, doc for all doc files, etc.)"));
+        QCOMPARE(inputs[0].title, ApplicationTitle());
+        QCOMPARE(inputs[0].preset, QStringLiteral("jpg"));
+        const auto folders = desktop.boxesOfKind(test::Box::Folder);
+        QCOMPARE(folders.size(), 1);
+        QCOMPARE(folders[0].text, QStringLiteral("Please select folder:"));
+        QCOMPARE(folders[0].preset, QString());
+
+        QCOMPARE(list.RowCount(), 4);
+        QCOMPARE(list.RowText(4), root_ + "/X/Z/d.jpg");
+        QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default}));
+        QCOMPARE(rowsWhileBusy, 0); // the walk yielded while the wait pointer showed
+        QCOMPARE(settings.ReadSetting("LastFolder"), root_);
+        QCOMPARE(settings.ReadSetting("Extension"), QStringLiteral("jpg"));
+        QCOMPARE(desktop.unexpected, 0);
+        QCOMPARE(desktop.boxes.size(), 2);
+    }
+
+    void answersAndCancels_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("browserCancelled");
+        QTest::addColumn<QString>("storedExtension");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("folderDialogs");
+        QTest::newRow("cancelled question") << "" << false << "gif" << 0 << 0;
+        QTest::newRow("answer kept, browser cancelled") << "png" << true << "png" << 0 << 1;
+        QTest::newRow("star takes every file") << "*" << false << "*" << 5 << 1;
+        QTest::newRow("txt") << "txt" << false << "txt" << 1 << 1;
+        QTest::newRow("leading dot gives two dots") << ".jpg" << false << ".jpg" << 0 << 1;
+        QTest::newRow("blanks are kept") << "jpg " << false << "jpg " << 0 << 1;
+    }
+    void answersAndCancels() {
+        QFETCH(QString, answer);
+        QFETCH(bool, browserCancelled);
+        QFETCH(QString, storedExtension);
+        QFETCH(int, rows);
+        QFETCH(int, folderDialogs);
+        SettingsStore settings;
+        settings.WriteSetting("Extension", "gif");
+        settings.WriteSetting("LastFolder", "/earlier");
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        desktop.inputAnswers << answer;
+        desktop.folderAnswers << (browserCancelled ? QString() : root_);
+        AddAllFilesInFolder(list, settings, desktop);
+        QCOMPARE(desktop.boxesOfKind(test::Box::Input).first().preset, QStringLiteral("gif"));
+        QCOMPARE(settings.ReadSetting("Extension"), storedExtension);
+        QCOMPARE(list.RowCount(), rows);
+        const auto folders = desktop.boxesOfKind(test::Box::Folder);
+        QCOMPARE(folders.size(), folderDialogs);
+        if (folderDialogs)
+            QCOMPARE(folders[0].preset, QStringLiteral("/earlier"));
+        const bool walked = folderDialogs && !browserCancelled;
+        QCOMPARE(settings.ReadSetting("LastFolder"), walked ? root_ : QStringLiteral("/earlier"));
+        QCOMPARE(desktop.pointerHistory.size(), walked ? 2 : 0);
+        QCOMPARE(desktop.boxesOfKind(test::Box::Ok).size(), 0);
+    }
+
+    void failureIsReportedAtItsStepAndTheHandlerGoesOn() {
+        // A settings store that cannot be written: saving the answer fails at step 104,
+        // the walk still runs and the pointer comes back.
+        QTemporaryDir dir;
+        const QString blocked = dir.path() + "/blocked";
+        QVERIFY(QDir().mkpath(blocked + "/store.conf")); // a folder where the file should be
+        SettingsStore settings(blocked + "/store.conf");
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        desktop.inputAnswers << "jpg";
+        desktop.folderAnswers << root_;
+        AddAllFilesInFolder(list, settings, desktop);
+        const QStringList errors = desktop.messages();
+        QVERIFY(!errors.isEmpty());
+        QVERIFY2(errors[0].contains(
+                     "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 104\r\r"),
+                 qPrintable(errors[0]));
+        QCOMPARE(list.RowCount(), 4);
+        QCOMPARE(desktop.pointer(), Pointer::Default);
+    }
+
+    void droppedPathsKeepTheirOrder() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(Touch(d + "/one.txt"));
+        QVERIFY(Touch(d + "/A/x.jpg"));
+        QVERIFY(Touch(d + "/A/~skip.jpg"));
+        QVERIFY(Touch(d + "/A/sub/y.gif"));
+        QVERIFY(Touch(d + "/B/z"));
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddDroppedPaths(list, desktop,
+                        {d + "/one.txt", d + "/A/", d + "/gone.jpg", d + "/B", d + "/one.txt"});
+        QCOMPARE(list.rows(), (QStringList{d + "/one.txt", d + "/A/x.jpg", d + "/A/sub/y.gif",
+                                           d + "/gone.jpg", d + "/B/z", d + "/one.txt"}));
+        QVERIFY(desktop.boxes.isEmpty());
+        QCOMPARE(desktop.pointerHistory.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestFolderAdd)
+#include "tst_folderadd.moc"

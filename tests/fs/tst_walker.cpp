@@ -1,0 +1,305 @@
+#include "ScriptedDesktop.h"
+#include "fs/DirectoryWalker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <grp.h>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace vm;
+
+namespace {
+
+bool MakeFolder(const QString& path) {
+    return QDir().mkpath(path);
+}
+bool Touch(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
+// A desktop whose yields do nothing, for a forked child.
+class QuietDesktop : public test::ScriptedDesktop {
+public:
+    void processEvents() override {}
+};
+
+// Runs the job as the unprivileged user "nobody" when the test runs as root (root reads
+// every folder, so a folder without permissions would not show the fault); otherwise as it
+// is. No value when privileges cannot be dropped here.
+std::optional<QStringList> AsOrdinaryUser(const QString& mustReach,
+                                          const std::function<QStringList()>& job) {
+    if (::geteuid() != 0)
+        return job();
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return std::nullopt;
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+            ::setresuid(65534, 65534, 65534) != 0 ||
+            ::access(QFile::encodeName(mustReach).constData(), R_OK | X_OK) != 0)
+            ::_exit(77);
+        const QByteArray out = job().join(QLatin1Char('\n')).toUtf8();
+        qsizetype done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::write(fds[1], out.constData() + done, size_t(out.size() - done));
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out.isEmpty() ? QStringList() : QString::fromUtf8(out).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestWalker : public QObject {
+    Q_OBJECT
+
+    QStringList Walk(const QString& folder, bool recurse = true) {
+        test::ScriptedDesktop desktop;
+        QStringList list{folder};
+        GetSubDirectories2016(list, recurse, desktop);
+        if (!desktop.boxes.isEmpty())
+            qWarning() << "unexpected box:" << desktop.boxes.first().text;
+        return list;
+    }
+
+private slots:
+    void foldersComeLevelByLevel_data() {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<bool>("recurse");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("no sub-folders") << QStringList{} << true << QStringList{""};
+        QTest::newRow("breadth first")
+            << QStringList{"A/A1/A11", "B/B1", "A/A2"} << true
+            << QStringList{"", "A/", "B/", "A/A1/", "A/A2/", "B/B1/", "A/A1/A11/"};
+        QTest::newRow("direct sub-folders only")
+            << QStringList{"A/A1/A11", "B/B1"} << false << QStringList{"", "A/", "B/"};
+        QTest::newRow("sorted by name, case aside")
+            << QStringList{"beta", "Alpha", "Charlie", "alpha"} << true
+            << QStringList{"", "Alpha/", "alpha/", "beta/", "Charlie/"};
+        QTest::newRow("hidden folders, blanks, quotes, other scripts")
+            << QStringList{".cache/x", "my photos", "it's \"here\"", "Фото/Ελλάδα", "照片"} << true
+            << QStringList{"",      ".cache/", "it's \"here\"/", "my photos/",
+                           "Фото/", "照片/",   ".cache/x/",      "Фото/Ελλάδα/"};
+        QTest::newRow("bad characters: neither taken nor entered")
+            << QStringList{"what?/inner", "tab\there/inner", QString("del") + QChar(0x7f),
+                           QString("c1") + QChar(0x85), "ok/inner"}
+            << true << QStringList{"", "ok/", "ok/inner/"};
+        QTest::newRow("wildcard characters are ordinary")
+            << QStringList{"star*", "[set]"} << true << QStringList{"", "[set]/", "star*/"};
+    }
+    void foldersComeLevelByLevel() {
+        QFETCH(QStringList, folders);
+        QFETCH(bool, recurse);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/P/";
+        QVERIFY(MakeFolder(root));
+        for (const QString& f : folders)
+            QVERIFY(MakeFolder(root + f));
+        QVERIFY(Touch(root + "file.jpg")); // files are not folders
+        QStringList want;
+        for (const QString& e : expected)
+            want << root + e;
+        QCOMPARE(Walk(root, recurse), want);
+    }
+
+    void linksAreFollowedButNoFolderTwice() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QString root = d + "/P/";
+        QVERIFY(MakeFolder(root + "A/A1"));
+        QVERIFY(MakeFolder(root + "B"));
+        QVERIFY(MakeFolder(d + "/Outside/Deep"));
+        QVERIFY(QFile::link(root, root + "A/up"));            // back to the start
+        QVERIFY(QFile::link(root + "A", root + "A/A1/self")); // back to a parent
+        QVERIFY(QFile::link(root + "A", root + "B/toA"));     // a second road to A
+        QVERIFY(QFile::link(d + "/Outside", root + "B/out")); // leads elsewhere
+        QVERIFY(QFile::link(d + "/Outside", root + "C"));     // the same place again
+        QVERIFY(QFile::link(d + "/nowhere", root + "dead"));  // dangling
+
+        QCOMPARE(Walk(root), (QStringList{root, root + "A/", root + "B/", root + "C/",
+                                          root + "A/A1/", root + "C/Deep/"}));
+    }
+
+    void unreadableFolderIsTakenOut() {
+        QTemporaryDir dir(QStringLiteral("/tmp/vm-walker-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString root = dir.path() + "/P/";
+        QVERIFY(MakeFolder(root + "open/inner"));
+        QVERIFY(MakeFolder(root + "locked/inner"));
+        QVERIFY(MakeFolder(root + "z"));
+        QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(root + "locked").constData(), 0) == 0);
+
+        auto walk = [](QStringList list) {
+            return [list]() mutable {
+                QuietDesktop desktop;
+                GetSubDirectories2016(list, true, desktop);
+                return list;
+            };
+        };
+        const auto below = AsOrdinaryUser(dir.path(), walk({root}));
+        const auto start = AsOrdinaryUser(dir.path(), walk({root + "locked/", root + "z/"}));
+        ::chmod(QFile::encodeName(root + "locked").constData(), 0755);
+        if (!below || !start)
+            QSKIP("cannot run as an ordinary user here");
+        QCOMPARE(*below, (QStringList{root, root + "open/", root + "z/", root + "open/inner/"}));
+        // The start folder itself goes; the one after it is still handled.
+        QCOMPARE(*start, QStringList{root + "z/"});
+    }
+
+    void folderThatVanishedIsTakenOutAndTheOthersGoOn() {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/P/";
+        QVERIFY(MakeFolder(root + "A/A1"));
+        QVERIFY(MakeFolder(root + "B/B1"));
+        test::ScriptedDesktop desktop;
+        // The walk yields once for P, once for each of its sub-folders A and B, then once
+        // for A just before A is looked into: A goes away at that moment.
+        int yields = 0;
+        desktop.onYield = [&] {
+            if (++yields == 4)
+                QVERIFY(QDir(root + "A").removeRecursively());
+        };
+        QStringList list{root};
+        GetSubDirectories2016(list, true, desktop);
+        QCOMPARE(list, (QStringList{root, root + "B/", root + "B/B1/"}));
+        QVERIFY(desktop.boxes.isEmpty());
+    }
+
+    void missingFoldersAndFilesInTheListAreLeftAlone() {
+        QTemporaryDir dir;
+        QVERIFY(MakeFolder(dir.path() + "/P/A"));
+        QVERIFY(Touch(dir.path() + "/f.jpg"));
+        test::ScriptedDesktop desktop;
+        QStringList list{dir.path() + "/missing/", dir.path() + "/f.jpg/", dir.path() + "/P/"};
+        GetSubDirectories2016(list, true, desktop);
+        QCOMPARE(list, (QStringList{dir.path() + "/missing/", dir.path() + "/f.jpg/",
+                                    dir.path() + "/P/", dir.path() + "/P/A/"}));
+    }
+
+    void theWindowIsServedAfterEachFolder() {
+        QTemporaryDir dir;
+        const QString root = dir.path() + "/P/";
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(MakeFolder(root + QString("F%1/G").arg(i)));
+        test::ScriptedDesktop desktop;
+        int yields = 0;
+        desktop.onYield = [&] { ++yields; };
+        QStringList list{root};
+        GetSubDirectories2016(list, true, desktop);
+        QCOMPARE(list.size(), 41);
+        QVERIFY2(yields >= 41, qPrintable(QString::number(yields)));
+    }
+
+    void listFolderFiles_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("*.jpg") << "*.jpg"
+                               << QStringList{".hidden.jpg",    "a.jpg",     "B.JPG",
+                                              "it's \"q\".jpg", "link.jpg",  "sp ace.jpg",
+                                              "star*.jpg",      "what?.jpg", "~t.jpg",
+                                              "Фото.JpG"};
+        QTest::newRow("case aside")
+            << "*.JPG"
+            << QStringList{".hidden.jpg", "a.jpg",     "B.JPG",     "it's \"q\".jpg", "link.jpg",
+                           "sp ace.jpg",  "star*.jpg", "what?.jpg", "~t.jpg",         "Фото.JpG"};
+        QTest::newRow("*.* takes names without a dot")
+            << "*.*" << QStringList{".hidden.jpg",    "a.jpg",     "B.JPG",  "c.jpeg",
+                                    "it's \"q\".jpg", "link.jpg",  "noext",  "sp ace.jpg",
+                                    "star*.jpg",      "what?.jpg", "~t.jpg", "Фото.JpG"};
+        QTest::newRow("? is one character") << "?.jp?" << QStringList{"a.jpg", "B.JPG"};
+        QTest::newRow("a star in the pattern") << "star*" << QStringList{"star*.jpg"};
+        QTest::newRow("a.* takes a and a.x") << "a.*" << QStringList{"a.jpg"};
+        QTest::newRow("two dots") << "*..jpg" << QStringList{};
+        QTest::newRow("none") << "*.txt" << QStringList{};
+    }
+    void listFolderFiles() {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, expected);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        for (const char* n : {"a.jpg", "B.JPG", "c.jpeg", "noext", ".hidden.jpg", "~t.jpg",
+                              "sp ace.jpg", "it's \"q\".jpg", "star*.jpg", "what?.jpg", "Фото.JpG"})
+            QVERIFY(Touch(d + "/" + QString::fromUtf8(n)));
+        QVERIFY(MakeFolder(d + "/dir.jpg"));
+        QVERIFY(QFile::link(d + "/a.jpg", d + "/link.jpg"));
+        QVERIFY(QFile::link(d + "/gone.jpg", d + "/dead.jpg"));
+        QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe.jpg").constData(), 0600) == 0);
+        QCOMPARE(ListFolderFiles(d, pattern), expected);
+        QCOMPARE(ListFolderFiles(d + "/", pattern), expected);
+    }
+
+    void listFolderFilesEdges() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 130; ++i)
+            QVERIFY(Touch(dir.path() + QString("/img%1.jpg").arg(i, 3, 10, QLatin1Char('0'))));
+        const QStringList names = ListFolderFiles(dir.path(), "*.jpg");
+        QCOMPARE(names.size(), 130);
+        QCOMPARE(names.first(), QStringLiteral("img000.jpg"));
+        QCOMPARE(names.last(), QStringLiteral("img129.jpg"));
+        QVERIFY(ListFolderFiles(dir.path() + "/missing", "*.*").isEmpty());
+        QVERIFY(ListFolderFiles(dir.path() + "/img000.jpg", "*.*").isEmpty());
+    }
+
+    void isExistingFile() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        QVERIFY(Touch(d + "/.hidden.jpg"));
+        QVERIFY(QFile::link(d + "/.hidden.jpg", d + "/link.jpg"));
+        QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600) == 0);
+        QVERIFY(IsExistingFile(d + "/.hidden.jpg"));
+        QVERIFY(IsExistingFile(d + "/link.jpg"));
+        QVERIFY(!IsExistingFile(d));
+        QVERIFY(!IsExistingFile(d + "/missing.jpg"));
+        QVERIFY(!IsExistingFile(d + "/pipe"));
+        QVERIFY(!IsExistingFile(QString()));
+    }
+
+    void badCharacters_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("bad");
+        QTest::newRow("plain") << "Holiday 2021" << false;
+        QTest::newRow("cyrillic") << "Фото" << false;
+        QTest::newRow("chinese") << "照片" << false;
+        QTest::newRow("question mark") << "why?" << true;
+        QTest::newRow("tab") << "a\tb" << true;
+        QTest::newRow("DEL") << QString("a") + QChar(127) << true;
+        QTest::newRow("C1 control") << QString("a") + QChar(159) << true;
+        QTest::newRow("just above C1") << QString("a") + QChar(160) << false;
+        QTest::newRow("star and brackets") << "*[x]" << false;
+    }
+    void badCharacters() {
+        QFETCH(QString, name);
+        QFETCH(bool, bad);
+        QCOMPARE(HasBadCharacters(name), bad);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWalker)
+#include "tst_walker.moc"
