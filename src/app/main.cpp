@@ -1,16 +1,21 @@
+#include "CommandLine.h"
 #include "MainWindow.h"
+#include "filelist/FolderAdd.h"
 #include "platform/QtDesktop.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    vm::ShowHelpAndExitIfAsked(argc, argv);
     QApplication app(argc, argv);
+    const QStringList paths = vm::CommandLinePathsOrExit();
     vm::QtDesktop desktop;
     vm::SettingsStore settings;
     vm::MainWindow window(desktop, settings);
     desktop.setWindow(&window);
     window.Form_Load();
     window.show();
+    vm::AddDroppedPaths(window.fileList(), desktop, paths);
     return app.exec();
 }
