@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# First-run check: the INSTALLED program, started in a fresh home folder on a private X server,
+# driven as a user would with the mouse and the keyboard.
+#  1. No arguments: "Load Sample/Example Files" (the question whether to open the sample folder
+#     is answered No), then "Start Converting" in many-to-one mode; the movie lands in the
+#     default output folder, the desktop folder, and ffprobe reads it back.
+#  2. Files and folders named on the command line, as a file manager's "Open with" passes
+#     them: they start in the list, a folder with its sub-folders; "Start Converting" makes a
+#     movie of exactly those images.
+# Usage: first-run-check.sh BUILD        Exit code 77: a tool or a shipped piece is missing.
+set -uo pipefail
+BUILD=$(cd "$1" && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+. "$HERE/x11.sh"
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+for tool in Xvfb xdotool ffprobe ffmpeg; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+T=$(mktemp -d /tmp/velmarrow-firstrun.XXXXXX)
+APP_PID=
+cleanup() {
+    if [ -n "$APP_PID" ]; then
+        kill "$APP_PID" 2>/dev/null
+        wait "$APP_PID" 2>/dev/null
+    fi
+    stop_xvfb
+    rm -rf "$T"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    if [ -n "${DISPLAY:-}" ]; then
+        screenshot "$BUILD/e2e-first-run-failure.png" 2>/dev/null &&
+            echo "the screen at that moment: $BUILD/e2e-first-run-failure.png"
+    fi
+    [ -s "$T/app.log" ] && {
+        echo "--- program output"
+        cat "$T/app.log"
+    }
+    exit 1
+}
+
+# Install as `make install` does, into a prefix of our own.
+cmake --install "$BUILD" --prefix "$T/prefix" >"$T/install.log" 2>&1 || {
+    cat "$T/install.log"
+    echo "FAIL: cmake --install"
+    exit 1
+}
+P=$T/prefix
+shopt -s nullglob
+samples=("$P"/lib/velmarrow/Samples/*)
+((${#samples[@]})) || skip "no sample images are installed (Samples/ is empty)"
+if "$P/bin/jpeg2swf" --help 2>&1 | grep -q 'not built yet'; then
+    skip "jpeg2swf is still a placeholder"
+fi
+
+# A fresh user: empty home with the desktop folder a desktop session creates at first login.
+export HOME=$T/home
+mkdir -p "$HOME/Desktop"
+export XDG_RUNTIME_DIR=$T/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME SESSION_MANAGER
+export QT_QPA_PLATFORM=xcb
+export PATH="$P/bin:$PATH"
+start_xvfb "$T" || skip "Xvfb does not start: $(cat "$T/xvfb.log" 2>/dev/null)"
+
+MAIN='^Velmarrow Software$'
+BOX='^Velmarrow$'
+ERROR_BOX='^Application Error$'
+
+# Starts the installed program through PATH, as the launcher does, in the given working folder.
+start_app() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec velmarrow "$@") >"$T/app.log" 2>&1 &
+    APP_PID=$!
+    WIN=$(wait_window "$MAIN" 20) || fail "the main window did not appear"
+    sleep 0.5
+    if wait_window "$ERROR_BOX" 0 >/dev/null || wait_window "$BOX" 0 >/dev/null; then
+        fail "a box is open at start-up"
+    fi
+}
+
+stop_app() {
+    kill "$APP_PID" 2>/dev/null
+    wait "$APP_PID" 2>/dev/null
+    APP_PID=
+    wait_window_gone "$MAIN" 10 || fail "the main window stays after the program ended"
+}
+
+# Clicks "Start Converting", waits for the result box, closes it and checks the movie.
+convert_and_check() {
+    local movie=$1 frames=$2 seconds=$3
+    click_twips "$WIN" 120 7740 7800 405
+    local box
+    box=$(wait_window "$BOX" "$seconds") || fail "no result box after 'Start Converting'"
+    wait_window "$ERROR_BOX" 0 >/dev/null && fail "an error box appeared during the conversion"
+    [ -f "$movie" ] || fail "the result box appeared, but $movie is not there"
+    press_key "$box" Return
+    wait_window_gone "$BOX" 10 || fail "the result box does not close with Return"
+    local probe
+    probe=$(ffprobe -v error -count_frames -show_entries format=format_name:stream=codec_type,nb_read_frames \
+        -of default=noprint_wrappers=1 "$movie" 2>&1) || fail "ffprobe cannot read $movie: $probe"
+    grep -qx 'format_name=swf' <<<"$probe" || fail "$movie is no SWF movie: $probe"
+    grep -qx 'codec_type=video' <<<"$probe" || fail "$movie shows no pictures: $probe"
+    local read
+    read=$(sed -n 's/^nb_read_frames=//p' <<<"$probe" | head -n1)
+    [ "$read" = "$frames" ] || fail "$movie holds $read pictures, expected $frames: $probe"
+    echo "  $movie: $(stat -c %s "$movie") bytes, $read pictures"
+}
+
+MOVIE=$HOME/Desktop/output.swf
+
+echo "1. first start, samples, many to one"
+start_app "$HOME"
+click_twips "$WIN" 4080 3760 3840 405 # Load Sample/Example Files
+question=$(wait_window "$BOX" 10) || fail "no question after 'Load Sample/Example Files'"
+press_key "$question" Escape # No: do not open the sample folder
+wait_window_gone "$BOX" 10 || fail "the question does not close with Escape"
+convert_and_check "$MOVIE" "${#samples[@]}" $((${#samples[@]} + 30))
+[ -f "$HOME/.config/Marrowind/Velmarrow Software.conf" ] ||
+    fail "the settings are not in ~/.config/Marrowind/Velmarrow Software.conf"
+stop_app
+
+echo "2. files and folders named on the command line"
+rm -f "$MOVIE"
+mkdir -p "$T/pics/trip/day 2"
+cp "${samples[0]}" "$T/pics/trip/first.jpg"
+cp "${samples[0]}" "$T/pics/trip/day 2/second.jpg"
+cp "${samples[0]}" "$T/pics/trip/~lock.jpg" # not an image the user means: skipped like a drop
+cp "${samples[0]}" "$T/pics/single.jpg"
+# A relative name is taken from the working folder; the folder brings its sub-folder's file.
+start_app "$T/pics" single.jpg "$T/pics/trip"
+convert_and_check "$MOVIE" 3 30
+stop_app
+
+echo "first-run check OK"
