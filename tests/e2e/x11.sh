@@ -90,6 +90,6 @@ screenshot() {
     if [ -n "$win" ]; then
         eval "$(xdotool getwindowgeometry --shell "$win")"
     fi
-    ffmpeg -loglevel error -y -f x11grab -video_size "${WIDTH}x${HEIGHT}" \
+    ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" \
         -i "${DISPLAY}+${X},${Y}" -frames:v 1 "$file"
 }
