@@ -32,16 +32,18 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
+# Reports to stderr, so that it also works inside $(...).
 fail() {
-    echo "FAIL: $*"
-    if [ -n "${DISPLAY:-}" ]; then
-        screenshot "$BUILD/e2e-first-run-failure.png" 2>/dev/null &&
+    {
+        echo "FAIL: $*"
+        if [ -n "${DISPLAY:-}" ] && screenshot "$BUILD/e2e-first-run-failure.png" 2>/dev/null; then
             echo "the screen at that moment: $BUILD/e2e-first-run-failure.png"
-    fi
-    [ -s "$T/app.log" ] && {
-        echo "--- program output"
-        cat "$T/app.log"
-    }
+        fi
+        if [ -s "$T/app.log" ]; then
+            echo "--- program output"
+            cat "$T/app.log"
+        fi
+    } >&2
     exit 1
 }
 
@@ -71,7 +73,15 @@ start_xvfb "$T" || skip "Xvfb does not start: $(cat "$T/xvfb.log" 2>/dev/null)"
 
 MAIN='^Velmarrow Software$'
 BOX='^Velmarrow$'
-ERROR_BOX='^Application Error$'
+ANY_BOX='^(Velmarrow|Application Error)$'
+
+# Waits for the program's next box; an error box fails the check (the screenshot shows it).
+wait_box() {
+    local what=$1 seconds=$2 box
+    box=$(wait_window "$ANY_BOX" "$seconds") || fail "no box after $what"
+    [ "$(xdotool getwindowname "$box")" = "Application Error" ] && fail "an error box after $what"
+    echo "$box"
+}
 
 # Starts the installed program through PATH, as the launcher does, in the given working folder.
 start_app() {
@@ -81,9 +91,7 @@ start_app() {
     APP_PID=$!
     WIN=$(wait_window "$MAIN" 20) || fail "the main window did not appear"
     sleep 0.5
-    if wait_window "$ERROR_BOX" 0 >/dev/null || wait_window "$BOX" 0 >/dev/null; then
-        fail "a box is open at start-up"
-    fi
+    wait_window "$ANY_BOX" 0 >/dev/null && fail "a box is open at start-up"
 }
 
 stop_app() {
@@ -98,8 +106,7 @@ convert_and_check() {
     local movie=$1 frames=$2 seconds=$3
     click_twips "$WIN" 120 7740 7800 405
     local box
-    box=$(wait_window "$BOX" "$seconds") || fail "no result box after 'Start Converting'"
-    wait_window "$ERROR_BOX" 0 >/dev/null && fail "an error box appeared during the conversion"
+    box=$(wait_box "'Start Converting'" "$seconds") || exit 1
     [ -f "$movie" ] || fail "the result box appeared, but $movie is not there"
     press_key "$box" Return
     wait_window_gone "$BOX" 10 || fail "the result box does not close with Return"
@@ -119,7 +126,7 @@ MOVIE=$HOME/Desktop/output.swf
 echo "1. first start, samples, many to one"
 start_app "$HOME"
 click_twips "$WIN" 4080 3760 3840 405 # Load Sample/Example Files
-question=$(wait_window "$BOX" 10) || fail "no question after 'Load Sample/Example Files'"
+question=$(wait_box "'Load Sample/Example Files'" 10) || exit 1
 press_key "$question" Escape # No: do not open the sample folder
 wait_window_gone "$BOX" 10 || fail "the question does not close with Escape"
 convert_and_check "$MOVIE" "${#samples[@]}" $((${#samples[@]} + 30))

@@ -79,7 +79,7 @@ click_twips() {
 # Gives a window the keyboard focus and presses a key there.
 press_key() {
     local win=$1 key=$2
-    xdotool windowfocus --sync "$win" 2>/dev/null || true
+    timeout 5 xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key --clearmodifiers "$key"
 }
 
