@@ -9,9 +9,9 @@
 int main(int argc, char* argv[]) {
     vm::ShowHelpAndExitIfAsked(argc, argv);
     QApplication app(argc, argv);
-    const QStringList paths = vm::CommandLinePathsOrExit();
     vm::QtDesktop desktop;
     vm::SettingsStore settings;
+    const QStringList paths = vm::CommandLinePathsOrExit();
     vm::MainWindow window(desktop, settings);
     desktop.setWindow(&window);
     window.Form_Load();
