@@ -41,7 +41,7 @@ for want in './usr/lib/velmarrow/velmarrow' './usr/lib/velmarrow/jpeg2swf' \
 done
 if [ -d "$BUILD/bin/Samples" ]; then
     want=$(find "$BUILD/bin/Samples" -type f | wc -l)
-    have=$(grep -c ' \./usr/lib/velmarrow/Samples/[^/]*$' <<<"$contents")
+    have=$(grep -cE ' \./usr/lib/velmarrow/Samples/[^/]+$' <<<"$contents")
     [ "$want" = "$have" ] || fail "the package holds $have samples, the build $want"
 fi
 
