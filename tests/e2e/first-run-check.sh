@@ -4,9 +4,9 @@
 #  1. No arguments: "Load Sample/Example Files" (the question whether to open the sample folder
 #     is answered No), then "Start Converting" in many-to-one mode; the movie lands in the
 #     default output folder, the desktop folder, and ffprobe reads it back.
-#  2. Files and folders named on the command line, as a file manager's "Open with" passes
-#     them: they start in the list, a folder with its sub-folders; "Start Converting" makes a
-#     movie of exactly those images.
+#  2. Files and a folder opened with the launcher's command line, as a file manager's
+#     "Open with" passes them: they start in the list, the folder with its sub-folders;
+#     "Start Converting" makes a movie of exactly those images.
 # Usage: first-run-check.sh BUILD        Exit code 77: a tool or a shipped piece is missing.
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -83,11 +83,11 @@ wait_box() {
     echo "$box"
 }
 
-# Starts the installed program through PATH, as the launcher does, in the given working folder.
+# Runs a command line (the installed program found through PATH) in the given working folder.
 start_app() {
     local folder=$1
     shift
-    (cd "$folder" && exec velmarrow "$@") >"$T/app.log" 2>&1 &
+    (cd "$folder" && exec "$@") >"$T/app.log" 2>&1 &
     APP_PID=$!
     WIN=$(wait_window "$MAIN" 20) || fail "the main window did not appear"
     sleep 0.5
@@ -124,7 +124,7 @@ convert_and_check() {
 MOVIE=$HOME/Desktop/output.swf
 
 echo "1. first start, samples, many to one"
-start_app "$HOME"
+start_app "$HOME" velmarrow
 click_twips "$WIN" 4080 3760 3840 405 # Load Sample/Example Files
 question=$(wait_box "'Load Sample/Example Files'" 10) || exit 1
 press_key "$question" Escape # No: do not open the sample folder
@@ -134,15 +134,27 @@ convert_and_check "$MOVIE" "${#samples[@]}" $((${#samples[@]} + 30))
     fail "the settings are not in ~/.config/Marrowind/Velmarrow Software.conf"
 stop_app
 
-echo "2. files and folders named on the command line"
+echo "2. files and folders opened through the launcher, as a file manager does"
 rm -f "$MOVIE"
 mkdir -p "$T/pics/trip/day 2"
 cp "${samples[0]}" "$T/pics/trip/first.jpg"
 cp "${samples[0]}" "$T/pics/trip/day 2/second.jpg"
 cp "${samples[0]}" "$T/pics/trip/~lock.jpg" # not an image the user means: skipped like a drop
 cp "${samples[0]}" "$T/pics/single.jpg"
-# A relative name is taken from the working folder; the folder brings its sub-folder's file.
-start_app "$T/pics" single.jpg "$T/pics/trip"
+# The launcher's command line with %F replaced by the chosen files, as the desktop does it; the
+# folder brings the file of its sub-folder too.
+exec_line=$(sed -n 's/^Exec=//p' "$P/share/applications/velmarrow.desktop")
+read -ra words <<<"$exec_line"
+command=()
+for w in "${words[@]}"; do
+    if [ "$w" = "%F" ]; then
+        command+=("$T/pics/single.jpg" "$T/pics/trip")
+    else
+        command+=("$w")
+    fi
+done
+[ "${#command[@]}" -gt "${#words[@]}" ] || fail "the launcher's command line takes no files: $exec_line"
+start_app "$HOME" "${command[@]}"
 convert_and_check "$MOVIE" 3 30
 stop_app
 
