@@ -108,8 +108,7 @@ convert_and_check() {
     local box
     box=$(wait_box "'Start Converting'" "$seconds") || exit 1
     [ -f "$movie" ] || fail "the result box appeared, but $movie is not there"
-    press_key "$box" Return
-    wait_window_gone "$BOX" 10 || fail "the result box does not close with Return"
+    answer_box "$box" Return || fail "the result box does not close with Return"
     local probe
     probe=$(ffprobe -v error -count_frames -show_entries format=format_name:stream=codec_type,nb_read_frames \
         -of default=noprint_wrappers=1 "$movie" 2>&1) || fail "ffprobe cannot read $movie: $probe"
@@ -127,8 +126,8 @@ echo "1. first start, samples, many to one"
 start_app "$HOME" velmarrow
 click_twips "$WIN" 4080 3760 3840 405 # Load Sample/Example Files
 question=$(wait_box "'Load Sample/Example Files'" 10) || exit 1
-press_key "$question" Escape # No: do not open the sample folder
-wait_window_gone "$BOX" 10 || fail "the question does not close with Escape"
+answer_box "$question" Escape || fail "the question does not close with Escape" # No
+wait_window_gone "$ANY_BOX" 2 || fail "a box after answering No"
 convert_and_check "$MOVIE" "${#samples[@]}" $((${#samples[@]} + 30))
 [ -f "$HOME/.config/Marrowind/Velmarrow Software.conf" ] ||
     fail "the settings are not in ~/.config/Marrowind/Velmarrow Software.conf"

@@ -83,6 +83,22 @@ press_key() {
     xdotool key --clearmodifiers "$key"
 }
 
+# Answers a box with a key and waits until that box has gone; the key is pressed again (up to
+# three times) should the first press reach the box before it took the focus.
+answer_box() {
+    local box=$1 key=$2 try i
+    for try in 1 2 3; do
+        press_key "$box" "$key"
+        for i in $(seq 15); do
+            xdotool getwindowname "$box" >/dev/null 2>&1 || return 0
+            [ -z "$(xdotool search --onlyvisible --class '^velmarrow$' 2>/dev/null | grep -x "$box")" ] &&
+                return 0
+            sleep 0.2
+        done
+    done
+    return 1
+}
+
 # Saves the whole screen, or the given window, as a PNG.
 screenshot() {
     local file=$1 win=${2:-}
