@@ -1,0 +1,76 @@
+# Installation: Velmarrow keeps its application folder as a whole, PREFIX/lib/velmarrow, with
+# the two programs, Samples/ and the cursor files beside each other (the program looks for them
+# in its own folder). PREFIX/bin holds links to both programs; the launcher and the icon go to
+# the desktop's usual places. `make package` wraps the same in a Debian package.
+
+set(VM_INSTALL_APP_DIR lib/velmarrow)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The application folder.
+install(TARGETS velmarrow jpeg2swf RUNTIME DESTINATION ${VM_INSTALL_APP_DIR})
+install(DIRECTORY ${VM_APP_DIR}/Samples DESTINATION ${VM_INSTALL_APP_DIR} OPTIONAL
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+install(FILES ${VM_APP_DIR}/HAND-M.CUR ${VM_APP_DIR}/drag.ico DESTINATION ${VM_INSTALL_APP_DIR}
+        OPTIONAL)
+install(DIRECTORY ${VM_APP_DIR}/x DESTINATION ${VM_INSTALL_APP_DIR} OPTIONAL)
+
+# PREFIX/bin/velmarrow and PREFIX/bin/jpeg2swf: relative links into the application folder,
+# made in the build tree and installed as links, so they hold under any prefix and DESTDIR.
+set(VM_LINK_DIR ${CMAKE_BINARY_DIR}/install-links)
+file(MAKE_DIRECTORY ${VM_LINK_DIR})
+foreach(program velmarrow jpeg2swf)
+    file(CREATE_LINK ../${VM_INSTALL_APP_DIR}/${program} ${VM_LINK_DIR}/${program} SYMBOLIC)
+    install(FILES ${VM_LINK_DIR}/${program} DESTINATION bin)
+endforeach()
+
+# Launcher: the desktop's menu and "Open with" for JPEG images.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/velmarrow.desktop DESTINATION share/applications)
+
+# The application icon in the hicolor theme, one file per square size found among
+# resources/icons/velmarrow*.png (the size is read from the PNG header).
+file(GLOB VM_ICONS ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow*.png)
+set(VM_ICON_SIZES)
+foreach(icon ${VM_ICONS})
+    file(READ ${icon} header OFFSET 16 LIMIT 8 HEX)
+    string(LENGTH "${header}" header_length)
+    if(NOT header_length EQUAL 16)
+        continue()
+    endif()
+    string(SUBSTRING "${header}" 0 8 width_hex)
+    string(SUBSTRING "${header}" 8 8 height_hex)
+    math(EXPR width "0x${width_hex}")
+    math(EXPR height "0x${height_hex}")
+    if(NOT width EQUAL height OR width IN_LIST VM_ICON_SIZES)
+        continue()
+    endif()
+    list(APPEND VM_ICON_SIZES ${width})
+    install(FILES ${icon} DESTINATION share/icons/hicolor/${width}x${width}/apps
+            RENAME velmarrow.png)
+endforeach()
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow.svg)
+    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow.svg
+            DESTINATION share/icons/hicolor/scalable/apps)
+endif()
+
+# Debian package (`make package`): installs under /usr; its dependencies are the Debian
+# packages of the libraries the programs link (dpkg-shlibdeps, from dpkg-dev).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velmarrow)
+set(CPACK_PACKAGE_VENDOR "Marrowind")
+set(CPACK_PACKAGE_CONTACT "Team Marrowind <support@marrowind.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns JPEG images into Flash movies (SWF)")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Velmarrow gathers JPEG images in a list and turns them into Flash movies:\n\
+all images into one animated movie, or one movie per image. It comes with its\n\
+own converter, jpeg2swf, which can also be used on its own from the command line.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.marrowind.example/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window is laid out for Arial; Liberation Sans has its metrics.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+include(CPack)
