@@ -1,0 +1,287 @@
+#include "Converter.h"
+
+#include "Failure.h"
+#include "FrameTiming.h"
+#include "ImagePrep.h"
+#include "OutputFile.h"
+#include "SwfWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <zlib.h>
+
+namespace j2s {
+
+namespace {
+
+// Images are already compressed; zlib's fastest level keeps -z cheap.
+constexpr int kZlibLevel = 1;
+
+struct Entry {
+    std::string path;
+    size_t unique = 0; // index of the first entry naming the same file
+    Size size;         // shown size
+    JpegInfo info;
+};
+
+std::string StatError(int err) {
+    switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+        return "file not found";
+    case EACCES:
+        return "permission denied";
+    default:
+        return std::strerror(err);
+    }
+}
+
+std::string SizeText(Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+class Pipeline {
+public:
+    Pipeline(const Options& o, std::vector<Entry>& entries, SwfWriter& writer,
+             uint32_t framesPerImage, std::FILE* err)
+        : options_(o), entries_(entries), writer_(writer), framesPerImage_(framesPerImage),
+          err_(err), shapeIds_(entries.size(), 0) {}
+
+    // Empty on success, else the one-line reason.
+    std::string Run(int threads) {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t) {
+            helpers.emplace_back([this] { Work(); });
+        }
+        Work();
+        for (auto& h : helpers) {
+            h.join();
+        }
+        return error_;
+    }
+
+private:
+    void Work() {
+        std::unique_ptr<ImagePreparer> prep;
+        try {
+            prep = std::make_unique<ImagePreparer>(options_.quality);
+        } catch (const std::exception& e) {
+            Fail(e.what());
+            return;
+        }
+        for (;;) {
+            size_t i;
+            {
+                std::lock_guard lk(m_);
+                if (failed_ || next_ >= entries_.size()) {
+                    return;
+                }
+                i = next_++;
+            }
+            const Entry& e = entries_[i];
+            const PreparedImage* image = nullptr;
+            std::string problem;
+            if (e.unique == i) {
+                try {
+                    image = &prep->PrepareFile(e.path, e.size);
+                } catch (const Failure& f) {
+                    problem = e.path + ": " + f.what();
+                } catch (const std::bad_alloc&) {
+                    problem = e.path + ": not enough memory";
+                } catch (const std::exception& ex) {
+                    problem = e.path + ": " + ex.what();
+                }
+            }
+            {
+                // Images are written in order; a failure is reported for the first bad one.
+                std::unique_lock lk(m_);
+                cv_.wait(lk, [&] { return turn_ == i || failed_; });
+                if (failed_) {
+                    return;
+                }
+            }
+            if (problem.empty()) {
+                try {
+                    Write(i, image);
+                } catch (const std::exception& ex) {
+                    problem = ex.what();
+                }
+            }
+            std::lock_guard lk(m_);
+            if (!problem.empty()) {
+                failed_ = true;
+                error_ = problem;
+            } else {
+                ++turn_;
+            }
+            cv_.notify_all();
+            if (failed_) {
+                return;
+            }
+        }
+    }
+
+    void Write(size_t i, const PreparedImage* image) {
+        const Entry& e = entries_[i];
+        const bool last = i + 1 == entries_.size();
+        const bool stop = last && !options_.loop;
+        if (!image) {
+            if (options_.verbose) {
+                std::fprintf(err_, "jpeg2swf: [%zu/%zu] %s: same file as image %zu, shown again\n",
+                             i + 1, entries_.size(), e.path.c_str(), e.unique + 1);
+            }
+            writer_.ShowAgain(shapeIds_[e.unique], framesPerImage_, stop);
+            return;
+        }
+        if (image->scaled) {
+            std::fprintf(err_, "jpeg2swf: %s: note: %s is larger than %s; scaled down to %s\n",
+                         e.path.c_str(), SizeText(image->sourceSize).c_str(),
+                         options_.stageWidth || options_.stageHeight ? "the stage"
+                                                                     : "a player shows",
+                         SizeText(image->size).c_str());
+        }
+        if (options_.verbose) {
+            std::fprintf(err_, "jpeg2swf: [%zu/%zu] %s: %s\n", i + 1, entries_.size(),
+                         e.path.c_str(), image->description.c_str());
+        }
+        shapeIds_[i] = writer_.AddImage(image->jpeg, image->size.width, image->size.height,
+                                        framesPerImage_, stop);
+    }
+
+    void Fail(std::string message) {
+        std::lock_guard lk(m_);
+        if (!failed_) {
+            failed_ = true;
+            error_ = std::move(message);
+        }
+        cv_.notify_all();
+    }
+
+    const Options& options_;
+    std::vector<Entry>& entries_;
+    SwfWriter& writer_;
+    uint32_t framesPerImage_;
+    std::FILE* err_;
+    std::vector<uint16_t> shapeIds_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    size_t next_ = 0, turn_ = 0;
+    bool failed_ = false;
+    std::string error_;
+};
+
+} // namespace
+
+int Convert(const Options& options, std::FILE* err) {
+    auto fail = [&](const std::string& message) {
+        std::fprintf(err, "jpeg2swf: %s\n", message.c_str());
+        return 1;
+    };
+    const uint32_t count = static_cast<uint32_t>(options.inputs.size());
+    FrameTiming timing = SingleFrameTiming();
+    if (options.rate) {
+        TimingResult t = ComputeFrameTiming(*options.rate, count);
+        if (!t.timing) {
+            return fail(t.error);
+        }
+        timing = *t.timing;
+    } else if (count != 1) {
+        return fail("several input files need a rate (-r RATE)");
+    }
+
+    // Every header first: a bad file fails before anything is written, and the stage is known.
+    Limits limits;
+    if (options.stageWidth) {
+        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
+    }
+    if (options.stageHeight) {
+        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
+    }
+    std::vector<Entry> entries(count);
+    std::map<std::pair<dev_t, ino_t>, size_t> seen;
+    std::vector<uint8_t> scratch;
+    uint32_t stageW = 0, stageH = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Entry& e = entries[i];
+        e.path = options.inputs[i];
+        e.unique = i;
+        struct stat st {};
+        if (::stat(e.path.c_str(), &st) != 0) {
+            return fail(e.path + ": " + StatError(errno));
+        }
+        if (S_ISREG(st.st_mode)) {
+            auto [it, fresh] = seen.try_emplace({st.st_dev, st.st_ino}, i);
+            if (!fresh) {
+                e.unique = it->second;
+                e.info = entries[e.unique].info;
+                e.size = entries[e.unique].size;
+                continue;
+            }
+        }
+        try {
+            e.info = ReadJpegHeader(e.path, scratch);
+        } catch (const Failure& f) {
+            return fail(e.path + ": " + f.what());
+        }
+        e.size = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), limits);
+        stageW = std::max(stageW, e.size.width);
+        stageH = std::max(stageH, e.size.height);
+    }
+    scratch = {};
+    if (options.stageWidth) {
+        stageW = options.stageWidth;
+    }
+    if (options.stageHeight) {
+        stageH = options.stageHeight;
+    }
+
+    try {
+        OutputFile out(options.output);
+        FdSink file(out.Fd(), options.output);
+        std::unique_ptr<ZlibSink> zlib;
+        if (options.compress) {
+            zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
+        }
+        SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
+        MovieSettings movie;
+        movie.compressed = options.compress;
+        movie.stageWidth = stageW;
+        movie.stageHeight = stageH;
+        movie.rate88 = timing.rate88;
+        movie.frameCount = timing.frameCount;
+        movie.background = options.background;
+        writer.Begin(movie);
+
+        size_t uniques = 0;
+        for (size_t i = 0; i < count; ++i) {
+            uniques += entries[i].unique == i;
+        }
+        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+        const int threads = uniques > 1 && cores > 1 ? 2 : 1;
+        Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
+        const std::string problem = pipeline.Run(threads);
+        if (!problem.empty()) {
+            return fail(problem);
+        }
+        writer.End();
+        out.Commit();
+    } catch (const Failure& f) {
+        return fail(f.what());
+    } catch (const std::bad_alloc&) {
+        return fail("not enough memory");
+    }
+    if (options.verbose) {
+        std::fprintf(err, "jpeg2swf: wrote %s: %u image(s), %u frame(s) at %.4f fps\n",
+                     options.output.c_str(), count, timing.frameCount, timing.rate88 / 256.0);
+    }
+    return 0;
+}
+
+} // namespace j2s

@@ -1,0 +1,91 @@
+#pragma once
+// Where the movie goes: sinks that take the bytes, and the output file that appears only when it
+// is complete (temporary file in the same folder, fsync, rename).
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace j2s {
+
+class OutputSink {
+public:
+    virtual ~OutputSink() = default;
+    // Appends a, then b.
+    virtual void Write(std::span<const uint8_t> a, std::span<const uint8_t> b = {}) = 0;
+    // Rewrites bytes of the 8-byte file header (never compressed).
+    virtual void PatchHeader(size_t offset, std::span<const uint8_t> bytes) = 0;
+    // Pushes out everything still held.
+    virtual void Finish() = 0;
+};
+
+class MemorySink : public OutputSink {
+public:
+    void Write(std::span<const uint8_t> a, std::span<const uint8_t> b = {}) override;
+    void PatchHeader(size_t offset, std::span<const uint8_t> bytes) override;
+    void Finish() override {}
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Buffered writes to a file descriptor; large pieces go out directly.
+class FdSink : public OutputSink {
+public:
+    FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    void Write(std::span<const uint8_t> a, std::span<const uint8_t> b = {}) override;
+    void PatchHeader(size_t offset, std::span<const uint8_t> bytes) override;
+    void Finish() override;
+
+private:
+    void WriteAll(std::span<const uint8_t> a, std::span<const uint8_t> b);
+    int fd_;
+    std::string name_;
+    std::vector<uint8_t> buffer_;
+    uint64_t flushed_ = 0; // bytes already in the file
+};
+
+// The SWF "CWS" form: the first 8 bytes as they are, everything after one zlib stream.
+class ZlibSink : public OutputSink {
+public:
+    ZlibSink(OutputSink& inner, int level);
+    ~ZlibSink() override;
+    void Write(std::span<const uint8_t> a, std::span<const uint8_t> b = {}) override;
+    void PatchHeader(size_t offset, std::span<const uint8_t> bytes) override;
+    void Finish() override;
+
+private:
+    void Deflate(std::span<const uint8_t> data, int flush);
+    OutputSink& inner_;
+    struct Stream;
+    Stream* z_;
+    size_t raw_ = 0; // header bytes passed through so far
+    std::vector<uint8_t> out_;
+};
+
+// The movie file. Until Commit() the bytes go to a hidden temporary file beside the target; the
+// destructor removes it unless committed, and so does SIGINT/SIGTERM/SIGHUP.
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path); // throws Failure
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    int Fd() const { return fd_; }
+    const std::string& Name() const { return path_; }
+    void Commit(); // throws Failure
+
+private:
+    std::string path_;   // as given
+    std::string target_; // what gets replaced (symbolic links followed)
+    std::string temp_;
+    int fd_ = -1;
+    bool direct_ = false; // a device such as /dev/null: written in place
+    bool committed_ = false;
+};
+
+} // namespace j2s
