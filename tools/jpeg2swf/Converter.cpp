@@ -7,13 +7,9 @@
 #include "SwfWriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <zlib.h>
 
@@ -26,22 +22,9 @@ constexpr int kZlibLevel = 1;
 
 struct Entry {
     std::string path;
-    size_t unique = 0; // index of the first entry naming the same file
-    Size size;         // shown size
+    Size size; // shown size
     JpegInfo info;
 };
-
-std::string StatError(int err) {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:
-        return "file not found";
-    case EACCES:
-        return "permission denied";
-    default:
-        return std::strerror(err);
-    }
-}
 
 std::string SizeText(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
@@ -52,7 +35,7 @@ public:
     Pipeline(const Options& o, std::vector<Entry>& entries, SwfWriter& writer,
              uint32_t framesPerImage, std::FILE* err)
         : options_(o), entries_(entries), writer_(writer), framesPerImage_(framesPerImage),
-          err_(err), shapeIds_(entries.size(), 0) {}
+          err_(err) {}
 
     // Empty on success, else the one-line reason.
     std::string Run(int threads) {
@@ -88,16 +71,14 @@ private:
             const Entry& e = entries_[i];
             const PreparedImage* image = nullptr;
             std::string problem;
-            if (e.unique == i) {
-                try {
-                    image = &prep->PrepareFile(e.path, e.size);
-                } catch (const Failure& f) {
-                    problem = e.path + ": " + f.what();
-                } catch (const std::bad_alloc&) {
-                    problem = e.path + ": not enough memory";
-                } catch (const std::exception& ex) {
-                    problem = e.path + ": " + ex.what();
-                }
+            try {
+                image = &prep->PrepareFile(e.path, e.size);
+            } catch (const Failure& f) {
+                problem = e.path + ": " + f.what();
+            } catch (const std::bad_alloc&) {
+                problem = e.path + ": not enough memory";
+            } catch (const std::exception& ex) {
+                problem = e.path + ": " + ex.what();
             }
             {
                 // Images are written in order; a failure is reported for the first bad one.
@@ -109,7 +90,7 @@ private:
             }
             if (problem.empty()) {
                 try {
-                    Write(i, image);
+                    Write(i, *image);
                 } catch (const std::exception& ex) {
                     problem = ex.what();
                 }
@@ -128,31 +109,22 @@ private:
         }
     }
 
-    void Write(size_t i, const PreparedImage* image) {
+    void Write(size_t i, const PreparedImage& image) {
         const Entry& e = entries_[i];
         const bool last = i + 1 == entries_.size();
         const bool stop = last && !options_.loop;
-        if (!image) {
-            if (options_.verbose) {
-                std::fprintf(err_, "jpeg2swf: [%zu/%zu] %s: same file as image %zu, shown again\n",
-                             i + 1, entries_.size(), e.path.c_str(), e.unique + 1);
-            }
-            writer_.ShowAgain(shapeIds_[e.unique], framesPerImage_, stop);
-            return;
-        }
-        if (image->scaled) {
+        if (image.scaled) {
             std::fprintf(err_, "jpeg2swf: %s: note: %s is larger than %s; scaled down to %s\n",
-                         e.path.c_str(), SizeText(image->sourceSize).c_str(),
+                         e.path.c_str(), SizeText(image.sourceSize).c_str(),
                          options_.stageWidth || options_.stageHeight ? "the stage"
                                                                      : "a player shows",
-                         SizeText(image->size).c_str());
+                         SizeText(image.size).c_str());
         }
         if (options_.verbose) {
             std::fprintf(err_, "jpeg2swf: [%zu/%zu] %s: %s\n", i + 1, entries_.size(),
-                         e.path.c_str(), image->description.c_str());
+                         e.path.c_str(), image.description.c_str());
         }
-        shapeIds_[i] = writer_.AddImage(image->jpeg, image->size.width, image->size.height,
-                                        framesPerImage_, stop);
+        writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_, stop);
     }
 
     void Fail(std::string message) {
@@ -169,7 +141,6 @@ private:
     SwfWriter& writer_;
     uint32_t framesPerImage_;
     std::FILE* err_;
-    std::vector<uint16_t> shapeIds_;
     std::mutex m_;
     std::condition_variable cv_;
     size_t next_ = 0, turn_ = 0;
@@ -205,26 +176,11 @@ int Convert(const Options& options, std::FILE* err) {
         limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
     }
     std::vector<Entry> entries(count);
-    std::map<std::pair<dev_t, ino_t>, size_t> seen;
     std::vector<uint8_t> scratch;
     uint32_t stageW = 0, stageH = 0;
     for (size_t i = 0; i < count; ++i) {
         Entry& e = entries[i];
         e.path = options.inputs[i];
-        e.unique = i;
-        struct stat st {};
-        if (::stat(e.path.c_str(), &st) != 0) {
-            return fail(e.path + ": " + StatError(errno));
-        }
-        if (S_ISREG(st.st_mode)) {
-            auto [it, fresh] = seen.try_emplace({st.st_dev, st.st_ino}, i);
-            if (!fresh) {
-                e.unique = it->second;
-                e.info = entries[e.unique].info;
-                e.size = entries[e.unique].size;
-                continue;
-            }
-        }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
         } catch (const Failure& f) {
@@ -259,12 +215,8 @@ int Convert(const Options& options, std::FILE* err) {
         movie.background = options.background;
         writer.Begin(movie);
 
-        size_t uniques = 0;
-        for (size_t i = 0; i < count; ++i) {
-            uniques += entries[i].unique == i;
-        }
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const int threads = uniques > 1 && cores > 1 ? 2 : 1;
+        const int threads = count > 1 && cores > 1 ? 2 : 1;
         Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
         const std::string problem = pipeline.Run(threads);
         if (!problem.empty()) {

@@ -19,6 +19,7 @@ namespace j2s {
 namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
+constexpr uint64_t kReaderChunk = 4096;
 
 std::string WriteError(const std::string& name, int err) {
     if (err == ENOSPC || err == EDQUOT) {
@@ -196,6 +197,7 @@ void ZlibSink::Deflate(std::span<const uint8_t> data, int flush) {
         const size_t produced = out_.size() - z_->z.avail_out;
         if (produced) {
             inner_.Write({out_.data(), produced});
+            compressed_ += produced;
         }
         if (flush == Z_FINISH ? rc == Z_STREAM_END : z_->z.avail_out != 0) {
             break;
@@ -207,7 +209,64 @@ void ZlibSink::PatchHeader(size_t offset, std::span<const uint8_t> bytes) {
     inner_.PatchHeader(offset, bytes);
 }
 
+// Some readers (ffmpeg's SWF demuxer, for one) inflate in 4096-byte input chunks and drop the
+// output of the call that reaches the end of the stream. So the stream's last data ends on such
+// a boundary, padded with blocks that decode to nothing, and the final block comes alone.
+std::vector<uint8_t> DeflatePadding(uint64_t compressedSoFar) {
+    static const std::vector<uint8_t> kEmptyStored = {0x00, 0x00, 0x00, 0xFF, 0xFF};
+    // Byte-aligned runs of empty fixed-code blocks closed by an empty stored block: 6, 7, 9 bytes.
+    static const std::vector<uint8_t> kFill6 = {0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+    static const std::vector<uint8_t> kFill7 = {0x02, 0x08, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+    static const std::vector<uint8_t> kFill9 = {0x02, 0x08, 0x20, 0x00, 0x00,
+                                                0x00, 0x00, 0xFF, 0xFF};
+    uint64_t pad = (kReaderChunk - compressedSoFar % kReaderChunk) % kReaderChunk;
+    std::vector<uint8_t> out;
+    if (pad == 0) {
+        return out;
+    }
+    for (;;) {
+        std::vector<std::vector<uint8_t>> fill;
+        switch (pad % 5) {
+        case 1:
+            fill = {kFill6};
+            break;
+        case 2:
+            fill = {kFill7};
+            break;
+        case 3:
+            fill = {kFill6, kFill7};
+            break;
+        case 4:
+            fill = {kFill9};
+            break;
+        default:
+            break;
+        }
+        size_t fillBytes = 0;
+        for (const auto& f : fill) {
+            fillBytes += f.size();
+        }
+        if (pad < fillBytes) {
+            pad += kReaderChunk;
+            continue;
+        }
+        for (const auto& f : fill) {
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        for (uint64_t i = 0; i < (pad - fillBytes) / 5; ++i) {
+            out.insert(out.end(), kEmptyStored.begin(), kEmptyStored.end());
+        }
+        return out;
+    }
+}
+
 void ZlibSink::Finish() {
+    Deflate({}, Z_SYNC_FLUSH);
+    const std::vector<uint8_t> pad = DeflatePadding(compressed_);
+    if (!pad.empty()) {
+        inner_.Write(pad);
+        compressed_ += pad.size();
+    }
     Deflate({}, Z_FINISH);
     inner_.Finish();
 }

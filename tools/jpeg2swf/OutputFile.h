@@ -62,9 +62,14 @@ private:
     OutputSink& inner_;
     struct Stream;
     Stream* z_;
-    size_t raw_ = 0; // header bytes passed through so far
+    size_t raw_ = 0;          // header bytes passed through so far
+    uint64_t compressed_ = 0; // bytes of the zlib stream so far
     std::vector<uint8_t> out_;
 };
+
+// Padding for a zlib stream at a block boundary (`compressedSoFar` bytes long) that decodes to
+// nothing and makes the stream reach a multiple of 4096 bytes.
+std::vector<uint8_t> DeflatePadding(uint64_t compressedSoFar);
 
 // The movie file. Until Commit() the bytes go to a hidden temporary file beside the target; the
 // destructor removes it unless committed, and so does SIGINT/SIGTERM/SIGHUP.

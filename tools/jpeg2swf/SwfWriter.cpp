@@ -52,13 +52,6 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
     return shapeId;
 }
 
-void SwfWriter::ShowAgain(uint16_t shapeId, uint32_t frames, bool stop) {
-    if (!begun_ || ended_ || shapeId == 0 || shapeId >= nextId_) {
-        throw std::logic_error("ShowAgain of an undefined shape");
-    }
-    Place(shapeId, frames, stop);
-}
-
 void SwfWriter::Place(uint16_t shapeId, uint32_t frames, bool stop) {
     if (frames == 0 || framesWritten_ + frames > settings_.frameCount) {
         throw std::logic_error("more frames than the header announces");

@@ -29,11 +29,9 @@ public:
 
     void Begin(const MovieSettings& settings);
     // Defines the image (jpeg: SOI..EOI), centres it on the stage and shows it for `frames`
-    // frames; with `stop`, the last of them stops the movie. Returns the shape's id for reuse.
+    // frames; with `stop`, the last of them stops the movie.
     uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
                       uint32_t frames, bool stop);
-    // Shows an image defined earlier again.
-    void ShowAgain(uint16_t shapeId, uint32_t frames, bool stop);
     void End();
 
     uint64_t Length() const { return length_; }
