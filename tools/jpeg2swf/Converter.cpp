@@ -148,6 +148,50 @@ private:
     std::string error_;
 };
 
+std::string ConvertOne(const Options& options, const Entry& e, SwfWriter& writer, OutputFile& out,
+                       std::FILE* err) {
+    ImagePreparer prep(options.quality);
+    const PreparedImage* image = nullptr;
+    try {
+        image = &prep.PrepareFile(e.path, e.size, true);
+    } catch (const Failure& f) {
+        return e.path + ": " + f.what();
+    }
+    std::string damage;
+    std::thread check;
+    if (image->checkPending) {
+        check = std::thread([&] {
+            try {
+                prep.CheckPending();
+            } catch (const std::exception& f) {
+                damage = e.path + ": " + f.what();
+            }
+        });
+    }
+    std::string problem;
+    try {
+        if (image->scaled) {
+            std::fprintf(err, "jpeg2swf: %s: note: %s is larger than %s; scaled down to %s\n",
+                         e.path.c_str(), SizeText(image->sourceSize).c_str(),
+                         options.stageWidth || options.stageHeight ? "the stage" : "a player shows",
+                         SizeText(image->size).c_str());
+        }
+        if (options.verbose) {
+            std::fprintf(err, "jpeg2swf: [1/1] %s: %s\n", e.path.c_str(),
+                         image->description.c_str());
+        }
+        writer.AddImage(image->jpeg, image->size.width, image->size.height, frames, !options.loop);
+        writer.End();
+        out.Sync();
+    } catch (const std::exception& f) {
+        problem = f.what();
+    }
+    if (check.joinable()) {
+        check.join();
+    }
+    return !damage.empty() ? damage : problem;
+}
+
 } // namespace
 
 int Convert(const Options& options, std::FILE* err) {
@@ -216,13 +260,22 @@ int Convert(const Options& options, std::FILE* err) {
         writer.Begin(movie);
 
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        const int threads = count > 1 && cores > 1 ? 2 : 1;
-        Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
-        const std::string problem = pipeline.Run(threads);
-        if (!problem.empty()) {
-            return fail(problem);
+        if (count == 1 && cores > 1) {
+            // One image: when it passes through unchanged, its check runs while it is written
+            // and synced; the file takes its name only after both.
+            const std::string problem =
+                ConvertOne(options, entries[0], timing.framesPerImage, writer, out, err);
+            if (!problem.empty()) {
+                return fail(problem);
+            }
+        } else {
+            Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
+            const std::string problem = pipeline.Run(count > 1 && cores > 1 ? 2 : 1);
+            if (!problem.empty()) {
+                return fail(problem);
+            }
+            writer.End();
         }
-        writer.End();
         out.Commit();
     } catch (const Failure& f) {
         return fail(f.what());

@@ -222,7 +222,8 @@ ImagePreparer::~ImagePreparer() {
     tjDestroy(transformer_);
 }
 
-const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown) {
+const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
+                                                bool deferCheck) {
     Fd fd(path);
     const size_t size = fd.CheckedSize();
     if (file_.size() < size) {
@@ -233,22 +234,28 @@ const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size sh
     if (fd.ReadAt(file_.data(), size, 0) != size) {
         throw Failure("file changed while being read");
     }
-    return Prepare({file_.data(), size}, shown);
+    return Prepare({file_.data(), size}, shown, deferCheck);
 }
 
-const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown) {
+void ImagePreparer::CheckPending() {
+    if (!result_.checkPending) {
+        return;
+    }
+    const std::string damage = checker_.Check(result_.jpeg);
+    if (!damage.empty()) {
+        throw Failure(damage);
+    }
+    result_.checkPending = false;
+}
+
+const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
+                                            bool deferCheck) {
     const InspectResult r = InspectJpeg(data);
     if (r.status != InspectStatus::Ok) {
         ThrowInspect(r);
     }
     const JpegInfo& info = r.info;
     const std::span<const uint8_t> jpeg = data.first(info.end);
-
-    // Every image is decoded once before anything of it is written.
-    const std::string damage = checker_.Check(jpeg);
-    if (!damage.empty()) {
-        throw Failure(damage);
-    }
 
     result_ = PreparedImage{};
     result_.size = shown;
@@ -265,10 +272,20 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     const bool needTransform = !info.Baseline() || info.orientation != 1;
     bool reencode = needPixels;
     if (!needPixels && !needTransform) {
+        // Every image is decoded once before the movie is complete.
         result_.jpeg = jpeg;
+        result_.checkPending = true;
+        if (!deferCheck) {
+            CheckPending();
+        }
         result_.treatment = Treatment::PassedThrough;
         result_.description = what + ": passed through";
         return result_;
+    }
+    // Every image is decoded once before anything of it is written.
+    const std::string damage = checker_.Check(jpeg);
+    if (!damage.empty()) {
+        throw Failure(damage);
     }
     if (!needPixels) {
         bool notPerfect = false;

@@ -41,7 +41,8 @@ struct PreparedImage {
     Treatment treatment = Treatment::PassedThrough;
     std::string description; // for -v: what was done
     bool scaled = false;
-    Size sourceSize; // upright size before scaling
+    Size sourceSize;           // upright size before scaling
+    bool checkPending = false; // passed through unchecked: CheckPending() must still pass
 };
 
 class ImagePreparer {
@@ -53,9 +54,14 @@ public:
 
     // Reads and prepares one file for the given shown size (from FitSize). The result points into
     // this object and stays valid until the next call. Throws Failure(reason).
-    const PreparedImage& PrepareFile(const std::string& path, Size shown);
+    // With deferCheck, an image passed through byte for byte is not decoded yet (so it can be
+    // written meanwhile): CheckPending() does that, and may run on another thread.
+    const PreparedImage& PrepareFile(const std::string& path, Size shown, bool deferCheck = false);
     // Same for bytes already in memory (they must outlive the result).
-    const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown);
+    const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown,
+                                 bool deferCheck = false);
+    // Throws Failure(reason) when the deferred decode finds damage.
+    void CheckPending();
 
 private:
     void Transform(std::span<const uint8_t> jpeg, const JpegInfo& info, bool& notPerfect);

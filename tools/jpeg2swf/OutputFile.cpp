@@ -343,14 +343,8 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::Commit() {
-    if (direct_) {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        if (rc != 0 && errno != EINTR) {
-            throw Failure(WriteError(path_, errno));
-        }
-        committed_ = true;
+void OutputFile::Sync() {
+    if (synced_ || direct_) {
         return;
     }
     if (::fsync(fd_) != 0) {
@@ -361,6 +355,20 @@ void OutputFile::Commit() {
     if (rc != 0 && errno != EINTR) {
         throw Failure(WriteError(path_, errno));
     }
+    synced_ = true;
+}
+
+void OutputFile::Commit() {
+    if (direct_) {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        if (rc != 0 && errno != EINTR) {
+            throw Failure(WriteError(path_, errno));
+        }
+        committed_ = true;
+        return;
+    }
+    Sync();
     if (::rename(temp_.c_str(), target_.c_str()) != 0) {
         throw Failure(path_ + ": cannot create the file: " + std::strerror(errno));
     }

@@ -82,7 +82,8 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Name() const { return path_; }
-    void Commit(); // throws Failure
+    void Sync();   // everything on disk (fsync); throws Failure
+    void Commit(); // Sync() if not done, then the file takes its name; throws Failure
 
 private:
     std::string path_;   // as given
@@ -91,6 +92,7 @@ private:
     int fd_ = -1;
     bool direct_ = false; // a device such as /dev/null: written in place
     bool committed_ = false;
+    bool synced_ = false;
 };
 
 } // namespace j2s
