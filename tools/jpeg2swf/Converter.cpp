@@ -148,8 +148,8 @@ private:
     std::string error_;
 };
 
-std::string ConvertOne(const Options& options, const Entry& e, SwfWriter& writer, OutputFile& out,
-                       std::FILE* err) {
+std::string ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
+                       OutputFile& out, std::FILE* err) {
     ImagePreparer prep(options.quality);
     const PreparedImage* image = nullptr;
     try {
