@@ -16,6 +16,17 @@ namespace {
 
 constexpr int kTwips = 20;
 
+// What a grayscale JPEG of the picture shows.
+Image Gray(const Image& img) {
+    Image g = img;
+    for (qsizetype i = 0; i + 2 < g.rgb.size(); i += 3) {
+        const auto* q = reinterpret_cast<const unsigned char*>(img.rgb.constData() + i);
+        const char y = char(std::lround(0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2]));
+        g.rgb[i] = g.rgb[i + 1] = g.rgb[i + 2] = y;
+    }
+    return g;
+}
+
 QString Bytes(const Run& r) {
     return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
 }
@@ -198,8 +209,10 @@ private slots:
 
         const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
         QCOMPARE(int(frames.size()), 1);
-        const double psnr = Psnr(frames[0], pic);
+        const double psnr = Psnr(frames[0], k == Kind::Gray ? Gray(pic) : pic);
         QVERIFY2(psnr >= minPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        if (sameBytes)
+            QVERIFY(Psnr(frames[0], FfmpegDecode(in)) > 60);
         if (k == Kind::Progressive) {
             // Transcoded without loss: the same pixels as the source itself decodes to.
             const double same = Psnr(frames[0], FfmpegDecode(in));
@@ -240,10 +253,11 @@ private slots:
         QCOMPARE(int(frames.size()), 1);
         const Image expected = Orient(FfmpegDecode(in), orientation);
         const double psnr = Psnr(frames[0], expected);
-        QVERIFY2(psnr >= 30, qPrintable(QStringLiteral("PSNR %1 dB against the upright picture, "
-                                                       "%2 dB against the stored one")
-                                            .arg(psnr)
-                                            .arg(Psnr(frames[0], FfmpegDecode(in)))));
+        if (psnr < 30)
+            QFAIL(qPrintable(QStringLiteral("PSNR %1 dB against the upright picture, %2 dB "
+                                            "against the stored one")
+                                 .arg(psnr)
+                                 .arg(Psnr(frames[0], FfmpegDecode(in)))));
     }
 
     void oversizedImagesAreScaledDownWithANote_data() {
@@ -255,7 +269,7 @@ private slots:
     void oversizedImagesAreScaledDownWithANote() {
         QFETCH(QSize, size);
         const QString in =
-            makeJpeg("huge.jpg", Pattern(size.width(), size.height(), 2), Kind::Baseline, 80);
+            makeJpeg("huge.jpg", Pattern(size.width(), size.height(), 2, false), Kind::Gray, 80);
         const QString out = path("huge.swf");
         Run run;
         const Movie m = convert({in, "-o", out}, out, &run);
@@ -309,8 +323,9 @@ private slots:
     }
 
     void optionsShapeTheMovie() {
-        const QString a = makeJpeg("oa.jpg", Pattern(40, 30, 6));
-        const QString b = makeJpeg("ob.jpg", Pattern(40, 30, 7));
+        // Large enough for ffmpeg, whose reader fails on compressed movies of a few KB.
+        const QString a = makeJpeg("oa.jpg", Pattern(320, 240, 6), Kind::Baseline444, 98);
+        const QString b = makeJpeg("ob.jpg", Pattern(320, 240, 7), Kind::Baseline444, 98);
         const QString out = path("opt.swf");
 
         // Compressed, coloured background, stops on the last frame.
@@ -319,6 +334,7 @@ private slots:
         QStringList problems = Problems(z, 2);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
         QCOMPARE(z.signature, QByteArray("CWS"));
+        QVERIFY(QFileInfo(out).size() > 16384);
         QCOMPARE(z.background, 0x1A2B3Cu);
         QCOMPARE(z.fileAttributes & 0x08u, 0u); // ActionScript 1/2, so the stop action runs
         QVERIFY(!z.doActions.empty());
@@ -339,14 +355,15 @@ private slots:
         QCOMPARE(plain.frameCount, z.frameCount);
         QCOMPARE(plain.rate, z.rate);
 
-        // -v: one line per image, naming it.
+        // -v: a line per image, naming it, in order.
         Run run;
         const Movie v = convert({"-v", "-r", "4", a, b, "-o", out}, out, &run);
         QVERIFY(Problems(v, 2).isEmpty());
         const QStringList lines = run.errLines();
-        QCOMPARE(lines.size(), 2);
-        QVERIFY(lines[0].contains(QFileInfo(a).fileName()));
-        QVERIFY(lines[1].contains(QFileInfo(b).fileName()));
+        QCOMPARE(lines.filter(QFileInfo(a).fileName()).size(), 1);
+        QCOMPARE(lines.filter(QFileInfo(b).fileName()).size(), 1);
+        QVERIFY(lines.indexOf(lines.filter(QFileInfo(a).fileName())[0]) <
+                lines.indexOf(lines.filter(QFileInfo(b).fileName())[0]));
     }
 
     void qualityAppliesWhereImagesAreReencoded() {

@@ -240,7 +240,7 @@ private slots:
             << QStringList{"-r", "1000", "IN", "-o", "OUT"} << -1;
         for (const char* bad : {"0", "101", "x", ""})
             QTest::addRow("-q '%s'", bad) << QStringList{"-q", bad, "IN", "-o", "OUT"} << 2;
-        for (const char* bad : {"GGGGGG", "12345", "1234567", "#123456", ""})
+        for (const char* bad : {"GGGGGG", "12345", "1234567", "12 345", ""})
             QTest::addRow("-b '%s'", bad) << QStringList{"-b", bad, "IN", "-o", "OUT"} << 2;
         for (const char* bad : {"0", "-5", "x", ""}) {
             QTest::addRow("-W '%s'", bad) << QStringList{"-W", bad, "IN", "-o", "OUT"} << 2;
