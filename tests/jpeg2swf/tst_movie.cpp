@@ -223,20 +223,28 @@ private slots:
     void exifOrientationIsApplied_data() {
         QTest::addColumn<int>("orientation");
         QTest::addColumn<QSize>("size"); // upright
+        QTest::addColumn<int>("kind");
         for (int o = 1; o <= 8; ++o)
-            QTest::addRow("orientation %d", o) << o << QSize(96, 64);
+            QTest::addRow("orientation %d", o) << o << QSize(96, 64) << int(Kind::Baseline);
         // Sizes that are not whole MCUs must keep every pixel row and column.
-        QTest::newRow("orientation 6, 75x100") << 6 << QSize(75, 100);
-        QTest::newRow("orientation 3, 101x77") << 3 << QSize(101, 77);
-        QTest::newRow("orientation 7, 50x31") << 7 << QSize(50, 31);
+        QTest::newRow("orientation 6, 75x100") << 6 << QSize(75, 100) << int(Kind::Baseline);
+        QTest::newRow("orientation 3, 101x77") << 3 << QSize(101, 77) << int(Kind::Baseline);
+        QTest::newRow("orientation 7, 50x31") << 7 << QSize(50, 31) << int(Kind::Baseline);
+        // Turned images of the other kinds.
+        QTest::newRow("progressive, orientation 6") << 6 << QSize(96, 64) << int(Kind::Progressive);
+        QTest::newRow("grayscale, orientation 5") << 5 << QSize(96, 64) << int(Kind::Gray);
+        QTest::newRow("cmyk, orientation 8") << 8 << QSize(96, 64) << int(Kind::Cmyk);
+        QTest::newRow("ycck, orientation 3") << 3 << QSize(90, 60) << int(Kind::Ycck);
     }
     void exifOrientationIsApplied() {
         QFETCH(int, orientation);
         QFETCH(QSize, size);
+        QFETCH(int, kind);
+        const Kind k = static_cast<Kind>(kind);
+        const bool cmyk = k == Kind::Cmyk || k == Kind::Ycck;
         const Image upright = Pattern(size.width(), size.height(), 1);
         const Image stored = Unorient(upright, orientation);
-        const QByteArray data =
-            WithExifOrientation(EncodeJpeg(stored, Kind::Baseline, 95), orientation);
+        const QByteArray data = WithExifOrientation(EncodeJpeg(stored, k, 95), orientation);
         QVERIFY(DecodesCleanly(data));
         const QString in = writeJpeg(QStringLiteral("exif%1.jpg").arg(orientation), data);
         const QString out = path(QStringLiteral("exif%1.swf").arg(orientation));
@@ -251,7 +259,7 @@ private slots:
 
         const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
         QCOMPARE(int(frames.size()), 1);
-        const Image expected = Orient(FfmpegDecode(in), orientation);
+        const Image expected = cmyk ? upright : Orient(FfmpegDecode(in), orientation);
         const double psnr = Psnr(frames[0], expected);
         if (psnr < 30)
             QFAIL(qPrintable(QStringLiteral("PSNR %1 dB against the upright picture, %2 dB "
@@ -262,12 +270,16 @@ private slots:
 
     void oversizedImagesAreScaledDownWithANote_data() {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("wider than 8191") << QSize(8200, 16);
-        QTest::newRow("taller than 8191") << QSize(24, 9000);
-        QTest::newRow("more than 16,777,215 pixels") << QSize(4100, 4100);
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("8191 wide") << QSize(8191, 16) << false;
+        QTest::newRow("8192 wide") << QSize(8192, 16) << true;
+        QTest::newRow("9000 tall") << QSize(24, 9000) << true;
+        QTest::newRow("16,777,215 pixels") << QSize(4095, 4097) << false;
+        QTest::newRow("16,777,216 pixels") << QSize(4096, 4096) << true;
     }
     void oversizedImagesAreScaledDownWithANote() {
         QFETCH(QSize, size);
+        QFETCH(bool, scaled);
         const QString in =
             makeJpeg("huge.jpg", Pattern(size.width(), size.height(), 2, false), Kind::Gray, 80);
         const QString out = path("huge.swf");
@@ -276,6 +288,15 @@ private slots:
         std::vector<ShownImage> shown;
         const QStringList problems = Problems(m, 1, &shown);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        if (!scaled) {
+            QVERIFY2(run.err.isEmpty(), run.err.constData());
+            QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
+            QCOMPARE(m.stageW, size.width() * kTwips);
+            QCOMPARE(m.stageH, size.height() * kTwips);
+            QFile::remove(in);
+            QFile::remove(out);
+            return;
+        }
         QCOMPARE(run.errLines().size(), 1);
         QVERIFY2(run.errLines()[0].contains(in), run.err.constData());
         const int bw = shown[0].bw, bh = shown[0].bh;

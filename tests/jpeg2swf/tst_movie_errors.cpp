@@ -223,6 +223,30 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir + "/not there"));
     }
 
+    void anOutputThatIsAnInputIsRefused_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same path") << "same";
+        QTest::newRow("other spelling") << "dot";
+    }
+    void anOutputThatIsAnInputIsRefused() {
+        // Writing the movie over a source picture would destroy it.
+        QFETCH(QString, spelling);
+        const QString dir = path("self " + spelling);
+        QVERIFY(QDir().mkpath(dir));
+        const QString in = dir + "/picture.jpg";
+        QVERIFY(WriteAll(in, baseline_));
+        QString out = in;
+        if (spelling == "dot")
+            out = dir + "/./picture.jpg";
+        for (const QStringList& args :
+             {QStringList{in, "-o", out}, QStringList{"-r", "1", good_, in, "-o", out}}) {
+            const Run r = RunConverter(args);
+            QVERIFY2(r.exitCode == 1 || r.exitCode == 2, qPrintable(QString::number(r.exitCode)));
+            QCOMPARE(r.errLines().size(), 1);
+            QCOMPARE(ReadAll(in), baseline_);
+        }
+    }
+
     void wrongCommandLinesAreUsageErrors_data() {
         QTest::addColumn<QStringList>("args"); // IN: a good input; OUT: the output
         QTest::addColumn<int>("exitCode");     // -1: 1 or 2

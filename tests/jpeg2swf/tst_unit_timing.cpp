@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<int>("images");
         QTest::newRow("17500 frames") << 1e-3 << 500;
         QTest::newRow("16001 images") << 1.0 << 16001;
-        QTest::newRow("a day per image") << 1.0 / 86400 << 1;
+        QTest::newRow("58 days per image") << 1.0 / 5e6 << 1;
         QTest::newRow("too fast") << 300.0 << 2;
         QTest::newRow("zero") << 0.0 << 2;
         QTest::newRow("negative") << -1.0 << 2;
