@@ -166,6 +166,7 @@ private slots:
         QTest::newRow("baseline 4:2:0") << int(Kind::Baseline) << true << 30.0;
         QTest::newRow("baseline 4:4:4") << int(Kind::Baseline444) << true << 30.0;
         QTest::newRow("grayscale") << int(Kind::Gray) << true << 30.0;
+        QTest::newRow("restart markers") << int(Kind::Restarts) << true << 30.0;
         QTest::newRow("progressive") << int(Kind::Progressive) << false << 30.0;
         QTest::newRow("arithmetic") << int(Kind::Arithmetic) << false << 30.0;
         QTest::newRow("cmyk") << int(Kind::Cmyk) << false << 30.0;

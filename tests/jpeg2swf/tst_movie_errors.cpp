@@ -102,6 +102,17 @@ class TestMovieErrors : public QObject {
                 if (!DecodesCleanly(d))
                     data = d;
             }
+        } else if (what == "wrong restart marker") {
+            data = EncodeJpeg(Pattern(96, 64, 1), Kind::Restarts);
+            const qsizetype rst = data.indexOf(QByteArray("\xFF\xD1", 2), ScanDataOffset(data));
+            if (rst > 0)
+                data[rst + 1] = char(0xD5);
+        } else if (what == "progressive, garbage in a scan") {
+            for (quint32 seed = 1; seed < 100 && data.isEmpty(); ++seed) {
+                const QByteArray d = ScrambledScan(prog, 24, seed);
+                if (!DecodesCleanly(d))
+                    data = d;
+            }
         } else if (what == "zero width") {
             data = Patched(baseline_, sof + 7, QByteArray("\x00\x00", 2));
         } else if (what == "zero height") {
@@ -133,8 +144,9 @@ private slots:
         for (const char* w :
              {"missing", "folder", "empty", "png renamed", "text", "soi and eoi only",
               "cut after the header", "cut in the scan", "progressive, cut", "cmyk, cut",
-              "turned, cut", "marker in the scan", "garbage in the scan", "zero width",
-              "zero height", "absurd size", "no frame header"})
+              "turned, cut", "marker in the scan", "garbage in the scan", "wrong restart marker",
+              "progressive, garbage in a scan", "zero width", "zero height", "absurd size",
+              "no frame header"})
             QTest::newRow(w) << QString::fromLatin1(w) << false;
         for (const char* w : {"missing", "text", "cut in the scan", "garbage in the scan"})
             QTest::addRow("%s, among good ones", w) << QString::fromLatin1(w) << true;

@@ -137,13 +137,11 @@ private slots:
         QCOMPARE(r.info.end, end);
         QCOMPARE(r.info.orientation, 1);
         QVERIFY(r.info.width == 16 || r.info.width == 33 || r.info.width == 8);
-                                    : jpeg.size() && sof ? int(r.info.width)
-                                                         : 0);
-                                    const InspectResult head = InspectJpegHeader(
-                                        Bytes(jpeg.begin(), jpeg.begin() + r.info.headerEnd + 16));
-                                    QCOMPARE(int(head.status), int(InspectStatus::Ok));
-                                    QCOMPARE(head.info.width, r.info.width);
-                                    QCOMPARE(head.info.height, r.info.height);
+        const InspectResult head =
+            InspectJpegHeader(Bytes(jpeg.begin(), jpeg.begin() + r.info.headerEnd + 16));
+        QCOMPARE(int(head.status), int(InspectStatus::Ok));
+        QCOMPARE(head.info.width, r.info.width);
+        QCOMPARE(head.info.height, r.info.height);
     }
 
     void orientation_data() {
