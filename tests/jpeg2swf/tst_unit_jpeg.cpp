@@ -257,6 +257,26 @@ private slots:
         QVERIFY(checker.Check(MakeJpeg(16, 16)).empty()); // usable again afterwards
     }
 
+    void tablesDoNotCarryOverToTheNextImage() {
+        // An image without quantization tables must fail even right after one that has them.
+        const Bytes good = MakeJpeg(32, 32);
+        Bytes noTables(good.begin(), good.begin() + 2);
+        for (size_t i = 2; i < good.size();) {
+            const size_t len = size_t(good[i + 2]) << 8 | good[i + 3];
+            if (good[i + 1] == 0xDA) {
+                noTables.insert(noTables.end(), good.begin() + i, good.end());
+                break;
+            }
+            if (good[i + 1] != 0xDB) {
+                noTables.insert(noTables.end(), good.begin() + i, good.begin() + i + 2 + len);
+            }
+            i += 2 + len;
+        }
+        EntropyChecker checker;
+        QVERIFY(checker.Check(good).empty());
+        QVERIFY(!checker.Check(noTables).empty());
+    }
+
     void fitSize_data() {
         QTest::addColumn<int>("w");
         QTest::addColumn<int>("h");

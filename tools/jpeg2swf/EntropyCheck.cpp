@@ -150,6 +150,13 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
 
 std::string EntropyChecker::Check(std::span<const uint8_t> jpeg) {
     State& s = *state_;
+    // A fresh decoder each time: libjpeg keeps tables from one image to the next, and an image
+    // must not pass on tables it lacks itself.
+    jpeg_destroy_decompress(&s.cinfo);
+    s.cinfo = jpeg_decompress_struct{};
+    s.cinfo.err = &s.err.pub;
+    jpeg_create_decompress(&s.cinfo);
+    s.cinfo.progress = &s.progress;
     s.err.damaged = false;
     s.err.message[0] = '\0';
     if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size())) {

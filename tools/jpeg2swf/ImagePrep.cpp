@@ -329,6 +329,9 @@ void ImagePreparer::Transform(std::span<const uint8_t> jpeg, const JpegInfo& inf
         }
         throw Failure("cannot transcode the JPEG data (" + err + ")");
     }
+    if (!tjOutput_ || tjOutputSize_ == 0) {
+        throw Failure("cannot transcode the JPEG data");
+    }
 }
 
 void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown) {
@@ -386,6 +389,9 @@ void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info
                     gray ? TJPF_GRAY : TJPF_RGB, &tjOutput_, &tjOutputSize_, subsamp, quality_,
                     TJFLAG_ACCURATEDCT) != 0) {
         throw Failure(std::string("cannot encode the image (") + tjGetErrorStr2(encoder_) + ")");
+    }
+    if (!tjOutput_ || tjOutputSize_ == 0) {
+        throw Failure("cannot encode the image");
     }
 }
 
