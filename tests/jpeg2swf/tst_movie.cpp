@@ -65,6 +65,11 @@ class TestMovie : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(tmp_.isValid());
+        if (qEnvironmentVariableIsSet("VM_KEEP_MOVIES")) {
+            // For playing the movies by hand (tests/manual/jpeg2swf_ruffle.sh).
+            tmp_.setAutoRemove(false);
+            qInfo("movies kept in %s", qPrintable(tmp_.path()));
+        }
         QVERIFY2(QFileInfo(vm::test::Jpeg2SwfPath()).isExecutable(), "converter not built");
         QVERIFY2(HaveFfmpeg(), "ffmpeg and ffprobe are needed to read the movies back");
     }
