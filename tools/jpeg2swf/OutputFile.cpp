@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr uint64_t kReaderChunk = 4096;
+constexpr size_t kStoreAtLeast = 4096;
 
 std::string WriteError(const std::string& name, int err) {
     if (err == ENOSPC || err == EDQUOT) {
@@ -157,7 +158,7 @@ struct ZlibSink::Stream {
     z_stream z{};
 };
 
-ZlibSink::ZlibSink(OutputSink& inner, int level) : inner_(inner), z_(new Stream) {
+ZlibSink::ZlibSink(OutputSink& inner, int level) : inner_(inner), z_(new Stream), level_(level) {
     if (deflateInit(&z_->z, level) != Z_OK) {
         delete z_;
         throw Failure("cannot start zlib");
@@ -171,15 +172,45 @@ ZlibSink::~ZlibSink() {
 }
 
 void ZlibSink::Write(std::span<const uint8_t> a, std::span<const uint8_t> b) {
-    for (std::span<const uint8_t> piece : {a, b}) {
+    std::span<const uint8_t> pieces[2] = {a, b};
+    for (std::span<const uint8_t>& piece : pieces) {
         if (raw_ < 8 && !piece.empty()) {
             const size_t n = std::min(piece.size(), 8 - raw_);
             inner_.Write(piece.first(n));
             raw_ += n;
             piece = piece.subspan(n);
         }
-        if (!piece.empty()) {
-            Deflate(piece, Z_NO_FLUSH);
+        if (piece.empty()) {
+            continue;
+        }
+        // Image data (the second piece) is already compressed: store it, which is as fast as
+        // copying; the tags around it get the chosen level.
+        const bool store = &piece == &pieces[1] && piece.size() >= kStoreAtLeast;
+        if (store) {
+            SetLevel(Z_NO_COMPRESSION);
+        }
+        Deflate(piece, Z_NO_FLUSH);
+        if (store) {
+            SetLevel(level_);
+        }
+    }
+}
+
+void ZlibSink::SetLevel(int level) {
+    for (;;) {
+        z_->z.next_out = out_.data();
+        z_->z.avail_out = static_cast<uInt>(out_.size());
+        const int rc = deflateParams(&z_->z, level, Z_DEFAULT_STRATEGY);
+        const size_t produced = out_.size() - z_->z.avail_out;
+        if (produced) {
+            inner_.Write({out_.data(), produced});
+            compressed_ += produced;
+        }
+        if (rc == Z_OK) {
+            return;
+        }
+        if (rc != Z_BUF_ERROR) {
+            throw Failure("zlib failed");
         }
     }
 }

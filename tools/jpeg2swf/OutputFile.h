@@ -48,7 +48,8 @@ private:
     uint64_t flushed_ = 0; // bytes already in the file
 };
 
-// The SWF "CWS" form: the first 8 bytes as they are, everything after one zlib stream.
+// The SWF "CWS" form: the first 8 bytes as they are, everything after one zlib stream. The second
+// piece of a Write() (image data, already compressed) is stored rather than deflated.
 class ZlibSink : public OutputSink {
 public:
     ZlibSink(OutputSink& inner, int level);
@@ -59,9 +60,11 @@ public:
 
 private:
     void Deflate(std::span<const uint8_t> data, int flush);
+    void SetLevel(int level);
     OutputSink& inner_;
     struct Stream;
     Stream* z_;
+    int level_;
     size_t raw_ = 0;          // header bytes passed through so far
     uint64_t compressed_ = 0; // bytes of the zlib stream so far
     std::vector<uint8_t> out_;
