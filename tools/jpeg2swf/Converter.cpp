@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <zlib.h>
 
@@ -219,12 +220,21 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.stageHeight) {
         limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
     }
+    // The movie must not replace one of its own pictures.
+    struct stat outStat {};
+    const bool outExists =
+        ::stat(options.output.c_str(), &outStat) == 0 && S_ISREG(outStat.st_mode);
     std::vector<Entry> entries(count);
     std::vector<uint8_t> scratch;
     uint32_t stageW = 0, stageH = 0;
     for (size_t i = 0; i < count; ++i) {
         Entry& e = entries[i];
         e.path = options.inputs[i];
+        struct stat inStat {};
+        if (outExists && ::stat(e.path.c_str(), &inStat) == 0 && inStat.st_dev == outStat.st_dev &&
+            inStat.st_ino == outStat.st_ino) {
+            return fail(options.output + ": is also an input file; the movie would overwrite it");
+        }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
         } catch (const Failure& f) {
