@@ -7,10 +7,11 @@
 #include "SwfWriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <zlib.h>
 
@@ -220,20 +221,27 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.stageHeight) {
         limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
     }
-    // The movie must not replace one of its own pictures.
-    struct stat outStat {};
-    const bool outExists =
-        ::stat(options.output.c_str(), &outStat) == 0 && S_ISREG(outStat.st_mode);
+    // The movie must not replace one of its own pictures (the output, symbolic links followed,
+    // is what gets replaced; a hard link of an input may be replaced, the picture stays).
+    std::string outReal;
+    if (char* real = ::realpath(options.output.c_str(), nullptr)) {
+        outReal = real;
+        std::free(real);
+    }
     std::vector<Entry> entries(count);
     std::vector<uint8_t> scratch;
     uint32_t stageW = 0, stageH = 0;
     for (size_t i = 0; i < count; ++i) {
         Entry& e = entries[i];
         e.path = options.inputs[i];
-        struct stat inStat {};
-        if (outExists && ::stat(e.path.c_str(), &inStat) == 0 && inStat.st_dev == outStat.st_dev &&
-            inStat.st_ino == outStat.st_ino) {
-            return fail(options.output + ": is also an input file; the movie would overwrite it");
+        if (!outReal.empty()) {
+            char* real = ::realpath(e.path.c_str(), nullptr);
+            const bool same = real && outReal == real;
+            std::free(real);
+            if (same) {
+                return fail(options.output +
+                            ": is also an input file; the movie would overwrite it");
+            }
         }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
