@@ -349,6 +349,50 @@ private slots:
         QVERIFY(Psnr(frames[1], FfmpegDecode(small)) > 60);
     }
 
+    void turnedImagesFitTheStageUpright() {
+        // Stored 96x64, shown 64x96; on a 40x40 stage it fits as about 27x40.
+        const Image upright = Pattern(64, 96, 14);
+        const QString in =
+            writeJpeg("turnfit.jpg",
+                      WithExifOrientation(EncodeJpeg(Unorient(upright, 6), Kind::Baseline), 6));
+        const QString out = path("turnfit.swf");
+        const Movie m = convert({"-W", "40", "-H", "40", in, "-o", out}, out);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 1, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, 40 * kTwips);
+        QCOMPARE(m.stageH, 40 * kTwips);
+        QVERIFY(std::abs((shown[0].y1 - shown[0].y0) - 40 * kTwips) <= kTwips);
+        QVERIFY(std::abs((shown[0].x1 - shown[0].x0) - 40.0 * 64 / 96 * kTwips) <= kTwips);
+        QVERIFY(std::abs((shown[0].x0 + shown[0].x1) / 2 - 20 * kTwips) <= kTwips);
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        const QString uprightFile = writeJpeg(
+            "turnfit-upright.jpg", EncodeJpeg(Orient(FfmpegDecode(in), 6), Kind::Baseline444, 98));
+        const double psnr =
+            Psnr(frames[0], FfmpegDecodeScaled(uprightFile, frames[0].w, frames[0].h));
+        QVERIFY2(psnr >= 25, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+    }
+
+    void tinyImages_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1x1") << QSize(1, 1);
+        QTest::newRow("1x9") << QSize(1, 9);
+        QTest::newRow("9x1") << QSize(9, 1);
+        QTest::newRow("17x3") << QSize(17, 3);
+    }
+    void tinyImages() {
+        QFETCH(QSize, size);
+        const QString in = makeJpeg("tiny.jpg", Pattern(size.width(), size.height(), 15));
+        const QString out = path("tiny.swf");
+        const Movie m = convert({"-r", "3", in, in, "-o", out}, out);
+        const QStringList problems = Problems(m, 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, size.width() * kTwips);
+        QCOMPARE(m.stageH, size.height() * kTwips);
+        QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
+    }
+
     void optionsShapeTheMovie() {
         // Large enough for ffmpeg, whose reader fails on compressed movies of a few KB.
         const QString a = makeJpeg("oa.jpg", Pattern(320, 240, 6), Kind::Baseline444, 98);
