@@ -1,6 +1,25 @@
+// jpeg2swf: JPEG images to a Flash movie. See UsageText() or docs/jpeg2swf.md.
+
+#include "CommandLine.h"
+#include "Converter.h"
+
 #include <cstdio>
 
-int main() {
-    std::fprintf(stderr, "jpeg2swf: not built yet\n");
-    return 1;
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const j2s::ParseResult parsed = j2s::ParseCommandLine(args);
+    if (parsed.options.help) {
+        std::fputs(j2s::UsageText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (parsed.options.version) {
+        std::fputs(j2s::VersionText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "jpeg2swf: %s\nTry 'jpeg2swf --help' for more information.\n",
+                     parsed.error.c_str());
+        return 2;
+    }
+    return j2s::Convert(parsed.options, stderr);
 }

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# Converter benchmark: jpeg2swf's many-to-one and one-frame times and peak memory, side by side
+# with the validated floor (every file read once + every image decoded once at libjpeg-turbo's
+# fastest setting, bench/jpeg_floor.cpp) and with ffmpeg's SWF muxer in copy mode (which
+# checks nothing). Usage: bench/bench_jpeg2swf.sh BUILD_DIR   (REPS=3, ONE_FRAME_RUNS=30)
+set -euo pipefail
+BUILD=${1:-build}
+CONV=$BUILD/bin/jpeg2swf
+FLOOR=$BUILD/bench/jpeg_floor
+REPS=${REPS:-3}
+ONE_FRAME_RUNS=${ONE_FRAME_RUNS:-30}
+
+for need in "$CONV" "$FLOOR"; do
+  [ -x "$need" ] || { echo "bench_jpeg2swf: $need is not built"; exit 1; }
+done
+command -v ffmpeg >/dev/null || { echo "bench_jpeg2swf: ffmpeg missing (scripts/setup)"; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench_jpeg2swf: /usr/bin/time missing (scripts/setup)"; exit 1; }
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
+
+# measure CMD...: runs it REPS times; sets SECONDS_BEST (fastest run) and RSS_KB (largest peak).
+measure() {
+  SECONDS_BEST=""
+  RSS_KB=0
+  local i t0 t1 s m
+  for ((i = 0; i < REPS; i++)); do
+    t0=$EPOCHREALTIME
+    if ! /usr/bin/time -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/err"; then
+      echo "bench_jpeg2swf: failed: ${*:1:3} ..."
+      head -5 "$WORK/err"
+      exit 1
+    fi
+    t1=$EPOCHREALTIME
+    s=$(elapsed "$t0" "$t1")
+    m=$(tail -1 "$WORK/rss")
+    if [ -z "$SECONDS_BEST" ] || awk -v a="$s" -v b="$SECONDS_BEST" 'BEGIN { exit !(a < b) }'; then
+      SECONDS_BEST=$s
+    fi
+    ((m > RSS_KB)) && RSS_KB=$m
+  done
+}
+
+row() { # label seconds rss_kb
+  awk -v l="$1" -v s="$2" -v k="$3" 'BEGIN {
+    if (k == "") printf "  %-46s %9.3f\n", l, s; else printf "  %-46s %9.3f %9.1f\n", l, s, k / 1024 }'
+}
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+echo "machine: $(nproc) cores; load average at start: $(load)"
+
+# ---- corpus --------------------------------------------------------------------------------
+mkdir -p "$WORK/big" "$WORK/small" "$WORK/out"
+# Photo-like 1920x1080 pictures: fine detail and grain, 300 to 900 KB.
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "noise=alls=18:allf=t+u" \
+  -frames:v 25 -q:v 2 -start_number 1 "$WORK/big/%04d.jpg"
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "noise=alls=18:allf=t+u,hflip" \
+  -frames:v 25 -q:v 3 -start_number 26 "$WORK/big/%04d.jpg"
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=1920x1080:r=25" -vf "noise=alls=18:allf=t+u,vflip" \
+  -frames:v 25 -q:v 4 -start_number 51 "$WORK/big/%04d.jpg"
+ffmpeg -v error -y -f lavfi -i "mandelbrot=s=1920x1080:r=25:start_scale=1.5" \
+  -vf "noise=alls=14:allf=t+u" -frames:v 25 -q:v 4 -start_number 76 "$WORK/big/%04d.jpg"
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=320x240:r=25" -vf "noise=alls=12:allf=t+u" \
+  -frames:v 200 -q:v 3 -start_number 1 "$WORK/small/%04d.jpg"
+BIG=("$WORK"/big/*.jpg)
+SMALL=("$WORK"/small/*.jpg)
+stats() { stat -c %s "$@" | sort -n | awk '{ s += $1; a[NR] = $1 } END {
+  printf "%d files, %d to %d KB (mean %d KB, %.1f MB in all)", NR, a[1] / 1024, a[NR] / 1024, s / NR / 1024, s / 1048576 }'; }
+echo "corpus: 1920x1080 photos: $(stats "${BIG[@]}")"
+echo "        320x240 pictures: $(stats "${SMALL[@]}")"
+LARGEST=$(stat -c %s "${BIG[@]}" | sort -n | tail -1)
+cat "${BIG[@]}" "${SMALL[@]}" >/dev/null # into the page cache
+
+# ---- many to one ---------------------------------------------------------------------------
+many_to_one() { # title dir files...
+  local title=$1 dir=$2
+  shift 2
+  echo
+  printf '%s (best of %d)%*s %9s %9s\n' "$title" "$REPS" $((33 - ${#title})) "" "seconds" "peak MB"
+  measure "$CONV" -r 2 "$@" -o "$WORK/out/ours.swf"
+  local ours=$SECONDS_BEST
+  row "jpeg2swf -r 2" "$SECONDS_BEST" "$RSS_KB"
+  measure cat "$@"
+  local cat_s=$SECONDS_BEST
+  row "floor: cat to /dev/null" "$SECONDS_BEST" "$RSS_KB"
+  measure "$FLOOR" "$@"
+  local dec_s=$SECONDS_BEST
+  row "floor: one fastest decode each" "$SECONDS_BEST" "$RSS_KB"
+  measure "$FLOOR" --scale8 "$@"
+  row "floor: one fastest decode each at 1/8" "$SECONDS_BEST" "$RSS_KB"
+  local floor_s
+  floor_s=$(awk -v a="$cat_s" -v b="$dec_s" 'BEGIN { printf "%.4f", a + b }')
+  row "validated floor (cat + fastest decode)" "$floor_s" ""
+  measure ffmpeg -v error -y -framerate 2 -i "$dir/%04d.jpg" -c:v copy -f swf "$WORK/out/ffmpeg.swf"
+  row "ffmpeg swf muxer, copy (checks nothing)" "$SECONDS_BEST" "$RSS_KB"
+  awk -v o="$ours" -v f="$floor_s" -v m="$SECONDS_BEST" 'BEGIN {
+    printf "  jpeg2swf = %.2f x the validated floor, %.2f x ffmpeg copy\n", o / f, o / m }'
+  printf '  movie sizes: jpeg2swf %d KB, ffmpeg %d KB\n' \
+    $(($(stat -c %s "$WORK/out/ours.swf") / 1024)) $(($(stat -c %s "$WORK/out/ffmpeg.swf") / 1024))
+}
+many_to_one "100 photos 1920x1080, many to one" "$WORK/big" "${BIG[@]}"
+many_to_one "200 pictures 320x240, many to one" "$WORK/small" "${SMALL[@]}"
+
+# ---- one frame -----------------------------------------------------------------------------
+median_ms() { # runs cmd N times, prints the median wall time in ms
+  local n=$1 i t0 t1
+  shift
+  for ((i = 0; i < n; i++)); do
+    t0=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+    t1=$EPOCHREALTIME
+    elapsed "$t0" "$t1"
+    echo
+  done | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] * 1000 }'
+}
+ONE=${BIG[0]}
+echo
+echo "one frame, one 1920x1080 photo of $(($(stat -c %s "$ONE") / 1024)) KB (median of $ONE_FRAME_RUNS runs)"
+"$CONV" "$ONE" -o "$WORK/out/one.swf" # warm
+if command -v hyperfine >/dev/null; then
+  hyperfine -N -w 3 -r "$ONE_FRAME_RUNS" "$CONV $ONE -o $WORK/out/one.swf" 2>/dev/null | sed -n '2,3p'
+fi
+ours_ms=$(median_ms "$ONE_FRAME_RUNS" "$CONV" "$ONE" -o "$WORK/out/one.swf")
+ff_ms=$(median_ms 10 ffmpeg -v error -y -i "$ONE" -c:v copy -f swf "$WORK/out/one-ffmpeg.swf")
+awk -v o="$ours_ms" -v f="$ff_ms" 'BEGIN {
+  printf "  %-46s %9.1f ms   target < 15 ms: %s\n", "jpeg2swf IN -o OUT", o, (o < 15 ? "PASS" : "FAIL")
+  printf "  %-46s %9.1f ms\n", "ffmpeg swf muxer, copy", f }'
+
+# ---- memory for 1,000 images ---------------------------------------------------------------
+THOUSAND=()
+for ((i = 0; i < 10; i++)); do THOUSAND+=("${BIG[@]}"); done
+echo
+echo "peak memory, 1,000 photos many to one (the 100 photos ten times)"
+REPS=1 measure "$CONV" -r 2 "${THOUSAND[@]}" -o "$WORK/out/thousand.swf"
+awk -v k="$RSS_KB" -v l="$LARGEST" -v s="$SECONDS_BEST" 'BEGIN {
+  t = (2 * l + 16 * 1048576) / 1048576
+  printf "  %-46s %9.1f MB   target < 2 x %.0f KB + 16 MB = %.1f MB: %s (%.1f s)\n",
+    "jpeg2swf peak RSS", k / 1024, l / 1024, t, (k / 1024 < t ? "PASS" : "FAIL"), s }'
+rm -f "$WORK/out/thousand.swf"
+echo
+echo "load average at end: $(load)"

@@ -1,0 +1,542 @@
+// The converter end to end: the movies it writes are read back by this test's own reader and
+// by ffmpeg, and must show every source image, upright, at its size, in order.
+
+#include "MovieKit.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+using namespace movie;
+
+namespace {
+
+constexpr int kTwips = 20;
+
+// What a grayscale JPEG of the picture shows.
+Image Gray(const Image& img) {
+    Image g = img;
+    for (qsizetype i = 0; i + 2 < g.rgb.size(); i += 3) {
+        const auto* q = reinterpret_cast<const unsigned char*>(img.rgb.constData() + i);
+        const char y = char(std::lround(0.299 * q[0] + 0.587 * q[1] + 0.114 * q[2]));
+        g.rgb[i] = g.rgb[i + 1] = g.rgb[i + 2] = y;
+    }
+    return g;
+}
+
+QString Bytes(const Run& r) {
+    return QStringLiteral("exit %1, stderr: %2").arg(r.exitCode).arg(QString::fromUtf8(r.err));
+}
+
+} // namespace
+
+class TestMovie : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+
+    QString path(const QString& name) const { return tmp_.filePath(name); }
+    QString writeJpeg(const QString& name, const QByteArray& data) {
+        const QString p = path(name);
+        WriteAll(p, data);
+        return p;
+    }
+    QString makeJpeg(const QString& name, const Image& img, Kind kind = Kind::Baseline,
+                     int quality = 90) {
+        return writeJpeg(name, EncodeJpeg(img, kind, quality));
+    }
+    // Runs the converter, which must succeed, and reads its movie.
+    Movie convert(const QStringList& args, const QString& out, Run* run = nullptr) {
+        QFile::remove(out);
+        const Run r = RunConverter(args);
+        if (run)
+            *run = r;
+        if (r.exitCode != 0) {
+            Movie m;
+            m.error = QStringLiteral("converter failed: ") + Bytes(r);
+            return m;
+        }
+        return ReadMovie(ReadAll(out));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        if (qEnvironmentVariableIsSet("VM_KEEP_MOVIES")) {
+            // For playing the movies by hand (tests/manual/jpeg2swf_ruffle.sh).
+            tmp_.setAutoRemove(false);
+            qInfo("movies kept in %s", qPrintable(tmp_.path()));
+        }
+        QVERIFY2(QFileInfo(vm::test::Jpeg2SwfPath()).isExecutable(), "converter not built");
+        QVERIFY2(HaveFfmpeg(), "ffmpeg and ffprobe are needed to read the movies back");
+    }
+
+    void manyToOneShowsEveryImageInOrder() {
+        QStringList inputs;
+        std::vector<QByteArray> sources;
+        for (int i = 0; i < 3; ++i) {
+            inputs << makeJpeg(QStringLiteral("seq%1.jpg").arg(i), Pattern(64, 48, i));
+            sources.push_back(ReadAll(inputs.last()));
+        }
+        const QString out = path("seq.swf");
+        Run run;
+        const Movie m =
+            convert(QStringList{"-r", "2"} + inputs + QStringList{"-o", out}, out, &run);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 3, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        QCOMPARE(m.signature, QByteArray("FWS"));
+        QCOMPARE(m.stageW, 64 * kTwips);
+        QCOMPARE(m.stageH, 48 * kTwips);
+        QCOMPARE(m.background, 0xFFFFFFu);
+        // Order and data: the i-th placement shows the i-th file, byte for byte.
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(m.bitmaps.at(shown[i].bitmapId), sources[i]);
+            QCOMPARE(shown[i].x0, 0.0);
+            QCOMPARE(shown[i].y0, 0.0);
+            QCOMPARE(shown[i].x1, 64.0 * kTwips);
+            QCOMPARE(shown[i].y1, 48.0 * kTwips);
+        }
+        // Half a second per image.
+        const int k = FramesPerImage(m);
+        QVERIFY(std::abs(k * 256.0 / m.rate - 0.5) <= 0.5 * 0.005);
+
+        // ffprobe: same rate, the images in frames 0, k, 2k (or all defined up front).
+        const Probe pr = FfprobeMovie(out);
+        QVERIFY2(pr.ok, qPrintable(pr.error));
+        QCOMPARE(qint64(pr.rateNum) * 256, qint64(m.rate) * pr.rateDen);
+        QCOMPARE(int(pr.pts.size()), 3);
+        // ffmpeg: three images equal to the sources.
+        std::vector<QByteArray> raw;
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path(), &raw);
+        QCOMPARE(int(frames.size()), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(raw[i], sources[i]);
+            const Image src = FfmpegDecode(inputs[i]);
+            QCOMPARE(frames[i].w, 64);
+            QCOMPARE(frames[i].h, 48);
+            QVERIFY(Psnr(frames[i], src) > 60);
+            QVERIFY(Psnr(frames[i], Pattern(64, 48, i)) > 30);
+        }
+        // Not the same picture three times.
+        QVERIFY(Psnr(frames[0], frames[1]) < 40);
+    }
+
+    void mixedSizesAreCentredOnTheLargestStage() {
+        const QList<QSize> sizes{{64, 48}, {32, 32}, {80, 20}, {33, 17}, {7, 47}};
+        QStringList inputs;
+        for (int i = 0; i < sizes.size(); ++i)
+            inputs << makeJpeg(QStringLiteral("mix%1.jpg").arg(i),
+                               Pattern(sizes[i].width(), sizes[i].height(), i));
+        const QString out = path("mix.swf");
+        const Movie m =
+            convert(QStringList{"-r", "1"} + inputs + QStringList{"-o", out, "-b", "000000"}, out);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, int(sizes.size()), &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, 80 * kTwips);
+        QCOMPARE(m.stageH, 48 * kTwips);
+        QCOMPARE(m.background, 0x000000u);
+        for (int i = 0; i < sizes.size(); ++i) {
+            const ShownImage& s = shown[i];
+            const int w = sizes[i].width(), h = sizes[i].height();
+            QCOMPARE(s.bw, w);
+            QCOMPARE(s.bh, h);
+            // One stage pixel per image pixel, on whole pixels, centred to within half a pixel.
+            QCOMPARE(s.x1 - s.x0, double(w * kTwips));
+            QCOMPARE(s.y1 - s.y0, double(h * kTwips));
+            QVERIFY2(
+                std::fmod(s.x0, kTwips) == 0 && std::fmod(s.y0, kTwips) == 0,
+                qPrintable(QStringLiteral("image %1 at %2,%3 twips").arg(i).arg(s.x0).arg(s.y0)));
+            QVERIFY(std::abs(s.x0 / kTwips - (80 - w) / 2.0) <= 0.5);
+            QVERIFY(std::abs(s.y0 / kTwips - (48 - h) / 2.0) <= 0.5);
+        }
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), int(sizes.size()));
+        for (int i = 0; i < sizes.size(); ++i) {
+            QCOMPARE(frames[i].w, sizes[i].width());
+            QCOMPARE(frames[i].h, sizes[i].height());
+            QVERIFY(Psnr(frames[i], FfmpegDecode(inputs[i])) > 60);
+        }
+    }
+
+    void everyJpegKindBecomesAPlayerSafeImage_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("sameBytes");
+        QTest::addColumn<double>("minPsnr"); // against the picture the source shows
+        QTest::newRow("baseline 4:2:0") << int(Kind::Baseline) << true << 30.0;
+        QTest::newRow("baseline 4:4:4") << int(Kind::Baseline444) << true << 30.0;
+        QTest::newRow("grayscale") << int(Kind::Gray) << true << 30.0;
+        QTest::newRow("restart markers") << int(Kind::Restarts) << true << 30.0;
+        QTest::newRow("progressive") << int(Kind::Progressive) << false << 30.0;
+        QTest::newRow("arithmetic") << int(Kind::Arithmetic) << false << 30.0;
+        QTest::newRow("cmyk") << int(Kind::Cmyk) << false << 30.0;
+        QTest::newRow("ycck") << int(Kind::Ycck) << false << 30.0;
+    }
+    void everyJpegKindBecomesAPlayerSafeImage() {
+        QFETCH(int, kind);
+        QFETCH(bool, sameBytes);
+        QFETCH(double, minPsnr);
+        const Kind k = static_cast<Kind>(kind);
+        const Image pic = Pattern(96, 64, 3);
+        const QByteArray data = EncodeJpeg(pic, k, 92);
+        QVERIFY(!data.isEmpty());
+        QVERIFY(DecodesCleanly(data));
+        const QString in = writeJpeg(QStringLiteral("kind%1.jpg").arg(kind), data);
+        const QString out = path(QStringLiteral("kind%1.swf").arg(kind));
+        QFile::remove(out);
+        const Run r = RunConverter({in, "-o", out});
+        if (k == Kind::Arithmetic && r.exitCode == 1) {
+            // Refusing arithmetic coding (which players do not read) is fine too, if told.
+            QCOMPARE(r.errLines().size(), 1);
+            QVERIFY(r.errLines()[0].contains(in));
+            QVERIFY(!QFile::exists(out));
+            return;
+        }
+        QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));
+        const Movie m = ReadMovie(ReadAll(out));
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 1, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.frameCount, 1);
+        QCOMPARE(m.stageW, 96 * kTwips);
+        QCOMPARE(m.stageH, 64 * kTwips);
+        const QByteArray& stored = m.bitmaps.at(shown[0].bitmapId);
+        if (sameBytes)
+            QCOMPARE(stored, data);
+        const JpegInfo info = ReadJpegInfo(stored);
+        QCOMPARE(info.w, 96);
+        QCOMPARE(info.h, 64);
+        QCOMPARE(info.components, k == Kind::Gray ? 1 : 3);
+
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        const double psnr = Psnr(frames[0], k == Kind::Gray ? Gray(pic) : pic);
+        QVERIFY2(psnr >= minPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        if (sameBytes)
+            QVERIFY(Psnr(frames[0], FfmpegDecode(in)) > 60);
+        if (k == Kind::Progressive) {
+            // Transcoded without loss: the same pixels as the source itself decodes to.
+            const double same = Psnr(frames[0], FfmpegDecode(in));
+            QVERIFY2(same > 50, qPrintable(QStringLiteral("PSNR %1 dB").arg(same)));
+        }
+    }
+
+    void exifOrientationIsApplied_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size"); // upright
+        QTest::addColumn<int>("kind");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << o << QSize(96, 64) << int(Kind::Baseline);
+        // Sizes that are not whole MCUs must keep every pixel row and column.
+        QTest::newRow("orientation 6, 75x100") << 6 << QSize(75, 100) << int(Kind::Baseline);
+        QTest::newRow("orientation 3, 101x77") << 3 << QSize(101, 77) << int(Kind::Baseline);
+        QTest::newRow("orientation 7, 50x31") << 7 << QSize(50, 31) << int(Kind::Baseline);
+        // Turned images of the other kinds.
+        QTest::newRow("progressive, orientation 6") << 6 << QSize(96, 64) << int(Kind::Progressive);
+        QTest::newRow("grayscale, orientation 5") << 5 << QSize(96, 64) << int(Kind::Gray);
+        QTest::newRow("cmyk, orientation 8") << 8 << QSize(96, 64) << int(Kind::Cmyk);
+        QTest::newRow("ycck, orientation 3") << 3 << QSize(90, 60) << int(Kind::Ycck);
+    }
+    void exifOrientationIsApplied() {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        QFETCH(int, kind);
+        const Kind k = static_cast<Kind>(kind);
+        const bool cmyk = k == Kind::Cmyk || k == Kind::Ycck;
+        const Image upright = Pattern(size.width(), size.height(), 1);
+        const Image stored = Unorient(upright, orientation);
+        const QByteArray data = WithExifOrientation(EncodeJpeg(stored, k, 95), orientation);
+        QVERIFY(DecodesCleanly(data));
+        const QString in = writeJpeg(QStringLiteral("exif%1.jpg").arg(orientation), data);
+        const QString out = path(QStringLiteral("exif%1.swf").arg(orientation));
+        const Movie m = convert({in, "-o", out}, out);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 1, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, size.width() * kTwips);
+        QCOMPARE(m.stageH, size.height() * kTwips);
+        QCOMPARE(shown[0].bw, size.width());
+        QCOMPARE(shown[0].bh, size.height());
+
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        const Image expected = cmyk ? upright : Orient(FfmpegDecode(in), orientation);
+        const double psnr = Psnr(frames[0], expected);
+        if (psnr < 30)
+            QFAIL(qPrintable(QStringLiteral("PSNR %1 dB against the upright picture, %2 dB "
+                                            "against the stored one")
+                                 .arg(psnr)
+                                 .arg(Psnr(frames[0], FfmpegDecode(in)))));
+    }
+
+    void oversizedImagesAreScaledDownWithANote_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("scaled");
+        QTest::newRow("8191 wide") << QSize(8191, 16) << false;
+        QTest::newRow("8192 wide") << QSize(8192, 16) << true;
+        QTest::newRow("9000 tall") << QSize(24, 9000) << true;
+        QTest::newRow("16,777,215 pixels") << QSize(4095, 4097) << false;
+        QTest::newRow("16,777,216 pixels") << QSize(4096, 4096) << true;
+    }
+    void oversizedImagesAreScaledDownWithANote() {
+        QFETCH(QSize, size);
+        QFETCH(bool, scaled);
+        const QString in =
+            makeJpeg("huge.jpg", Pattern(size.width(), size.height(), 2, false), Kind::Gray, 80);
+        const QString out = path("huge.swf");
+        Run run;
+        const Movie m = convert({in, "-o", out}, out, &run);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 1, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        if (!scaled) {
+            QVERIFY2(run.err.isEmpty(), run.err.constData());
+            QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
+            QCOMPARE(m.stageW, size.width() * kTwips);
+            QCOMPARE(m.stageH, size.height() * kTwips);
+            QFile::remove(in);
+            QFile::remove(out);
+            return;
+        }
+        QCOMPARE(run.errLines().size(), 1);
+        QVERIFY2(run.errLines()[0].contains(in), run.err.constData());
+        const int bw = shown[0].bw, bh = shown[0].bh;
+        QVERIFY(bw <= 8191 && bh <= 8191);
+        QVERIFY(qint64(bw) * bh <= 16777215);
+        // Scaled, not cropped: the shape keeps and fills the stage.
+        QVERIFY(std::abs(double(bw) / bh - size.width() / double(size.height())) <=
+                double(bw) / bh * (1.0 / std::min(bw, bh) + 0.001));
+        QCOMPARE(m.stageW, int(std::lround(shown[0].x1 - shown[0].x0)));
+        QCOMPARE(m.stageH, int(std::lround(shown[0].y1 - shown[0].y0)));
+        QVERIFY(bw >= 8000 || bh >= 8000 || qint64(bw) * bh >= 16000000); // not more than needed
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        const Image ref = FfmpegDecodeScaled(in, frames[0].w, frames[0].h);
+        const double psnr = Psnr(frames[0], ref);
+        QVERIFY2(psnr >= 25, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        QFile::remove(in);
+        QFile::remove(out);
+    }
+
+    void stageSizeOptionsScaleLargerImagesDown() {
+        const QString big = makeJpeg("big.jpg", Pattern(128, 128, 4));
+        const QString small = makeJpeg("small.jpg", Pattern(32, 32, 5));
+        const QString out = path("stage.swf");
+        const Movie m = convert({"-W", "64", "-H", "48", "-r", "1", big, small, "-o", out}, out);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 2, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, 64 * kTwips);
+        QCOMPARE(m.stageH, 48 * kTwips);
+        // 128x128 fits as 48x48, centred.
+        QVERIFY(std::abs((shown[0].x1 - shown[0].x0) - 48 * kTwips) <= kTwips);
+        QVERIFY(std::abs((shown[0].y1 - shown[0].y0) - 48 * kTwips) <= kTwips);
+        QVERIFY(std::abs(shown[0].x0 - 8 * kTwips) <= kTwips);
+        QVERIFY(std::abs(shown[0].y0) <= kTwips);
+        // 32x32 stays as it is, centred.
+        QCOMPARE(shown[1].x1 - shown[1].x0, 32.0 * kTwips);
+        QCOMPARE(shown[1].x0, 16.0 * kTwips);
+        QCOMPARE(shown[1].y0, 8.0 * kTwips);
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 2);
+        const double psnr = Psnr(frames[0], FfmpegDecodeScaled(big, frames[0].w, frames[0].h));
+        QVERIFY2(psnr >= 25, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        QVERIFY(Psnr(frames[1], FfmpegDecode(small)) > 60);
+    }
+
+    void turnedImagesFitTheStageUpright() {
+        // Stored 96x64, shown 64x96; on a 40x40 stage it fits as about 27x40.
+        const Image upright = Pattern(64, 96, 14);
+        const QString in =
+            writeJpeg("turnfit.jpg",
+                      WithExifOrientation(EncodeJpeg(Unorient(upright, 6), Kind::Baseline), 6));
+        const QString out = path("turnfit.swf");
+        const Movie m = convert({"-W", "40", "-H", "40", in, "-o", out}, out);
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, 1, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, 40 * kTwips);
+        QCOMPARE(m.stageH, 40 * kTwips);
+        QVERIFY(std::abs((shown[0].y1 - shown[0].y0) - 40 * kTwips) <= kTwips);
+        QVERIFY(std::abs((shown[0].x1 - shown[0].x0) - 40.0 * 64 / 96 * kTwips) <= kTwips);
+        QVERIFY(std::abs((shown[0].x0 + shown[0].x1) / 2 - 20 * kTwips) <= kTwips);
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        const QString uprightFile = writeJpeg(
+            "turnfit-upright.jpg", EncodeJpeg(Orient(FfmpegDecode(in), 6), Kind::Baseline444, 98));
+        const double psnr =
+            Psnr(frames[0], FfmpegDecodeScaled(uprightFile, frames[0].w, frames[0].h));
+        QVERIFY2(psnr >= 25, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+    }
+
+    void tinyImages_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1x1") << QSize(1, 1);
+        QTest::newRow("1x9") << QSize(1, 9);
+        QTest::newRow("9x1") << QSize(9, 1);
+        QTest::newRow("17x3") << QSize(17, 3);
+    }
+    void tinyImages() {
+        QFETCH(QSize, size);
+        const QString in = makeJpeg("tiny.jpg", Pattern(size.width(), size.height(), 15));
+        const QString out = path("tiny.swf");
+        const Movie m = convert({"-r", "3", in, in, "-o", out}, out);
+        const QStringList problems = Problems(m, 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(m.stageW, size.width() * kTwips);
+        QCOMPARE(m.stageH, size.height() * kTwips);
+        QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
+    }
+
+    void optionsShapeTheMovie() {
+        // Large enough for ffmpeg, whose reader fails on compressed movies of a few KB.
+        const QString a = makeJpeg("oa.jpg", Pattern(320, 240, 6), Kind::Baseline444, 98);
+        const QString b = makeJpeg("ob.jpg", Pattern(320, 240, 7), Kind::Baseline444, 98);
+        const QString out = path("opt.swf");
+
+        // Compressed, coloured background, stops on the last frame.
+        const Movie z =
+            convert({"-z", "-b", "1A2b3C", "--no-loop", "-r", "4", a, b, "-o", out}, out);
+        QStringList problems = Problems(z, 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(z.signature, QByteArray("CWS"));
+        QVERIFY(QFileInfo(out).size() > 16384);
+        QCOMPARE(z.background, 0x1A2B3Cu);
+        QCOMPARE(z.fileAttributes & 0x08u, 0u); // ActionScript 1/2, so the stop action runs
+        QVERIFY(!z.doActions.empty());
+        QCOMPARE(z.doActionFrames.back(), z.frameCount - 1);
+        QVERIFY(z.doActions.back().startsWith(QByteArray("\x07", 1)));
+        const Probe pr = FfprobeMovie(out);
+        QVERIFY2(pr.ok, qPrintable(pr.error));
+        QCOMPARE(int(FfmpegImages(out, tmp_.path()).size()), 2);
+
+        // The defaults: uncompressed, white, looping (no stop action anywhere).
+        const Movie plain = convert({"-r", "4", a, b, "-o", out}, out);
+        problems = Problems(plain, 2);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(plain.signature, QByteArray("FWS"));
+        QCOMPARE(plain.background, 0xFFFFFFu);
+        for (const QByteArray& act : plain.doActions)
+            QVERIFY(!act.contains('\x07'));
+        QCOMPARE(plain.frameCount, z.frameCount);
+        QCOMPARE(plain.rate, z.rate);
+
+        // -v: a line per image, naming it, in order.
+        Run run;
+        const Movie v = convert({"-v", "-r", "4", a, b, "-o", out}, out, &run);
+        QVERIFY(Problems(v, 2).isEmpty());
+        const QStringList lines = run.errLines();
+        QCOMPARE(lines.filter(QFileInfo(a).fileName()).size(), 1);
+        QCOMPARE(lines.filter(QFileInfo(b).fileName()).size(), 1);
+        QVERIFY(lines.indexOf(lines.filter(QFileInfo(a).fileName())[0]) <
+                lines.indexOf(lines.filter(QFileInfo(b).fileName())[0]));
+    }
+
+    void qualityAppliesWhereImagesAreReencoded() {
+        const QString in = makeJpeg("q.jpg", Pattern(96, 64, 8), Kind::Cmyk, 95);
+        const QString out = path("q.swf");
+        const Movie low = convert({"-q", "30", in, "-o", out}, out);
+        QVERIFY(Problems(low, 1).isEmpty());
+        const Movie high = convert({in, "-o", out}, out);
+        QVERIFY(Problems(high, 1).isEmpty());
+        const qsizetype lowSize = low.bitmaps.begin()->second.size();
+        const qsizetype highSize = high.bitmaps.begin()->second.size();
+        QVERIFY2(
+            lowSize * 3 / 2 < highSize,
+            qPrintable(
+                QStringLiteral("-q 30: %1 bytes, default: %2 bytes").arg(lowSize).arg(highSize)));
+        // A baseline image is not touched by -q.
+        const QString base = makeJpeg("qb.jpg", Pattern(96, 64, 8));
+        const Movie kept = convert({"-q", "30", base, "-o", out}, out);
+        QVERIFY(Problems(kept, 1).isEmpty());
+        QCOMPARE(kept.bitmaps.begin()->second, ReadAll(base));
+    }
+
+    void oneToOneMakesOneFrame() {
+        const QString in = makeJpeg("single.jpg", Pattern(50, 40, 9));
+        const QString out = path("single.swf");
+        Run run;
+        const Movie m = convert({in, "-o", out}, out, &run);
+        QVERIFY2(Problems(m, 1).isEmpty(), qPrintable(Problems(m, 1).join("; ")));
+        QVERIFY(run.err.isEmpty());
+        QCOMPARE(m.frameCount, 1);
+        QCOMPARE(m.stageW, 50 * kTwips);
+        QCOMPARE(m.stageH, 40 * kTwips);
+        QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
+        const Probe pr = FfprobeMovie(out);
+        QVERIFY2(pr.ok, qPrintable(pr.error));
+        QCOMPARE(int(pr.pts.size()), 1);
+    }
+
+    void argumentsMayComeInAnyOrder_data() {
+        QTest::addColumn<QStringList>("args"); // A, B: inputs; OUT: the output
+        QTest::addColumn<int>("images");
+        QTest::newRow("as the program writes it")
+            << QStringList{"-r", "2", "A", "B", "-o", "OUT"} << 2;
+        QTest::newRow("output first") << QStringList{"-o", "OUT", "-r", "2", "A", "B"} << 2;
+        QTest::newRow("options between inputs")
+            << QStringList{"A", "-r", "2", "B", "-o", "OUT"} << 2;
+        QTest::newRow("options last") << QStringList{"A", "B", "-o", "OUT", "-r", "2"} << 2;
+        QTest::newRow("-- ends options")
+            << QStringList{"-r", "2", "-o", "OUT", "--", "DASH", "B"} << 2;
+        QTest::newRow("one to one, output first") << QStringList{"-o", "OUT", "A"} << 1;
+        QTest::newRow("one to one, -- input") << QStringList{"-o", "OUT", "--", "DASH"} << 1;
+    }
+    void argumentsMayComeInAnyOrder() {
+        QFETCH(QStringList, args);
+        QFETCH(int, images);
+        QDir(tmp_.path()).mkpath("args dir é");
+        const QString dir = path("args dir é");
+        const QString a = makeJpeg("args dir é/first ä.jpg", Pattern(20, 20, 10));
+        const QString b = makeJpeg("args dir é/second.JPG", Pattern(20, 20, 11));
+        const QString dash = makeJpeg("args dir é/-o.jpg", Pattern(20, 20, 12));
+        const QString out = dir + "/out put.swf";
+        QStringList real;
+        QList<QString> expected;
+        for (const QString& x : args) {
+            if (x == "A")
+                real << a, expected << a;
+            else if (x == "B")
+                real << b, expected << b;
+            else if (x == "DASH")
+                real << "-o.jpg", expected << dash; // relative, from the working folder
+            else if (x == "OUT")
+                real << out;
+            else
+                real << x;
+        }
+        QFile::remove(out);
+        const Run r = RunConverter(real, dir);
+        QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));
+        const Movie m = ReadMovie(ReadAll(out));
+        std::vector<ShownImage> shown;
+        const QStringList problems = Problems(m, images, &shown);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        for (int i = 0; i < images; ++i)
+            QCOMPARE(m.bitmaps.at(shown[i].bitmapId), ReadAll(expected[i]));
+    }
+
+    void harmlessDamageIsNotAnError() {
+        // Stray bytes before a marker: libjpeg warns, the picture is whole.
+        QByteArray data = EncodeJpeg(Pattern(48, 32, 13), Kind::Baseline);
+        const int app0End =
+            4 + ((static_cast<unsigned char>(data[4]) << 8) | static_cast<unsigned char>(data[5]));
+        data.insert(app0End, QByteArray("\x12\x34\x56", 3));
+        QVERIFY(!DecodesCleanly(data));
+        const QString in = writeJpeg("stray.jpg", data);
+        const QString out = path("stray.swf");
+        const Movie m = convert({in, "-o", out}, out);
+        QVERIFY2(Problems(m, 1).isEmpty(), qPrintable(Problems(m, 1).join("; ")));
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 1);
+        QVERIFY(Psnr(frames[0], Pattern(48, 32, 13)) > 30);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMovie)
+#include "tst_movie.moc"

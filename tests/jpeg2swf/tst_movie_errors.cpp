@@ -1,0 +1,328 @@
+// The converter refuses what it cannot convert: bad input, failed writes and wrong command
+// lines end with an exit code and one line on stderr, never with a bad or partial movie, and
+// an older movie of the same name stays as it was.
+
+#include "MovieKit.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace movie;
+
+namespace {
+
+QByteArray Patched(QByteArray data, qsizetype at, const QByteArray& with) {
+    data.replace(at, with.size(), with);
+    return data;
+}
+int SofOffset(const QByteArray& j) {
+    for (qsizetype i = 2; i + 1 < j.size(); ++i)
+        if (static_cast<unsigned char>(j[i]) == 0xFF &&
+            (static_cast<unsigned char>(j[i + 1]) == 0xC0 ||
+             static_cast<unsigned char>(j[i + 1]) == 0xC2))
+            return int(i);
+    return -1;
+}
+// The data with `n` pseudo-random bytes (never 0xFF) written over the middle of the scan.
+QByteArray ScrambledScan(const QByteArray& j, int n, quint32 seed) {
+    const int scan = ScanDataOffset(j);
+    QByteArray d = j;
+    const qsizetype at = scan + (j.size() - scan) / 2;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        d[at + i] = char((seed >> 24) % 0xFF);
+    }
+    return d;
+}
+QStringList Listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+} // namespace
+
+class TestMovieErrors : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QString good_;
+    QByteArray baseline_;
+
+    QString path(const QString& name) const { return tmp_.filePath(name); }
+
+    // Makes the bad input of a row; returns its path.
+    QString makeBadInput(const QString& what, const QString& dir) {
+        const QString p = dir + "/bad input.jpg";
+        const QByteArray prog = EncodeJpeg(Pattern(96, 64, 1), Kind::Progressive);
+        const QByteArray cmyk = EncodeJpeg(Pattern(96, 64, 1), Kind::Cmyk);
+        const QByteArray exif = WithExifOrientation(baseline_, 6);
+        const int sof = SofOffset(baseline_);
+        const int scan = ScanDataOffset(baseline_);
+        QByteArray data;
+        if (what == "missing")
+            return p;
+        if (what == "folder") {
+            QDir().mkpath(p);
+            return p;
+        }
+        if (what == "empty") {
+            data = "";
+        } else if (what == "png renamed") {
+            QImage img(16, 16, QImage::Format_RGB32);
+            img.fill(Qt::red);
+            img.save(p, "PNG");
+            return p;
+        } else if (what == "text") {
+            data = "This is not a picture.\n";
+        } else if (what == "soi and eoi only") {
+            data = QByteArray("\xFF\xD8\xFF\xD9", 4);
+        } else if (what == "cut after the header") {
+            data = baseline_.left(scan);
+        } else if (what == "cut in the scan") {
+            data = baseline_.left(scan + (baseline_.size() - scan) / 2);
+        } else if (what == "progressive, cut") {
+            data = prog.left(prog.size() * 7 / 10);
+        } else if (what == "cmyk, cut") {
+            data = cmyk.left(cmyk.size() * 6 / 10);
+        } else if (what == "turned, cut") {
+            data = exif.left(exif.size() * 6 / 10);
+        } else if (what == "marker in the scan") {
+            const qsizetype at = scan + (baseline_.size() - scan) / 2;
+            data = Patched(baseline_, at, QByteArray("\xFF\xD3", 2));
+        } else if (what == "garbage in the scan") {
+            for (quint32 seed = 1; seed < 100 && data.isEmpty(); ++seed) {
+                const QByteArray d = ScrambledScan(baseline_, 24, seed);
+                if (!DecodesCleanly(d))
+                    data = d;
+            }
+        } else if (what == "wrong restart marker") {
+            data = EncodeJpeg(Pattern(96, 64, 1), Kind::Restarts);
+            const qsizetype rst = data.indexOf(QByteArray("\xFF\xD1", 2), ScanDataOffset(data));
+            if (rst > 0)
+                data[rst + 1] = char(0xD5);
+        } else if (what == "progressive, garbage in a scan") {
+            for (quint32 seed = 1; seed < 100 && data.isEmpty(); ++seed) {
+                const QByteArray d = ScrambledScan(prog, 24, seed);
+                if (!DecodesCleanly(d))
+                    data = d;
+            }
+        } else if (what == "zero width") {
+            data = Patched(baseline_, sof + 7, QByteArray("\x00\x00", 2));
+        } else if (what == "zero height") {
+            data = Patched(baseline_, sof + 5, QByteArray("\x00\x00", 2));
+        } else if (what == "absurd size") {
+            data = Patched(baseline_, sof + 5, QByteArray("\xFF\xFF\xFF\xFF", 4));
+        } else if (what == "no frame header") {
+            const int len = (static_cast<unsigned char>(baseline_[sof + 2]) << 8) |
+                            static_cast<unsigned char>(baseline_[sof + 3]);
+            data = baseline_.left(sof) + baseline_.mid(sof + 2 + len); // SOF gone
+        }
+        if (!data.isEmpty() || what == "empty")
+            WriteAll(p, data);
+        return p;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        QVERIFY2(QFileInfo(vm::test::Jpeg2SwfPath()).isExecutable(), "converter not built");
+        baseline_ = EncodeJpeg(Pattern(96, 64, 1), Kind::Baseline);
+        good_ = path("good.jpg");
+        QVERIFY(WriteAll(good_, baseline_));
+    }
+
+    void badInputIsRefused_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("manyToOne"); // the bad file between two good ones
+        for (const char* w :
+             {"missing", "folder", "empty", "png renamed", "text", "soi and eoi only",
+              "cut after the header", "cut in the scan", "progressive, cut", "cmyk, cut",
+              "turned, cut", "marker in the scan", "garbage in the scan", "wrong restart marker",
+              "progressive, garbage in a scan", "zero width", "zero height", "absurd size",
+              "no frame header"})
+            QTest::newRow(w) << QString::fromLatin1(w) << false;
+        for (const char* w : {"missing", "text", "cut in the scan", "garbage in the scan"})
+            QTest::addRow("%s, among good ones", w) << QString::fromLatin1(w) << true;
+    }
+    void badInputIsRefused() {
+        QFETCH(QString, what);
+        QFETCH(bool, manyToOne);
+        const QString dir = path(QString(QTest::currentDataTag()).replace(',', '_'));
+        QVERIFY(QDir().mkpath(dir));
+        const QString bad = makeBadInput(what, dir);
+        QVERIFY(what == "missing" || QFileInfo::exists(bad));
+        if (QFileInfo(bad).isFile() && what != "empty" && what != "text" && what != "png renamed")
+            QVERIFY2(!DecodesCleanly(ReadAll(bad)), "the fixture is not damaged");
+        QVERIFY(QDir().mkpath(dir + "/out"));
+        const QString out = dir + "/out/movie.swf";
+        const QStringList args = manyToOne ? QStringList{"-r", "1", good_, bad, good_, "-o", out}
+                                           : QStringList{bad, "-o", out};
+
+        // No movie where there was none ...
+        Run r = RunConverter(args, QString(), {}, 30000);
+        QVERIFY2(!r.timedOut, "converter did not finish in 30 s");
+        QCOMPARE(r.exitCode, 1);
+        QStringList lines = r.errLines();
+        QVERIFY2(lines.size() == 1 && lines[0].contains(bad), r.err.constData());
+        QCOMPARE(Listing(dir + "/out"), QStringList());
+
+        // ... and the older movie untouched where there was one.
+        const QByteArray old = "an older movie";
+        QVERIFY(WriteAll(out, old));
+        r = RunConverter(args, QString(), {}, 30000);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(ReadAll(out), old);
+        QCOMPARE(Listing(dir + "/out"), QStringList{"movie.swf"});
+    }
+
+    void failedWritesLeaveNoMovie_data() {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("output folder missing") << "output folder missing";
+        QTest::newRow("output under a regular file") << "output under a regular file";
+        QTest::newRow("output is a folder") << "output is a folder";
+        QTest::newRow("disk full (file size limit)") << "disk full";
+        QTest::newRow("read-only folder") << "read-only folder";
+    }
+    void failedWritesLeaveNoMovie() {
+        QFETCH(QString, what);
+        const QString dir = path("w " + what);
+        QVERIFY(QDir().mkpath(dir));
+        QString out = dir + "/movie.swf";
+        std::function<void()> setup;
+        // A movie much larger than the limit below.
+        const QString big = path("big.jpg");
+        QVERIFY(WriteAll(big, EncodeJpeg(Pattern(300, 200, 2), Kind::Baseline444, 98)));
+        if (what == "output folder missing") {
+            out = dir + "/not there/movie.swf";
+        } else if (what == "output under a regular file") {
+            QVERIFY(WriteAll(dir + "/plain", "x"));
+            out = dir + "/plain/movie.swf";
+        } else if (what == "output is a folder") {
+            QVERIFY(QDir().mkpath(out));
+        } else if (what == "disk full") {
+            QVERIFY(WriteAll(out, "an older movie"));
+            setup = [] {
+                // Writes past 16 KB fail with EFBIG instead of killing the process.
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit lim{16384, 16384};
+                ::setrlimit(RLIMIT_FSIZE, &lim);
+            };
+        } else if (what == "read-only folder") {
+            if (::geteuid() == 0)
+                QSKIP("root writes into read-only folders");
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        const QStringList before = Listing(dir);
+        const QByteArray oldBytes = ReadAll(out);
+        const Run r = RunConverter({"-r", "1", big, good_, big, "-o", out}, QString(), setup);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(r.exitCode, 1);
+        const QStringList lines = r.errLines();
+        QVERIFY2(lines.size() == 1 && lines[0].contains(QFileInfo(out).fileName()),
+                 r.err.constData());
+        QCOMPARE(Listing(dir), before);
+        if (what == "output is a folder")
+            QCOMPARE(Listing(out), QStringList());
+        else
+            QCOMPARE(ReadAll(out), oldBytes);
+        QVERIFY(!QFileInfo::exists(dir + "/not there"));
+    }
+
+    void anOutputThatIsAnInputIsRefused_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("same path") << "same";
+        QTest::newRow("other spelling") << "dot";
+    }
+    void anOutputThatIsAnInputIsRefused() {
+        // Writing the movie over a source picture would destroy it.
+        QFETCH(QString, spelling);
+        const QString dir = path("self " + spelling);
+        QVERIFY(QDir().mkpath(dir));
+        const QString in = dir + "/picture.jpg";
+        QVERIFY(WriteAll(in, baseline_));
+        QString out = in;
+        if (spelling == "dot")
+            out = dir + "/./picture.jpg";
+        for (const QStringList& args :
+             {QStringList{in, "-o", out}, QStringList{"-r", "1", good_, in, "-o", out}}) {
+            const Run r = RunConverter(args);
+            QVERIFY2(r.exitCode == 1 || r.exitCode == 2, qPrintable(QString::number(r.exitCode)));
+            QCOMPARE(r.errLines().size(), 1);
+            QCOMPARE(ReadAll(in), baseline_);
+        }
+    }
+
+    void wrongCommandLinesAreUsageErrors_data() {
+        QTest::addColumn<QStringList>("args"); // IN: a good input; OUT: the output
+        QTest::addColumn<int>("exitCode");     // -1: 1 or 2
+        QTest::newRow("nothing") << QStringList{} << 2;
+        QTest::newRow("no output") << QStringList{"IN"} << 2;
+        QTest::newRow("-o without a file") << QStringList{"IN", "-o"} << 2;
+        QTest::newRow("no input") << QStringList{"-o", "OUT"} << 2;
+        QTest::newRow("rate but no input") << QStringList{"-r", "2", "-o", "OUT"} << 2;
+        QTest::newRow("unknown option") << QStringList{"-x", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("unknown long option") << QStringList{"--fast", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("-r without a value") << QStringList{"IN", "-o", "OUT", "-r"} << 2;
+        for (const char* bad : {"0", "-1", "abc", "nan", "inf", "", "2x", "1e400"})
+            QTest::addRow("-r '%s'", bad) << QStringList{"-r", bad, "IN", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("-r faster than players go")
+            << QStringList{"-r", "1000", "IN", "-o", "OUT"} << -1;
+        for (const char* bad : {"0", "101", "x", ""})
+            QTest::addRow("-q '%s'", bad) << QStringList{"-q", bad, "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"GGGGGG", "12345", "1234567", "12 345", ""})
+            QTest::addRow("-b '%s'", bad) << QStringList{"-b", bad, "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"0", "-5", "x", ""}) {
+            QTest::addRow("-W '%s'", bad) << QStringList{"-W", bad, "IN", "-o", "OUT"} << 2;
+            QTest::addRow("-H '%s'", bad) << QStringList{"-H", bad, "IN", "-o", "OUT"} << 2;
+        }
+    }
+    void wrongCommandLinesAreUsageErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        const QString dir = path("usage");
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        const QString out = dir + "/movie.swf";
+        for (QString& a : args) {
+            if (a == "IN")
+                a = good_;
+            else if (a == "OUT")
+                a = out;
+        }
+        const Run r = RunConverter(args, dir);
+        if (exitCode < 0)
+            QVERIFY2(r.exitCode == 1 || r.exitCode == 2, qPrintable(QString::number(r.exitCode)));
+        else
+            QCOMPARE(r.exitCode, exitCode);
+        QVERIFY(!r.err.trimmed().isEmpty());
+        QCOMPARE(Listing(dir), QStringList());
+    }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("-h") << "-h";
+        QTest::newRow("--help") << "--help";
+        QTest::newRow("--version") << "--version";
+    }
+    void helpAndVersion() {
+        QFETCH(QString, option);
+        const QString dir = path("help");
+        QVERIFY(QDir().mkpath(dir));
+        const Run r = RunConverter({option}, dir);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.out.trimmed().isEmpty());
+        if (option != "--version")
+            QVERIFY(r.out.contains("-r") && r.out.contains("-o"));
+        QCOMPARE(Listing(dir), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMovieErrors)
+#include "tst_movie_errors.moc"

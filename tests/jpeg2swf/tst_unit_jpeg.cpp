@@ -1,0 +1,387 @@
+// JPEG inspection, the entropy check and image preparation of jpeg2swf, on small made-up images.
+#include "EntropyCheck.h"
+#include "Failure.h"
+#include "ImagePrep.h"
+#include "JpegInspect.h"
+
+#include <QTest>
+
+#include <turbojpeg.h>
+
+using namespace j2s;
+
+Q_DECLARE_METATYPE(std::vector<uint8_t>)
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A noisy test picture (so the entropy data is not trivial), compressed by libjpeg-turbo.
+Bytes MakeJpeg(int w, int h, int subsamp = TJSAMP_420, int flags = 0, bool cmyk = false) {
+    const int pf = cmyk ? TJPF_CMYK : TJPF_RGB;
+    Bytes px(size_t(w) * h * tjPixelSize[pf]);
+    uint32_t s = 1;
+    for (size_t i = 0; i < px.size(); ++i) {
+        s = s * 1103515245 + 12345;
+        px[i] = uint8_t((i / 3 % w) * 255 / w + (s >> 24) % 32);
+    }
+    tjhandle t = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(t, px.data(), w, 0, h, pf, &out, &size, subsamp, 85, flags) != 0) {
+        qFatal("tjCompress2: %s", tjGetErrorStr2(t));
+    }
+    Bytes jpeg(out, out + size);
+    tjFree(out);
+    tjDestroy(t);
+    return jpeg;
+}
+
+size_t Find(const Bytes& b, uint8_t marker) {
+    for (size_t i = 0; i + 1 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] == marker) {
+            return i;
+        }
+    }
+    qFatal("marker not found");
+}
+
+// An APP1 Exif segment with one orientation entry, in either byte order.
+Bytes ExifSegment(int orientation, bool bigEndian) {
+    Bytes tiff = bigEndian ? Bytes{'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                                   0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, uint8_t(orientation),
+                                   0,    0,    0, 0,  0, 0}
+                           : Bytes{'I',
+                                   'I',
+                                   42,
+                                   0,
+                                   8,
+                                   0,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
+                                   0x12,
+                                   0x01,
+                                   3,
+                                   0,
+                                   1,
+                                   0,
+                                   0,
+                                   0,
+                                   uint8_t(orientation),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0};
+    Bytes seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    seg.insert(seg.end(), tiff.begin(), tiff.end());
+    seg[2] = uint8_t((seg.size() - 2) >> 8);
+    seg[3] = uint8_t(seg.size() - 2);
+    return seg;
+}
+
+Bytes WithOrientation(Bytes jpeg, int orientation, bool bigEndian = true) {
+    const Bytes seg = ExifSegment(orientation, bigEndian);
+    jpeg.insert(jpeg.begin() + 2, seg.begin(), seg.end());
+    return jpeg;
+}
+
+Bytes Decode(const Bytes& jpeg, int* w = nullptr, int* h = nullptr) {
+    tjhandle t = tjInitDecompress();
+    int ww, hh, ss, cs;
+    tjDecompressHeader3(t, jpeg.data(), jpeg.size(), &ww, &hh, &ss, &cs);
+    Bytes px(size_t(ww) * hh * 3);
+    tjDecompress2(t, jpeg.data(), jpeg.size(), px.data(), ww, 0, hh, TJPF_RGB, 0);
+    tjDestroy(t);
+    if (w) {
+        *w = ww, *h = hh;
+    }
+    return px;
+}
+
+} // namespace
+
+class TestJpeg : public QObject {
+    Q_OBJECT
+private slots:
+    void inspectsTheFrame_data() {
+        QTest::addColumn<Bytes>("jpeg");
+        QTest::addColumn<int>("sof");
+        QTest::addColumn<int>("components");
+        QTest::addColumn<int>("colour");
+        QTest::newRow("baseline 4:2:0") << MakeJpeg(33, 17) << 0xC0 << 3 << int(JpegColour::YCbCr);
+        QTest::newRow("progressive") << MakeJpeg(33, 17, TJSAMP_444, TJFLAG_PROGRESSIVE) << 0xC2
+                                     << 3 << int(JpegColour::YCbCr);
+        QTest::newRow("grayscale")
+            << MakeJpeg(8, 8, TJSAMP_GRAY) << 0xC0 << 1 << int(JpegColour::Gray);
+        QTest::newRow("CMYK (YCCK, Adobe)")
+            << MakeJpeg(16, 16, TJSAMP_444, 0, true) << 0xC0 << 4 << int(JpegColour::Ycck);
+    }
+    void inspectsTheFrame() {
+        QFETCH(Bytes, jpeg);
+        QFETCH(int, sof);
+        QFETCH(int, components);
+        QFETCH(int, colour);
+        // Trailing bytes after EOI (as some cameras append) are not part of the image.
+        const size_t end = jpeg.size();
+        jpeg.insert(jpeg.end(), {0x00, 0x12, 0xFF, 0xD8, 0xFF, 0xD9});
+        const InspectResult r = InspectJpeg(jpeg);
+        QCOMPARE(int(r.status), int(InspectStatus::Ok));
+        QCOMPARE(int(r.info.sofMarker), sof);
+        QCOMPARE(r.info.components, components);
+        QCOMPARE(int(r.info.colour), colour);
+        QCOMPARE(r.info.end, end);
+        QCOMPARE(r.info.orientation, 1);
+        QVERIFY(r.info.width == 16 || r.info.width == 33 || r.info.width == 8);
+        const InspectResult head =
+            InspectJpegHeader(Bytes(jpeg.begin(), jpeg.begin() + r.info.headerEnd + 16));
+        QCOMPARE(int(head.status), int(InspectStatus::Ok));
+        QCOMPARE(head.info.width, r.info.width);
+        QCOMPARE(head.info.height, r.info.height);
+    }
+
+    void orientation_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("6 Motorola") << 6 << true << 6;
+        QTest::newRow("8 Intel") << 8 << false << 8;
+        QTest::newRow("3 Intel") << 3 << false << 3;
+        QTest::newRow("invalid 9") << 9 << true << 1;
+        QTest::newRow("invalid 0") << 0 << false << 1;
+    }
+    void orientation() {
+        QFETCH(int, orientation);
+        QFETCH(bool, bigEndian);
+        QFETCH(int, expected);
+        const InspectResult r =
+            InspectJpeg(WithOrientation(MakeJpeg(40, 24), orientation, bigEndian));
+        QCOMPARE(int(r.status), int(InspectStatus::Ok));
+        QCOMPARE(r.info.orientation, expected);
+        QCOMPARE(r.info.ShownWidth(), expected >= 5 ? 24U : 40U);
+    }
+
+    void exifParserSurvivesBadOffsets() {
+        const Bytes tiff = {'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0x7F, 5, 0};
+        QCOMPARE(ExifOrientation(tiff), 0);
+        const Bytes count = {'M', 'M', 0, 42, 0, 0, 0, 8, 0xFF, 0xFF, 1, 2};
+        QCOMPARE(ExifOrientation(count), 0);
+        QCOMPARE(ExifOrientation({}), 0);
+    }
+
+    void refusesBadInput_data() {
+        QTest::addColumn<Bytes>("data");
+        QTest::addColumn<int>("status");
+        const Bytes good = MakeJpeg(64, 48);
+        const size_t sof = Find(good, 0xC0);
+        const size_t sos = Find(good, 0xDA);
+        auto patched = [&](size_t at, Bytes with) {
+            Bytes b = good;
+            std::copy(with.begin(), with.end(), b.begin() + at);
+            return b;
+        };
+        QTest::newRow("empty") << Bytes{} << int(InspectStatus::NotJpeg);
+        QTest::newRow("text") << Bytes{'h', 'e', 'l', 'l', 'o'} << int(InspectStatus::NotJpeg);
+        QTest::newRow("PNG") << Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}
+                             << int(InspectStatus::NotJpeg);
+        QTest::newRow("SOI only") << Bytes{0xFF, 0xD8} << int(InspectStatus::Truncated);
+        QTest::newRow("cut in the header")
+            << Bytes(good.begin(), good.begin() + sof + 5) << int(InspectStatus::Truncated);
+        QTest::newRow("cut in the scan")
+            << Bytes(good.begin(), good.begin() + sos + 200) << int(InspectStatus::Truncated);
+        QTest::newRow("no EOI") << Bytes(good.begin(), good.end() - 2)
+                                << int(InspectStatus::Truncated);
+        QTest::newRow("zero height") << patched(sof + 5, {0, 0}) << int(InspectStatus::Corrupt);
+        QTest::newRow("zero width") << patched(sof + 7, {0, 0}) << int(InspectStatus::Corrupt);
+        QTest::newRow("absurd size")
+            << patched(sof + 5, {0xFF, 0xF0, 0xFF, 0xF0}) << int(InspectStatus::Unsupported);
+        QTest::newRow("12-bit") << patched(sof + 4, {12}) << int(InspectStatus::Unsupported);
+        QTest::newRow("lossless") << patched(sof + 1, {0xC3}) << int(InspectStatus::Unsupported);
+        QTest::newRow("2 components") << patched(sof + 9, {2}) << int(InspectStatus::Unsupported);
+        QTest::newRow("marker length 0")
+            << patched(2, {0xFF, 0xE0, 0, 0}) << int(InspectStatus::Corrupt);
+        QTest::newRow("scan before frame")
+            << patched(sof + 1, {0xDA}) << int(InspectStatus::Corrupt);
+    }
+    void refusesBadInput() {
+        QFETCH(Bytes, data);
+        QFETCH(int, status);
+        const InspectResult r = InspectJpeg(data);
+        QCOMPARE(int(r.status), status);
+        QVERIFY(!r.message.empty());
+    }
+
+    void headerNeedsMoreData() {
+        const Bytes good = WithOrientation(MakeJpeg(64, 48), 6);
+        const Bytes prefix(good.begin(), good.begin() + 20);
+        QCOMPARE(int(InspectJpegHeader(prefix).status), int(InspectStatus::NeedMoreData));
+    }
+
+    void entropyCheck_data() {
+        QTest::addColumn<Bytes>("data");
+        QTest::addColumn<bool>("whole");
+        const Bytes good = MakeJpeg(160, 120);
+        const size_t sos = Find(good, 0xDA);
+        auto insertAt = [&](size_t at, Bytes what) {
+            Bytes b = good;
+            b.insert(b.begin() + at, what.begin(), what.end());
+            return b;
+        };
+        Bytes noise;
+        for (int i = 0; i < 100; ++i) {
+            noise.push_back(uint8_t(37 * i + 11) == 0xFF ? 1 : uint8_t(37 * i + 11));
+        }
+        Bytes cut(good.begin(), good.begin() + (sos + good.size()) / 2);
+        cut.insert(cut.end(), {0xFF, 0xD9});
+        QTest::newRow("good") << good << true;
+        QTest::newRow("progressive") << MakeJpeg(160, 120, TJSAMP_420, TJFLAG_PROGRESSIVE) << true;
+        QTest::newRow("stray bytes in the header") << insertAt(sos, {'j', 'u', 'n', 'k'}) << true;
+        QTest::newRow("zero padding before EOI")
+            << insertAt(good.size() - 2, Bytes(300, 0)) << true;
+        QTest::newRow("a few stray bytes before EOI")
+            << insertAt(good.size() - 2, {1, 2, 3}) << true;
+        QTest::newRow("scan ends early (many stray bytes)")
+            << insertAt(good.size() - 2, noise) << false;
+        QTest::newRow("half the scan missing") << cut << false;
+    }
+    void entropyCheck() {
+        QFETCH(Bytes, data);
+        QFETCH(bool, whole);
+        EntropyChecker checker;
+        const std::string damage = checker.Check(data);
+        QVERIFY2(damage.empty() == whole, damage.c_str());
+        QVERIFY(checker.Check(MakeJpeg(16, 16)).empty()); // usable again afterwards
+    }
+
+    void tablesDoNotCarryOverToTheNextImage() {
+        // An image without quantization tables must fail even right after one that has them.
+        const Bytes good = MakeJpeg(32, 32);
+        Bytes noTables(good.begin(), good.begin() + 2);
+        for (size_t i = 2; i < good.size();) {
+            const size_t len = size_t(good[i + 2]) << 8 | good[i + 3];
+            if (good[i + 1] == 0xDA) {
+                noTables.insert(noTables.end(), good.begin() + i, good.end());
+                break;
+            }
+            if (good[i + 1] != 0xDB) {
+                noTables.insert(noTables.end(), good.begin() + i, good.begin() + i + 2 + len);
+            }
+            i += 2 + len;
+        }
+        EntropyChecker checker;
+        QVERIFY(checker.Check(good).empty());
+        QVERIFY(!checker.Check(noTables).empty());
+    }
+
+    void fitSize_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("maxW");
+        QTest::addColumn<int>("maxH");
+        QTest::addColumn<int>("expectW");
+        QTest::addColumn<int>("expectH");
+        QTest::newRow("fits") << 1920 << 1080 << 8191 << 8191 << 1920 << 1080;
+        QTest::newRow("too wide") << 10000 << 100 << 8191 << 8191 << 8191 << 81;
+        QTest::newRow("too many pixels") << 6000 << 4000 << 8191 << 8191 << 5016 << 3344;
+        QTest::newRow("stage") << 800 << 600 << 400 << 400 << 400 << 300;
+        QTest::newRow("thin line") << 1 << 20000 << 8191 << 8191 << 1 << 8191;
+    }
+    void fitSize() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, maxW);
+        QFETCH(int, maxH);
+        QFETCH(int, expectW);
+        QFETCH(int, expectH);
+        const Size s = FitSize(uint32_t(w), uint32_t(h),
+                               Limits{uint32_t(maxW), uint32_t(maxH), kPlayerMaxPixels});
+        QCOMPARE(int(s.width), expectW);
+        QCOMPARE(int(s.height), expectH);
+        QVERIFY(uint64_t(s.width) * s.height <= kPlayerMaxPixels);
+    }
+
+    void prepare_data() {
+        QTest::addColumn<Bytes>("jpeg");
+        QTest::addColumn<int>("shownW");
+        QTest::addColumn<int>("shownH");
+        QTest::addColumn<int>("treatment");
+        QTest::addColumn<bool>("samePixels"); // decoded output equals decoded input
+        QTest::newRow("baseline") << MakeJpeg(64, 48) << 64 << 48 << int(Treatment::PassedThrough)
+                                  << true;
+        QTest::newRow("progressive") << MakeJpeg(64, 48, TJSAMP_420, TJFLAG_PROGRESSIVE) << 64 << 48
+                                     << int(Treatment::Transcoded) << true;
+        QTest::newRow("rotated, whole blocks") << WithOrientation(MakeJpeg(64, 48), 6) << 48 << 64
+                                               << int(Treatment::Transcoded) << false;
+        QTest::newRow("rotated, partial blocks") << WithOrientation(MakeJpeg(61, 43), 8) << 43 << 61
+                                                 << int(Treatment::Reencoded) << false;
+        QTest::newRow("CMYK") << MakeJpeg(32, 32, TJSAMP_444, 0, true) << 32 << 32
+                              << int(Treatment::Reencoded) << false;
+        QTest::newRow("scaled down")
+            << MakeJpeg(200, 100) << 50 << 25 << int(Treatment::Reencoded) << false;
+    }
+    void prepare() {
+        QFETCH(Bytes, jpeg);
+        QFETCH(int, shownW);
+        QFETCH(int, shownH);
+        QFETCH(int, treatment);
+        QFETCH(bool, samePixels);
+        ImagePreparer prep(95);
+        const PreparedImage& p = prep.Prepare(jpeg, Size{uint32_t(shownW), uint32_t(shownH)});
+        QCOMPARE(int(p.treatment), treatment);
+        const Bytes out(p.jpeg.begin(), p.jpeg.end());
+        const InspectResult r = InspectJpeg(out);
+        QCOMPARE(int(r.status), int(InspectStatus::Ok));
+        QVERIFY(r.info.Baseline());
+        QVERIFY(r.info.components == 1 || r.info.components == 3);
+        QCOMPARE(r.info.orientation, 1); // nothing left that turns it again
+        QCOMPARE(int(r.info.width), shownW);
+        QCOMPARE(int(r.info.height), shownH);
+        if (treatment == int(Treatment::PassedThrough)) {
+            QVERIFY(out == jpeg);
+        }
+        if (samePixels) {
+            QVERIFY(Decode(out) == Decode(jpeg));
+        }
+    }
+
+    void orientationTurnsThePictureUpright() {
+        // Orientation 6: the stored picture is turned 90 degrees clockwise for showing, so its
+        // top-left corner ends up top-right. Both the lossless and the decoding road agree.
+        for (int w : {64, 61}) {
+            Bytes src = MakeJpeg(w, 48);
+            int sw, sh;
+            const Bytes before = Decode(src, &sw, &sh);
+            ImagePreparer prep(100);
+            const PreparedImage& p = prep.Prepare(WithOrientation(src, 6), Size{48, uint32_t(w)});
+            int ow, oh;
+            const Bytes after = Decode(Bytes(p.jpeg.begin(), p.jpeg.end()), &ow, &oh);
+            QCOMPARE(ow, 48);
+            QCOMPARE(oh, w);
+            double diff = 0;
+            for (int y = 0; y < sh; ++y) {
+                for (int x = 0; x < sw; ++x) {
+                    const int ox = sh - 1 - y, oy = x;
+                    diff += std::abs(int(before[(size_t(y) * sw + x) * 3]) -
+                                     int(after[(size_t(oy) * ow + ox) * 3]));
+                }
+            }
+            QVERIFY2(diff / (sw * sh) < 6, qPrintable(QString::number(diff / (sw * sh))));
+        }
+    }
+
+    void prepareRefusesDamage() {
+        Bytes good = MakeJpeg(160, 120);
+        Bytes cut(good.begin(), good.begin() + good.size() / 2);
+        cut.insert(cut.end(), {0xFF, 0xD9});
+        ImagePreparer prep(95);
+        QVERIFY_THROWS_EXCEPTION(Failure, prep.Prepare(cut, Size{160, 120}));
+        QVERIFY_THROWS_EXCEPTION(Failure, prep.Prepare(Bytes{'x', 'y'}, Size{1, 1}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJpeg)
+#include "tst_unit_jpeg.moc"

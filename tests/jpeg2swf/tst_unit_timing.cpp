@@ -1,0 +1,210 @@
+// Frame timing and the command line of jpeg2swf.
+#include "CommandLine.h"
+#include "FrameTiming.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace j2s;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+namespace {
+
+// Shown seconds per image against the wanted 1/rate, computed here independently.
+double RelativeError(double rate, uint32_t frames, uint32_t rate88) {
+    const double shown = frames / (rate88 / 256.0);
+    return std::fabs(shown - 1.0 / rate) * rate;
+}
+
+// True when some 8.8 frame rate shows one image in `frames` frames within 0.5 %.
+bool AnyRateFits(double rate, uint32_t frames) {
+    for (uint32_t k = 1; k <= 65535; ++k) {
+        if (RelativeError(rate, frames, k) <= kMaxTimingError) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestTiming : public QObject {
+    Q_OBJECT
+private slots:
+    void fewestFramesWithinHalfAPercent_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("expectRate88"); // 0: only check the rules
+        QTest::addColumn<int>("expectFrames");
+        QTest::newRow("1 per second") << 1.0 << 256 << 1;
+        QTest::newRow("0.5") << 0.5 << 128 << 1;
+        QTest::newRow("4") << 4.0 << 1024 << 1;
+        QTest::newRow("100") << 100.0 << 25600 << 1;
+        QTest::newRow("1/3 as typed") << 0.333333333333333 << 85 << 1;
+        QTest::newRow("1e-3 (1000 s)") << 1e-3 << 9 << 35;
+        QTest::newRow("1/3600 (an hour)") << 1.0 / 3600 << 1 << 14;
+        QTest::newRow("1/60") << 1.0 / 60 << 0 << 0;
+        QTest::newRow("1/7") << 1.0 / 7 << 0 << 0;
+        QTest::newRow("0.3") << 0.3 << 0 << 0;
+        QTest::newRow("2.5") << 2.5 << 0 << 0;
+        QTest::newRow("29.97") << 29.97 << 0 << 0;
+        QTest::newRow("255") << 255.0 << 65280 << 1;
+        QTest::newRow("0.0123") << 0.0123 << 0 << 0;
+        QTest::newRow("1/1234.5") << 1.0 / 1234.5 << 0 << 0;
+    }
+    void fewestFramesWithinHalfAPercent() {
+        QFETCH(double, rate);
+        QFETCH(int, expectRate88);
+        QFETCH(int, expectFrames);
+        const TimingResult r = ComputeFrameTiming(rate, 3);
+        QVERIFY2(r.timing.has_value(), r.error.c_str());
+        const FrameTiming t = *r.timing;
+        QVERIFY(t.rate88 != 0);
+        QVERIFY(t.framesPerImage >= 1);
+        QCOMPARE(t.frameCount, 3 * t.framesPerImage);
+        QVERIFY(RelativeError(rate, t.framesPerImage, t.rate88) <= kMaxTimingError);
+        QVERIFY(std::fabs(t.relativeError - RelativeError(rate, t.framesPerImage, t.rate88)) <
+                1e-12);
+        // No smaller number of frames per image would do.
+        for (uint32_t n = 1; n < t.framesPerImage; ++n) {
+            QVERIFY2(!AnyRateFits(rate, n), qPrintable(QString("%1 frames fit too").arg(n)));
+        }
+        if (expectRate88) {
+            QCOMPARE(int(t.rate88), expectRate88);
+            QCOMPARE(int(t.framesPerImage), expectFrames);
+        }
+    }
+
+    void everyRateInTheRangeFits() {
+        // Logarithmic sweep from one image an hour to 100 a second.
+        for (double rate = 1.0 / 3600; rate <= 100.0; rate *= 1.0173) {
+            const TimingResult r = ComputeFrameTiming(rate, 1);
+            QVERIFY2(r.timing.has_value(), qPrintable(QString::number(rate)));
+            QVERIFY(RelativeError(rate, r.timing->framesPerImage, r.timing->rate88) <= 0.005);
+        }
+    }
+
+    void refusals_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("images");
+        QTest::newRow("17500 frames") << 1e-3 << 500;
+        QTest::newRow("16001 images") << 1.0 << 16001;
+        QTest::newRow("58 days per image") << 1.0 / 5e6 << 1;
+        QTest::newRow("too fast") << 300.0 << 2;
+        QTest::newRow("zero") << 0.0 << 2;
+        QTest::newRow("negative") << -1.0 << 2;
+        QTest::newRow("not a number") << std::nan("") << 2;
+        QTest::newRow("infinite") << HUGE_VAL << 2;
+    }
+    void refusals() {
+        QFETCH(double, rate);
+        QFETCH(int, images);
+        const TimingResult r = ComputeFrameTiming(rate, uint32_t(images));
+        QVERIFY(!r.timing.has_value());
+        QVERIFY(!r.error.empty());
+    }
+
+    void sixteenThousandFramesAreAllowed() {
+        const TimingResult r = ComputeFrameTiming(1.0, 16000);
+        QVERIFY(r.timing.has_value());
+        QCOMPARE(r.timing->frameCount, 16000U);
+    }
+
+    void singleFrame() {
+        const FrameTiming t = SingleFrameTiming();
+        QCOMPARE(t.frameCount, 1U);
+        QVERIFY(t.rate88 != 0);
+    }
+
+    void rateText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // NaN: refused
+        const double no = std::nan("");
+        QTest::newRow("1") << "1" << 1.0;
+        QTest::newRow("0.5") << "0.5" << 0.5;
+        QTest::newRow("1/3") << "0.333333333333333" << 0.333333333333333;
+        QTest::newRow("exponent") << "1e-3" << 1e-3;
+        QTest::newRow("leading point") << ".25" << 0.25;
+        QTest::newRow("plus") << "+2" << 2.0;
+        QTest::newRow("comma") << "1,5" << no;
+        QTest::newRow("empty") << "" << no;
+        QTest::newRow("word") << "abc" << no;
+        QTest::newRow("trailing") << "2x" << no;
+        QTest::newRow("inf") << "inf" << no;
+        QTest::newRow("nan") << "nan" << no;
+        QTest::newRow("space") << " 1" << no;
+        QTest::newRow("negative") << "-1" << no;
+    }
+    void rateText() {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const auto r = ParseRate(text.toStdString());
+        if (std::isnan(value)) {
+            QVERIFY(!r.has_value());
+        } else {
+            QVERIFY(r.has_value());
+            QCOMPARE(*r, value);
+        }
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<std::vector<std::string>>("args");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("inputs");
+        QTest::addColumn<QString>("output");
+        using V = std::vector<std::string>;
+        QTest::newRow("many to one")
+            << V{"-r", "0.5", "a.jpg", "b.jpg", "-o", "out.swf"} << true << 2 << "out.swf";
+        QTest::newRow("one to one") << V{"a.jpg", "-o", "a.swf"} << true << 1 << "a.swf";
+        QTest::newRow("options anywhere")
+            << V{"a.jpg", "-o", "m.swf", "b.jpg", "-r", "1", "-z", "-v"} << true << 2 << "m.swf";
+        QTest::newRow("-- ends options")
+            << V{"-o", "m.swf", "--", "-o.jpg", "-r"} << false << 2 << "m.swf";
+        QTest::newRow("-- with a rate")
+            << V{"-r", "1", "-o", "m.swf", "--", "-o.jpg", "-r"} << true << 2 << "m.swf";
+        QTest::newRow("dash file without --") << V{"-o.jpg", "-o", "m.swf"} << false << 0 << "";
+        QTest::newRow("no output") << V{"a.jpg"} << false << 0 << "";
+        QTest::newRow("no input") << V{"-o", "a.swf"} << false << 0 << "";
+        QTest::newRow("two inputs, no rate")
+            << V{"a.jpg", "b.jpg", "-o", "m.swf"} << false << 0 << "";
+        QTest::newRow("rate missing value") << V{"a.jpg", "-o", "m.swf", "-r"} << false << 0 << "";
+        QTest::newRow("output twice")
+            << V{"a.jpg", "-o", "m.swf", "-o", "n.swf"} << false << 0 << "";
+        QTest::newRow("bad quality") << V{"a.jpg", "-o", "m.swf", "-q", "101"} << false << 0 << "";
+        QTest::newRow("bad width") << V{"a.jpg", "-o", "m.swf", "-W", "0"} << false << 0 << "";
+        QTest::newRow("bad colour")
+            << V{"a.jpg", "-o", "m.swf", "-b", "12345G"} << false << 0 << "";
+        QTest::newRow("unknown option") << V{"a.jpg", "-o", "m.swf", "-x"} << false << 0 << "";
+    }
+    void commandLine() {
+        QFETCH(std::vector<std::string>, args);
+        QFETCH(bool, ok);
+        QFETCH(int, inputs);
+        QFETCH(QString, output);
+        const ParseResult r = ParseCommandLine(args);
+        QCOMPARE(r.error.empty(), ok);
+        if (ok) {
+            QCOMPARE(int(r.options.inputs.size()), inputs);
+            QCOMPARE(QString::fromStdString(r.options.output), output);
+        }
+    }
+
+    void optionValues() {
+        const ParseResult r = ParseCommandLine({"-W", "800", "-H", "600", "-b", "#102030", "-q",
+                                                "80", "--no-loop", "-z", "a.jpg", "-o", "a.swf"});
+        QVERIFY(r.error.empty());
+        QCOMPARE(r.options.stageWidth, 800U);
+        QCOMPARE(r.options.stageHeight, 600U);
+        QCOMPARE(r.options.background, 0x102030U);
+        QCOMPARE(r.options.quality, 80);
+        QVERIFY(!r.options.loop);
+        QVERIFY(r.options.compress);
+        QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).options.background, 0xFFFFFFU);
+        QVERIFY(ParseCommandLine({"--help", "-x"}).options.help);
+        QVERIFY(ParseCommandLine({"--version"}).options.version);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTiming)
+#include "tst_unit_timing.moc"

@@ -1,0 +1,43 @@
+#pragma once
+// The converter's command line:
+//   jpeg2swf -r RATE IN... -o OUT    many images to one movie, RATE images per second
+//   jpeg2swf IN -o OUT               one image to a one-frame movie
+// Options may stand anywhere; "--" ends them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace j2s {
+
+struct Options {
+    std::optional<double> rate;
+    std::vector<std::string> inputs;
+    std::string output;
+    uint32_t stageWidth = 0, stageHeight = 0; // 0: from the images
+    uint32_t background = 0xFFFFFF;
+    bool compress = false;
+    int quality = 95;
+    bool loop = true;
+    bool verbose = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // usage error when not empty
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args); // args without argv[0]
+
+// Strict number forms: a decimal with '.' (exponent allowed), a whole number, RRGGBB.
+std::optional<double> ParseRate(const std::string& text);
+std::optional<long> ParseWholeNumber(const std::string& text);
+std::optional<uint32_t> ParseColour(const std::string& text);
+
+std::string UsageText();
+std::string VersionText();
+
+} // namespace j2s

@@ -1,0 +1,15 @@
+#pragma once
+// The whole conversion: check every input's header, fix timing and stage, then read, check,
+// convert and write the images in order (two at a time in flight) into a temporary file that
+// replaces the output only when complete.
+
+#include "CommandLine.h"
+
+#include <cstdio>
+
+namespace j2s {
+
+// Returns the exit status: 0 written, 1 failed (one line on `err` says why).
+int Convert(const Options& options, std::FILE* err);
+
+} // namespace j2s

@@ -1,0 +1,73 @@
+#include "FrameTiming.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace j2s {
+
+namespace {
+
+double ErrorOf(double imagesPerSecond, uint32_t frames, uint32_t rate88) {
+    // Shown seconds: frames / (rate88 / 256); wanted: 1 / imagesPerSecond.
+    return std::fabs(256.0 * frames * imagesPerSecond / rate88 - 1.0);
+}
+
+std::string Format(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+} // namespace
+
+TimingResult ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
+    TimingResult result;
+    if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond) || images == 0) {
+        result.error = "the rate must be a positive number";
+        return result;
+    }
+    if (256.0 * imagesPerSecond > 65535.0 * (1.0 + kMaxTimingError)) {
+        result.error = "rate " + Format(imagesPerSecond) +
+                       " is too high: a movie shows at most 255.99 frames per second";
+        return result;
+    }
+    // The error for a given n is smallest near k = 256 * n * rate; more frames per image only
+    // make the movie longer, so the first n that fits is the answer.
+    for (uint32_t n = 1; n <= kMaxFrames; ++n) {
+        const double ideal = 256.0 * n * imagesPerSecond;
+        if (ideal > 65535.0 * (1.0 + kMaxTimingError)) {
+            break;
+        }
+        std::optional<FrameTiming> best;
+        for (double candidate : {std::floor(ideal), std::ceil(ideal)}) {
+            const double k = std::fmin(65535.0, std::fmax(1.0, candidate));
+            const auto k16 = static_cast<uint32_t>(k);
+            const double err = ErrorOf(imagesPerSecond, n, k16);
+            if (err <= kMaxTimingError && (!best || err < best->relativeError)) {
+                best = FrameTiming{static_cast<uint16_t>(k16), n, 0, 256.0 * n / k16, err};
+            }
+        }
+        if (best) {
+            const uint64_t total = uint64_t{n} * images;
+            if (total > kMaxFrames) {
+                result.error = std::to_string(images) + " image(s) at rate " +
+                               Format(imagesPerSecond) + " need " + std::to_string(total) +
+                               " frames; a movie may have at most " + std::to_string(kMaxFrames);
+                return result;
+            }
+            best->frameCount = static_cast<uint32_t>(total);
+            result.timing = best;
+            return result;
+        }
+    }
+    result.error = "rate " + Format(imagesPerSecond) + " needs more than " +
+                   std::to_string(kMaxFrames) + " frames per image; a movie may have at most " +
+                   std::to_string(kMaxFrames) + " frames";
+    return result;
+}
+
+FrameTiming SingleFrameTiming() {
+    return FrameTiming{kSingleFrameRate, 1, 1, 256.0 / kSingleFrameRate, 0.0};
+}
+
+} // namespace j2s

@@ -1,0 +1,34 @@
+#pragma once
+// Frame rate (8.8 fixed point) and frames per image that show each image for the requested time.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace j2s {
+
+constexpr double kMaxTimingError = 0.005; // 0.5 %
+constexpr uint32_t kMaxFrames = 16000;    // players stop past this many frames
+constexpr uint16_t kSingleFrameRate = 12 << 8;
+
+struct FrameTiming {
+    uint16_t rate88 = 0;         // frame rate field: frames per second times 256, never 0
+    uint32_t framesPerImage = 0; // ShowFrames per image
+    uint32_t frameCount = 0;     // framesPerImage * images
+    double secondsPerImage = 0;  // what a player shows: framesPerImage * 256 / rate88
+    double relativeError = 0;    // |secondsPerImage * rate - 1|
+};
+
+struct TimingResult {
+    std::optional<FrameTiming> timing;
+    std::string error; // set when timing is empty
+};
+
+// Fewest frames per image (and the best frame rate for it) that show every image for 1/rate
+// seconds within 0.5 %; refuses when the whole movie would need more than 16,000 frames.
+TimingResult ComputeFrameTiming(double imagesPerSecond, uint32_t images);
+
+// A movie of one still image: one frame.
+FrameTiming SingleFrameTiming();
+
+} // namespace j2s

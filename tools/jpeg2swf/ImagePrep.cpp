@@ -1,0 +1,398 @@
+#include "ImagePrep.h"
+
+#include "Failure.h"
+#include "Pixels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+
+namespace j2s {
+
+namespace {
+
+constexpr size_t kHeaderChunk = 64 * 1024;
+
+std::string OpenError(int err) {
+    switch (err) {
+    case ENOENT:
+        return "file not found";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    case EISDIR:
+        return "is a folder, not a file";
+    default:
+        return std::strerror(err);
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            throw Failure(OpenError(errno));
+        }
+    }
+    ~Fd() { ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+    // Size of a regular, non-empty file.
+    size_t CheckedSize() const {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) {
+            throw Failure(std::strerror(errno));
+        }
+        if (S_ISDIR(st.st_mode)) {
+            throw Failure("is a folder, not a file");
+        }
+        if (!S_ISREG(st.st_mode)) {
+            throw Failure("not a regular file");
+        }
+        if (st.st_size == 0) {
+            throw Failure("empty file");
+        }
+        return static_cast<size_t>(st.st_size);
+    }
+
+    // Reads up to n bytes at offset; returns how many were read (less only at the end).
+    size_t ReadAt(uint8_t* to, size_t n, size_t offset) const {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got =
+                ::pread(fd_, to + done, n - done, static_cast<off_t>(offset + done));
+            if (got < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                throw Failure(std::string("cannot read: ") + std::strerror(errno));
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void ThrowInspect(const InspectResult& r) {
+    throw Failure(r.message);
+}
+
+const char* ColourName(JpegColour c) {
+    switch (c) {
+    case JpegColour::Gray:
+        return "grayscale";
+    case JpegColour::YCbCr:
+        return "colour";
+    case JpegColour::Rgb:
+        return "RGB";
+    case JpegColour::Cmyk:
+        return "CMYK";
+    case JpegColour::Ycck:
+        return "YCCK";
+    }
+    return "";
+}
+
+const char* CodingName(const JpegInfo& info) {
+    switch (info.sofMarker) {
+    case 0xC0:
+        return "baseline";
+    case 0xC1:
+        return "extended";
+    case 0xC2:
+        return "progressive";
+    case 0xC9:
+        return "arithmetic";
+    case 0xCA:
+        return "arithmetic progressive";
+    default:
+        return "JPEG";
+    }
+}
+
+TJXOP OrientationOp(int orientation) {
+    switch (orientation) {
+    case 2:
+        return TJXOP_HFLIP;
+    case 3:
+        return TJXOP_ROT180;
+    case 4:
+        return TJXOP_VFLIP;
+    case 5:
+        return TJXOP_TRANSPOSE;
+    case 6:
+        return TJXOP_ROT90;
+    case 7:
+        return TJXOP_TRANSVERSE;
+    case 8:
+        return TJXOP_ROT270;
+    default:
+        return TJXOP_NONE;
+    }
+}
+
+std::string SizeText(uint32_t w, uint32_t h) {
+    return std::to_string(w) + "x" + std::to_string(h);
+}
+
+} // namespace
+
+Size FitSize(uint32_t width, uint32_t height, const Limits& limits) {
+    const double sw = double(limits.maxWidth) / width;
+    const double sh = double(limits.maxHeight) / height;
+    const double sa = std::sqrt(double(limits.maxPixels) / (double(width) * height));
+    const double s = std::min({sw, sh, sa});
+    if (s >= 1.0) {
+        return {width, height};
+    }
+    uint64_t tw, th;
+    if (s == sw) {
+        tw = limits.maxWidth;
+        th = uint64_t{height} * limits.maxWidth / width;
+    } else if (s == sh) {
+        th = limits.maxHeight;
+        tw = uint64_t{width} * limits.maxHeight / height;
+    } else {
+        tw = static_cast<uint64_t>(std::floor(width * s));
+        th = static_cast<uint64_t>(std::floor(height * s));
+    }
+    tw = std::clamp<uint64_t>(tw, 1, limits.maxWidth);
+    th = std::clamp<uint64_t>(th, 1, limits.maxHeight);
+    while (tw * th > limits.maxPixels) {
+        if (tw >= th && tw > 1) {
+            --tw;
+        } else if (th > 1) {
+            --th;
+        } else {
+            break;
+        }
+    }
+    return {static_cast<uint32_t>(tw), static_cast<uint32_t>(th)};
+}
+
+JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch) {
+    Fd fd(path);
+    const size_t size = fd.CheckedSize();
+    size_t want = std::min(size, kHeaderChunk);
+    size_t have = 0;
+    for (;;) {
+        if (scratch.size() < want) {
+            scratch.resize(want);
+        }
+        have += fd.ReadAt(scratch.data() + have, want - have, have);
+        const InspectResult r = InspectJpegHeader({scratch.data(), have});
+        if (r.status == InspectStatus::Ok) {
+            return r.info;
+        }
+        if (r.status != InspectStatus::NeedMoreData) {
+            ThrowInspect(r);
+        }
+        if (have < want || have == size) {
+            throw Failure("JPEG data is truncated");
+        }
+        want = std::min(size, want * 4);
+    }
+}
+
+ImagePreparer::ImagePreparer(int quality)
+    : quality_(quality), decoder_(tjInitDecompress()), encoder_(tjInitCompress()),
+      transformer_(tjInitTransform()) {
+    if (!decoder_ || !encoder_ || !transformer_) {
+        throw Failure("cannot start the JPEG library");
+    }
+}
+
+ImagePreparer::~ImagePreparer() {
+    tjFree(tjOutput_);
+    tjDestroy(decoder_);
+    tjDestroy(encoder_);
+    tjDestroy(transformer_);
+}
+
+const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
+                                                bool deferCheck) {
+    Fd fd(path);
+    const size_t size = fd.CheckedSize();
+    if (file_.size() < size) {
+        file_.clear();
+        file_.shrink_to_fit();
+        file_.resize(size);
+    }
+    if (fd.ReadAt(file_.data(), size, 0) != size) {
+        throw Failure("file changed while being read");
+    }
+    return Prepare({file_.data(), size}, shown, deferCheck);
+}
+
+void ImagePreparer::CheckPending() {
+    if (!result_.checkPending) {
+        return;
+    }
+    const std::string damage = checker_.Check(result_.jpeg);
+    if (!damage.empty()) {
+        throw Failure(damage);
+    }
+    result_.checkPending = false;
+}
+
+const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
+                                            bool deferCheck) {
+    const InspectResult r = InspectJpeg(data);
+    if (r.status != InspectStatus::Ok) {
+        ThrowInspect(r);
+    }
+    const JpegInfo& info = r.info;
+    const std::span<const uint8_t> jpeg = data.first(info.end);
+
+    result_ = PreparedImage{};
+    result_.size = shown;
+    result_.sourceSize = {info.ShownWidth(), info.ShownHeight()};
+    result_.scaled = !(shown == result_.sourceSize);
+    std::string what =
+        SizeText(info.width, info.height) + " " + CodingName(info) + " " + ColourName(info.colour);
+    if (info.orientation != 1) {
+        what += ", EXIF orientation " + std::to_string(info.orientation);
+    }
+
+    const bool needPixels = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck ||
+                            info.colour == JpegColour::Rgb || result_.scaled;
+    const bool needTransform = !info.Baseline() || info.orientation != 1;
+    bool reencode = needPixels;
+    if (!needPixels && !needTransform) {
+        // Every image is decoded once before the movie is complete.
+        result_.jpeg = jpeg;
+        result_.checkPending = true;
+        if (!deferCheck) {
+            CheckPending();
+        }
+        result_.treatment = Treatment::PassedThrough;
+        result_.description = what + ": passed through";
+        return result_;
+    }
+    // Every image is decoded once before anything of it is written.
+    const std::string damage = checker_.Check(jpeg);
+    if (!damage.empty()) {
+        throw Failure(damage);
+    }
+    if (!needPixels) {
+        bool notPerfect = false;
+        Transform(jpeg, info, notPerfect);
+        if (notPerfect) {
+            reencode = true;
+        } else {
+            result_.treatment = Treatment::Transcoded;
+            result_.description = what + ": transcoded losslessly to baseline" +
+                                  (info.orientation != 1 ? " and turned upright" : "");
+        }
+    }
+    if (reencode) {
+        Reencode(jpeg, info, shown);
+        result_.treatment = Treatment::Reencoded;
+        result_.description = what + ": re-encoded at quality " + std::to_string(quality_) +
+                              " as " + SizeText(shown.width, shown.height);
+    }
+    result_.jpeg = {tjOutput_, tjOutputSize_};
+    return result_;
+}
+
+void ImagePreparer::Transform(std::span<const uint8_t> jpeg, const JpegInfo& info,
+                              bool& notPerfect) {
+    tjtransform xform{};
+    xform.op = OrientationOp(info.orientation);
+    if (xform.op != TJXOP_NONE) {
+        // Drop the metadata too, so no reader turns the picture a second time.
+        xform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
+    }
+    tjFree(tjOutput_);
+    tjOutput_ = nullptr;
+    tjOutputSize_ = 0;
+    if (tjTransform(transformer_, jpeg.data(), jpeg.size(), 1, &tjOutput_, &tjOutputSize_, &xform,
+                    0) != 0 &&
+        tjGetErrorCode(transformer_) != TJERR_WARNING) {
+        const std::string err = tjGetErrorStr2(transformer_);
+        if (err.find("not perfect") != std::string::npos) {
+            notPerfect = true;
+            return;
+        }
+        throw Failure("cannot transcode the JPEG data (" + err + ")");
+    }
+    if (!tjOutput_ || tjOutputSize_ == 0) {
+        throw Failure("cannot transcode the JPEG data");
+    }
+}
+
+void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown) {
+    const bool gray = info.colour == JpegColour::Gray;
+    const bool cmyk = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck;
+    const int pf = gray ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
+
+    // Decode at the smallest libjpeg scale that is still at least the target size.
+    const bool swap = info.orientation >= 5;
+    const uint32_t needW = swap ? shown.height : shown.width;
+    const uint32_t needH = swap ? shown.width : shown.height;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int decW = int(info.width), decH = int(info.height);
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) {
+            continue;
+        }
+        const int w = TJSCALED(int(info.width), f), h = TJSCALED(int(info.height), f);
+        if (uint32_t(w) >= needW && uint32_t(h) >= needH && int64_t{w} * h < int64_t{decW} * decH) {
+            decW = w;
+            decH = h;
+        }
+    }
+    const int pixelSize = tjPixelSize[pf];
+    std::vector<uint8_t> decoded(size_t(decW) * decH * pixelSize);
+    if (tjDecompress2(decoder_, jpeg.data(), jpeg.size(), decoded.data(), decW, 0, decH, pf,
+                      TJFLAG_ACCURATEDCT) != 0 &&
+        tjGetErrorCode(decoder_) != TJERR_WARNING) {
+        throw Failure(std::string("cannot decode the JPEG data (") + tjGetErrorStr2(decoder_) +
+                      ")");
+    }
+    PixelImage image;
+    if (cmyk) {
+        // libjpeg marks Adobe's (inverted) CMYK by the Adobe segment it writes.
+        image = CmykToRgb(decoded.data(), decW, decH, info.hasAdobe);
+        decoded = {};
+    } else {
+        image = PixelImage{decW, decH, pixelSize, std::move(decoded)};
+    }
+    image = Orient(std::move(image), info.orientation);
+    image = ResampleDown(image, int(shown.width), int(shown.height));
+
+    bool sameSampling = true;
+    for (int c = 1; c < info.components; ++c) {
+        sameSampling = sameSampling && info.hSampling[c] == info.hSampling[0] &&
+                       info.vSampling[c] == info.vSampling[0];
+    }
+    const int subsamp = gray ? TJSAMP_GRAY : sameSampling ? TJSAMP_444 : TJSAMP_420;
+    tjFree(tjOutput_);
+    tjOutput_ = nullptr;
+    tjOutputSize_ = 0;
+    if (tjCompress2(encoder_, image.pixels.data(), image.width, 0, image.height,
+                    gray ? TJPF_GRAY : TJPF_RGB, &tjOutput_, &tjOutputSize_, subsamp, quality_,
+                    TJFLAG_ACCURATEDCT) != 0) {
+        throw Failure(std::string("cannot encode the image (") + tjGetErrorStr2(encoder_) + ")");
+    }
+    if (!tjOutput_ || tjOutputSize_ == 0) {
+        throw Failure("cannot encode the image");
+    }
+}
+
+} // namespace j2s

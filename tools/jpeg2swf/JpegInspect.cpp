@@ -1,0 +1,271 @@
+#include "JpegInspect.h"
+
+#include <cstring>
+
+namespace j2s {
+
+namespace {
+
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+bool IsSof(uint8_t m) {
+    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+}
+
+InspectResult Fail(InspectStatus status, std::string message) {
+    InspectResult r;
+    r.status = status;
+    r.message = std::move(message);
+    return r;
+}
+
+std::string Hex(uint8_t m) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[m >> 4] + digits[m & 15];
+}
+
+// Sets the colour space the way libjpeg decides it.
+void DecideColour(JpegInfo& info) {
+    if (info.components == 1) {
+        info.colour = JpegColour::Gray;
+    } else if (info.components == 3) {
+        if (info.hasJfif) {
+            info.colour = JpegColour::YCbCr;
+        } else if (info.hasAdobe) {
+            info.colour = info.adobeTransform == 0 ? JpegColour::Rgb : JpegColour::YCbCr;
+        } else if (info.componentIds[0] == 'R' && info.componentIds[1] == 'G' &&
+                   info.componentIds[2] == 'B') {
+            info.colour = JpegColour::Rgb;
+        } else {
+            info.colour = JpegColour::YCbCr;
+        }
+    } else {
+        info.colour =
+            info.hasAdobe && info.adobeTransform == 2 ? JpegColour::Ycck : JpegColour::Cmyk;
+    }
+}
+
+InspectResult ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
+    if (len < 6) {
+        return Fail(InspectStatus::Corrupt, "bad frame header");
+    }
+    info.sofMarker = marker;
+    info.precision = seg[0];
+    info.height = Be16(seg + 1);
+    info.width = Be16(seg + 3);
+    info.components = seg[5];
+    if (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF) {
+        return Fail(InspectStatus::Unsupported, "lossless JPEG is not supported");
+    }
+    if (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE) {
+        return Fail(InspectStatus::Unsupported, "hierarchical JPEG is not supported");
+    }
+    if (info.precision != 8) {
+        return Fail(InspectStatus::Unsupported,
+                    std::to_string(info.precision) + "-bit JPEG is not supported");
+    }
+    if (info.components != 1 && info.components != 3 && info.components != 4) {
+        return Fail(InspectStatus::Unsupported,
+                    "JPEG with " + std::to_string(info.components) + " colour components");
+    }
+    if (len != 6 + 3 * static_cast<size_t>(info.components)) {
+        return Fail(InspectStatus::Corrupt, "bad frame header");
+    }
+    for (int c = 0; c < info.components; ++c) {
+        const uint8_t* p = seg + 6 + 3 * c;
+        info.componentIds[c] = p[0];
+        info.hSampling[c] = p[1] >> 4;
+        info.vSampling[c] = p[1] & 15;
+        if (info.hSampling[c] < 1 || info.hSampling[c] > 4 || info.vSampling[c] < 1 ||
+            info.vSampling[c] > 4 || p[2] > 3) {
+            return Fail(InspectStatus::Corrupt, "bad frame header");
+        }
+    }
+    if (info.width == 0 || info.height == 0) {
+        return Fail(InspectStatus::Corrupt, "image size is zero (" + std::to_string(info.width) +
+                                                " x " + std::to_string(info.height) + ")");
+    }
+    if (uint64_t{info.width} * info.height > kMaxSourcePixels) {
+        return Fail(InspectStatus::Unsupported, "image size " + std::to_string(info.width) + " x " +
+                                                    std::to_string(info.height) + " is absurd");
+    }
+    return {};
+}
+
+void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info, bool& sawExif) {
+    if (marker == 0xE0 && len >= 5 && std::memcmp(seg, "JFIF\0", 5) == 0) {
+        info.hasJfif = true;
+    } else if (marker == 0xE1 && !sawExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
+        sawExif = true;
+        const int o = ExifOrientation({seg + 6, len - 6});
+        info.orientation = o >= 1 && o <= 8 ? o : 1;
+    } else if (marker == 0xEE && len >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
+        info.hasAdobe = true;
+        info.adobeTransform = seg[11];
+    }
+}
+
+// Skips entropy-coded data from `pos`; returns the offset of the next marker's 0xFF, or size.
+size_t SkipEntropyData(const uint8_t* d, size_t size, size_t pos) {
+    while (pos < size) {
+        const void* ff = std::memchr(d + pos, 0xFF, size - pos);
+        if (!ff) {
+            return size;
+        }
+        pos = static_cast<const uint8_t*>(ff) - d;
+        if (pos + 1 >= size) {
+            return size;
+        }
+        const uint8_t next = d[pos + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+            pos += 2; // stuffed byte or restart marker
+        } else if (next == 0xFF) {
+            pos += 1; // fill byte
+        } else {
+            return pos;
+        }
+    }
+    return size;
+}
+
+InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
+    const uint8_t* d = data.data();
+    const size_t size = data.size();
+    if (size < 2 || d[0] != 0xFF || d[1] != 0xD8) {
+        return Fail(InspectStatus::NotJpeg, "not a JPEG file");
+    }
+    const InspectStatus shortStatus =
+        headerOnly ? InspectStatus::NeedMoreData : InspectStatus::Truncated;
+    JpegInfo info;
+    bool sawSof = false, sawExif = false, sawScan = false;
+    size_t pos = 2;
+    for (;;) {
+        // Find the next marker; bytes that are not 0xFF here are junk some writers leave.
+        while (pos < size && d[pos] != 0xFF) {
+            ++pos;
+        }
+        while (pos < size && d[pos] == 0xFF) {
+            ++pos;
+        }
+        if (pos >= size) {
+            return Fail(shortStatus, "JPEG data is truncated");
+        }
+        const uint8_t marker = d[pos++];
+        if (marker == 0xD9) {
+            if (!sawScan) {
+                return Fail(InspectStatus::Corrupt, "JPEG has no image data");
+            }
+            info.end = pos;
+            DecideColour(info);
+            return InspectResult{InspectStatus::Ok, {}, info};
+        }
+        if (marker == 0xD8) {
+            return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (start marker repeated)");
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00) {
+            continue; // markers without a length
+        }
+        if (pos + 2 > size) {
+            return Fail(shortStatus, "JPEG data is truncated");
+        }
+        const size_t len = Be16(d + pos);
+        if (len < 2) {
+            return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (bad marker length)");
+        }
+        if (pos + len > size) {
+            return Fail(shortStatus, "JPEG data is truncated");
+        }
+        const uint8_t* seg = d + pos + 2;
+        const size_t segLen = len - 2;
+        if (IsSof(marker)) {
+            if (sawSof) {
+                return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (two frame headers)");
+            }
+            InspectResult sof = ParseSof(seg, segLen, marker, info);
+            if (sof.status != InspectStatus::Ok) {
+                return sof;
+            }
+            sawSof = true;
+        } else if (marker >= 0xE0 && marker <= 0xEF) {
+            ParseApp(seg, segLen, marker, info, sawExif);
+        } else if (marker == 0xDA) {
+            if (!sawSof) {
+                return Fail(InspectStatus::Corrupt,
+                            "JPEG data is corrupt (scan before frame header)");
+            }
+            if (!sawScan) {
+                info.headerEnd = pos - 2;
+                if (headerOnly) {
+                    DecideColour(info);
+                    return InspectResult{InspectStatus::Ok, {}, info};
+                }
+            }
+            sawScan = true;
+            pos = SkipEntropyData(d, size, pos + len);
+            continue;
+        } else if (marker != 0xC4 && marker != 0xDB && marker != 0xDD && marker != 0xCC &&
+                   marker != 0xFE && marker != 0xDC && marker != 0xDE && marker != 0xDF &&
+                   !(marker >= 0xF0 && marker <= 0xFD)) {
+            return Fail(InspectStatus::Corrupt,
+                        "JPEG data is corrupt (unknown marker " + Hex(marker) + ")");
+        }
+        pos += len;
+    }
+}
+
+} // namespace
+
+InspectResult InspectJpegHeader(std::span<const uint8_t> data) {
+    return Inspect(data, true);
+}
+
+InspectResult InspectJpeg(std::span<const uint8_t> data) {
+    return Inspect(data, false);
+}
+
+int ExifOrientation(std::span<const uint8_t> tiff) {
+    const uint8_t* t = tiff.data();
+    const size_t n = tiff.size();
+    if (n < 8) {
+        return 0;
+    }
+    bool little;
+    if (t[0] == 'I' && t[1] == 'I') {
+        little = true;
+    } else if (t[0] == 'M' && t[1] == 'M') {
+        little = false;
+    } else {
+        return 0;
+    }
+    auto u16 = [&](size_t at) -> uint32_t {
+        return little ? (t[at] | t[at + 1] << 8) : (t[at] << 8 | t[at + 1]);
+    };
+    auto u32 = [&](size_t at) -> uint32_t {
+        return little ? (u16(at) | u16(at + 2) << 16) : (u16(at) << 16 | u16(at + 2));
+    };
+    if (u16(2) != 42) {
+        return 0;
+    }
+    const size_t ifd = u32(4);
+    if (ifd < 8 || ifd > n || n - ifd < 2) {
+        return 0;
+    }
+    const size_t count = u16(ifd);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t e = ifd + 2 + 12 * i;
+        if (e + 12 > n) {
+            return 0;
+        }
+        if (u16(e) == 0x0112) {
+            if (u16(e + 2) != 3 || u32(e + 4) < 1) {
+                return 0; // not a SHORT
+            }
+            return static_cast<int>(u16(e + 8));
+        }
+    }
+    return 0;
+}
+
+} // namespace j2s

@@ -1,0 +1,64 @@
+#pragma once
+// Reads a JPEG stream's markers (no entropy decoding): frame type, size, colour space, EXIF
+// orientation, and where the image ends. Safe on any input.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace j2s {
+
+enum class JpegColour { Gray, YCbCr, Rgb, Cmyk, Ycck };
+
+struct JpegInfo {
+    uint8_t sofMarker = 0; // 0xC0 baseline, 0xC1 extended, 0xC2 progressive, 0xC9/0xCA arithmetic
+    int precision = 0;
+    uint32_t width = 0, height = 0;
+    int components = 0;
+    uint8_t componentIds[4] = {};
+    uint8_t hSampling[4] = {}, vSampling[4] = {};
+    JpegColour colour = JpegColour::YCbCr;
+    bool hasJfif = false;
+    bool hasAdobe = false;
+    int adobeTransform = -1;
+    int orientation = 1;  // EXIF orientation, 1..8 (1 when absent or invalid)
+    size_t headerEnd = 0; // offset of the first SOS marker
+    size_t end = 0;       // offset just past EOI (full inspection only)
+
+    bool Baseline() const { return sofMarker == 0xC0; }
+    bool Progressive() const { return sofMarker == 0xC2 || sofMarker == 0xCA; }
+    bool Arithmetic() const { return sofMarker >= 0xC9; }
+    // Width and height as shown once the orientation is applied.
+    uint32_t ShownWidth() const { return orientation >= 5 ? height : width; }
+    uint32_t ShownHeight() const { return orientation >= 5 ? width : height; }
+};
+
+enum class InspectStatus {
+    Ok,
+    NeedMoreData, // header inspection ran out of bytes before the first scan
+    NotJpeg,
+    Truncated,
+    Corrupt,
+    Unsupported,
+};
+
+struct InspectResult {
+    InspectStatus status = InspectStatus::Ok;
+    std::string message; // reason, for anything but Ok
+    JpegInfo info;
+};
+
+// Upper bound on pixels of one image (the converter refuses larger ones as absurd).
+constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
+
+// Header only: stops at the first SOS; NeedMoreData when `data` is a prefix that ends earlier.
+InspectResult InspectJpegHeader(std::span<const uint8_t> data);
+// Whole stream: also walks the scans to the EOI marker (sets info.end).
+InspectResult InspectJpeg(std::span<const uint8_t> data);
+
+// Parses an APP1 Exif payload (after the "Exif\0\0" signature) for the orientation tag; 0 when
+// absent or malformed.
+int ExifOrientation(std::span<const uint8_t> tiff);
+
+} // namespace j2s

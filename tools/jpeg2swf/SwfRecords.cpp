@@ -1,0 +1,174 @@
+#include "SwfRecords.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace j2s {
+
+void WriteRect(ByteWriter& out, const Rect& r) {
+    const int bits =
+        std::max({SignedBits(r.xMin), SignedBits(r.xMax), SignedBits(r.yMin), SignedBits(r.yMax)});
+    BitWriter bw(out);
+    bw.Unsigned(static_cast<uint32_t>(bits), 5);
+    bw.Signed(r.xMin, bits);
+    bw.Signed(r.xMax, bits);
+    bw.Signed(r.yMin, bits);
+    bw.Signed(r.yMax, bits);
+}
+
+void WriteMatrix(ByteWriter& out, const Matrix& m) {
+    BitWriter bw(out);
+    bw.Flag(m.hasScale);
+    if (m.hasScale) {
+        const int bits = std::max(SignedBits(m.scaleX), SignedBits(m.scaleY));
+        bw.Unsigned(static_cast<uint32_t>(bits), 5);
+        bw.Signed(m.scaleX, bits);
+        bw.Signed(m.scaleY, bits);
+    }
+    bw.Flag(m.hasRotate);
+    if (m.hasRotate) {
+        const int bits = std::max(SignedBits(m.rotateSkew0), SignedBits(m.rotateSkew1));
+        bw.Unsigned(static_cast<uint32_t>(bits), 5);
+        bw.Signed(m.rotateSkew0, bits);
+        bw.Signed(m.rotateSkew1, bits);
+    }
+    const int bits = std::max(SignedBits(m.translateX), SignedBits(m.translateY));
+    bw.Unsigned(static_cast<uint32_t>(bits), 5);
+    bw.Signed(m.translateX, bits);
+    bw.Signed(m.translateY, bits);
+}
+
+void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length, bool forceLong) {
+    if (code >= (1U << 10)) {
+        throw std::invalid_argument("tag code out of range");
+    }
+    if (length < 0x3F && !forceLong) {
+        out.U16(static_cast<uint16_t>(code << 6 | length));
+    } else {
+        out.U16(static_cast<uint16_t>(code << 6 | 0x3F));
+        out.U32(length);
+    }
+}
+
+void WriteFileAttributes(ByteWriter& out, uint32_t flags) {
+    WriteTagHeader(out, tag::FileAttributes, 4);
+    out.U32(flags);
+}
+
+void WriteSetBackgroundColor(ByteWriter& out, uint32_t rgb) {
+    WriteTagHeader(out, tag::SetBackgroundColor, 3);
+    out.U8(static_cast<uint8_t>(rgb >> 16));
+    out.U8(static_cast<uint8_t>(rgb >> 8));
+    out.U8(static_cast<uint8_t>(rgb));
+}
+
+void WriteShowFrame(ByteWriter& out) {
+    WriteTagHeader(out, tag::ShowFrame, 0);
+}
+
+void WriteEnd(ByteWriter& out) {
+    WriteTagHeader(out, tag::End, 0);
+}
+
+void WriteDoActionStop(ByteWriter& out) {
+    WriteTagHeader(out, tag::DoAction, 2);
+    out.U8(0x07); // ActionStop
+    out.U8(0x00); // end of actions
+}
+
+void WriteDefineBitsJpeg2Head(ByteWriter& out, uint16_t bitmapId, uint32_t jpegSize) {
+    if (jpegSize > 0xFFFFFFFFU - 2) {
+        throw std::invalid_argument("image too large for one tag");
+    }
+    WriteTagHeader(out, tag::DefineBitsJPEG2, jpegSize + 2, true);
+    out.U16(bitmapId);
+}
+
+namespace {
+
+// Straight edges that are horizontal (dx) or vertical (dy). One edge record holds at most a
+// 17-bit delta (65535 twips, about 3276 pixels), so longer sides take several.
+void StraightEdges(BitWriter& bw, bool vertical, int32_t delta) {
+    constexpr int32_t kMaxDelta = 65535;
+    while (delta != 0) {
+        const int32_t step = std::clamp(delta, -kMaxDelta, kMaxDelta);
+        const int bits = std::max(2, SignedBits(step));
+        bw.Flag(true); // edge record
+        bw.Flag(true); // straight
+        bw.Unsigned(static_cast<uint32_t>(bits - 2), 4);
+        bw.Flag(false); // not a general line
+        bw.Flag(vertical);
+        bw.Signed(step, bits);
+        delta -= step;
+    }
+}
+
+} // namespace
+
+void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int32_t x, int32_t y,
+                      int32_t width, int32_t height) {
+    const int32_t x0 = x * kTwipsPerPixel;
+    const int32_t y0 = y * kTwipsPerPixel;
+    const int32_t w = width * kTwipsPerPixel;
+    const int32_t h = height * kTwipsPerPixel;
+
+    ByteWriter body;
+    body.U16(shapeId);
+    WriteRect(body, Rect{x0, x0 + w, y0, y0 + h});
+
+    // One fill style: the bitmap, clipped and smoothed, 20 twips per bitmap pixel.
+    body.U8(1);
+    body.U8(0x41);
+    body.U16(bitmapId);
+    Matrix fill;
+    fill.hasScale = true;
+    fill.scaleX = fill.scaleY = kTwipsPerPixel << 16;
+    fill.translateX = x0;
+    fill.translateY = y0;
+    WriteMatrix(body, fill);
+    body.U8(0); // no line styles
+
+    {
+        BitWriter bw(body);
+        bw.Unsigned(1, 4); // fill index bits
+        bw.Unsigned(0, 4); // line index bits
+        // Style change: move to the top-left corner, fill style 1 on the right of the edges.
+        bw.Flag(false);
+        bw.Flag(false); // new styles
+        bw.Flag(false); // line style
+        bw.Flag(true);  // fill style 1
+        bw.Flag(false); // fill style 0
+        bw.Flag(true);  // move to
+        const int moveBits = std::max(SignedBits(x0), SignedBits(y0));
+        bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
+        bw.Signed(x0, moveBits);
+        bw.Signed(y0, moveBits);
+        bw.Unsigned(1, 1); // fill style 1 = the bitmap
+        // Clockwise on screen: right, down, left, up.
+        StraightEdges(bw, false, w);
+        StraightEdges(bw, true, h);
+        StraightEdges(bw, false, -w);
+        StraightEdges(bw, true, -h);
+        // End of shape.
+        bw.Flag(false);
+        bw.Unsigned(0, 5);
+    }
+
+    WriteTagHeader(out, tag::DefineShape, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId) {
+    if (flags & kPlaceHasMatrix) {
+        throw std::invalid_argument("PlaceObject2 with a matrix is not written here");
+    }
+    const bool hasCharacter = flags & kPlaceHasCharacter;
+    WriteTagHeader(out, tag::PlaceObject2, hasCharacter ? 5 : 3);
+    out.U8(flags);
+    out.U16(depth);
+    if (hasCharacter) {
+        out.U16(characterId);
+    }
+}
+
+} // namespace j2s

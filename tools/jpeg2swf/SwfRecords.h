@@ -1,0 +1,62 @@
+#pragma once
+// SWF records and tags, one routine each. Lengths in twips (20 per pixel).
+
+#include "ByteWriter.h"
+
+#include <cstdint>
+
+namespace j2s {
+
+constexpr int kTwipsPerPixel = 20;
+
+namespace tag {
+constexpr uint16_t End = 0;
+constexpr uint16_t ShowFrame = 1;
+constexpr uint16_t DefineShape = 2;
+constexpr uint16_t SetBackgroundColor = 9;
+constexpr uint16_t DoAction = 12;
+constexpr uint16_t DefineBitsJPEG2 = 21;
+constexpr uint16_t PlaceObject2 = 26;
+constexpr uint16_t FileAttributes = 69;
+} // namespace tag
+
+struct Rect {
+    int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+};
+
+struct Matrix {
+    bool hasScale = false;
+    int32_t scaleX = 0, scaleY = 0; // 16.16 fixed point
+    bool hasRotate = false;
+    int32_t rotateSkew0 = 0, rotateSkew1 = 0; // 16.16 fixed point
+    int32_t translateX = 0, translateY = 0;   // twips
+};
+
+void WriteRect(ByteWriter& out, const Rect& r);
+void WriteMatrix(ByteWriter& out, const Matrix& m);
+
+// Short form when length < 63 and not forced long; long form otherwise.
+void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length, bool forceLong = false);
+
+void WriteFileAttributes(ByteWriter& out, uint32_t flags);
+void WriteSetBackgroundColor(ByteWriter& out, uint32_t rgb);
+void WriteShowFrame(ByteWriter& out);
+void WriteEnd(ByteWriter& out);
+void WriteDoActionStop(ByteWriter& out);
+
+// Tag header and character id of a DefineBitsJPEG2 whose image data (jpegSize bytes) follows.
+void WriteDefineBitsJpeg2Head(ByteWriter& out, uint16_t bitmapId, uint32_t jpegSize);
+
+// A rectangle of width x height pixels at (x, y) filled with the bitmap, one bitmap pixel per
+// stage pixel, clipped and smoothed.
+void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int32_t x, int32_t y,
+                      int32_t width, int32_t height);
+
+// PlaceObject2 flags.
+constexpr uint8_t kPlaceMove = 0x01;
+constexpr uint8_t kPlaceHasCharacter = 0x02;
+constexpr uint8_t kPlaceHasMatrix = 0x04;
+
+void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId);
+
+} // namespace j2s

@@ -1,0 +1,95 @@
+#include "SwfWriter.h"
+
+#include "Failure.h"
+#include "SwfRecords.h"
+
+#include <stdexcept>
+
+namespace j2s {
+
+void SwfWriter::Begin(const MovieSettings& settings) {
+    if (begun_) {
+        throw std::logic_error("Begin twice");
+    }
+    if (settings.frameCount == 0 || settings.frameCount > 0xFFFF || settings.rate88 == 0) {
+        throw std::invalid_argument("bad frame count or rate");
+    }
+    begun_ = true;
+    settings_ = settings;
+    tags_.U8(settings.compressed ? 'C' : 'F');
+    tags_.U8('W');
+    tags_.U8('S');
+    tags_.U8(kSwfVersion);
+    tags_.U32(0); // file length, patched by End()
+    WriteRect(tags_, Rect{0, int32_t(settings.stageWidth) * kTwipsPerPixel, 0,
+                          int32_t(settings.stageHeight) * kTwipsPerPixel});
+    tags_.U16(settings.rate88);
+    tags_.U16(static_cast<uint16_t>(settings.frameCount));
+    WriteFileAttributes(tags_, 0); // no ActionScript 3, so a Stop action works
+    WriteSetBackgroundColor(tags_, settings.background);
+    Emit();
+}
+
+uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                             uint32_t frames, bool stop) {
+    if (!begun_ || ended_) {
+        throw std::logic_error("AddImage outside Begin/End");
+    }
+    if (nextId_ > 0xFFFF - 2) {
+        throw Failure("too many images for one movie");
+    }
+    if (length_ + jpeg.size() + 64 > 0xFFFFFFFFULL) {
+        throw Failure("the movie would be larger than 4 GB");
+    }
+    const uint16_t bitmapId = nextId_++;
+    const uint16_t shapeId = nextId_++;
+    WriteDefineBitsJpeg2Head(tags_, bitmapId, static_cast<uint32_t>(jpeg.size()));
+    Emit(jpeg);
+    const int32_t x = (int32_t(settings_.stageWidth) - int32_t(width)) / 2;
+    const int32_t y = (int32_t(settings_.stageHeight) - int32_t(height)) / 2;
+    WriteBitmapShape(tags_, shapeId, bitmapId, x, y, int32_t(width), int32_t(height));
+    Place(shapeId, frames, stop);
+    return shapeId;
+}
+
+void SwfWriter::Place(uint16_t shapeId, uint32_t frames, bool stop) {
+    if (frames == 0 || framesWritten_ + frames > settings_.frameCount) {
+        throw std::logic_error("more frames than the header announces");
+    }
+    // The first image is placed at depth 1; each later one replaces it there.
+    WritePlaceObject2(tags_, placed_ ? (kPlaceMove | kPlaceHasCharacter) : kPlaceHasCharacter, 1,
+                      shapeId);
+    placed_ = true;
+    for (uint32_t f = 0; f < frames; ++f) {
+        if (stop && f + 1 == frames) {
+            WriteDoActionStop(tags_);
+        }
+        WriteShowFrame(tags_);
+    }
+    framesWritten_ += frames;
+    Emit();
+}
+
+void SwfWriter::End() {
+    if (!begun_ || ended_) {
+        throw std::logic_error("End outside Begin");
+    }
+    if (framesWritten_ != settings_.frameCount) {
+        throw std::logic_error("fewer frames than the header announces");
+    }
+    ended_ = true;
+    WriteEnd(tags_);
+    Emit();
+    ByteWriter len;
+    len.U32(static_cast<uint32_t>(length_));
+    sink_.PatchHeader(4, len.View());
+    sink_.Finish();
+}
+
+void SwfWriter::Emit(std::span<const uint8_t> payload) {
+    sink_.Write(tags_.View(), payload);
+    length_ += tags_.Size() + payload.size();
+    tags_.Clear();
+}
+
+} // namespace j2s

@@ -1,0 +1,53 @@
+#pragma once
+// Writes a slideshow movie to a sink, one image at a time: header, FileAttributes,
+// SetBackgroundColor, then per image DefineBitsJPEG2 + DefineShape + PlaceObject2 at depth 1 and
+// its ShowFrames, and End. The file length is patched into the header at the end.
+
+#include "ByteWriter.h"
+#include "OutputFile.h"
+
+#include <cstdint>
+#include <span>
+
+namespace j2s {
+
+// Version 10: the 8.8 frame rate's fraction byte (8+), FileAttributes (8+), smoothed bitmap fills
+// (8+), and the bitmap limits images are fitted to (8191 a side, 16,777,215 pixels: player 10+).
+constexpr uint8_t kSwfVersion = 10;
+
+struct MovieSettings {
+    bool compressed = false; // "CWS": the sink must compress everything after byte 8
+    uint32_t stageWidth = 0, stageHeight = 0; // pixels
+    uint16_t rate88 = 0;
+    uint32_t frameCount = 0;
+    uint32_t background = 0xFFFFFF;
+};
+
+class SwfWriter {
+public:
+    explicit SwfWriter(OutputSink& sink) : sink_(sink) {}
+
+    void Begin(const MovieSettings& settings);
+    // Defines the image (jpeg: SOI..EOI), centres it on the stage and shows it for `frames`
+    // frames; with `stop`, the last of them stops the movie.
+    uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                      uint32_t frames, bool stop);
+    void End();
+
+    uint64_t Length() const { return length_; }
+
+private:
+    void Place(uint16_t shapeId, uint32_t frames, bool stop);
+    void Emit(std::span<const uint8_t> payload = {});
+
+    OutputSink& sink_;
+    MovieSettings settings_;
+    ByteWriter tags_;
+    uint64_t length_ = 0;
+    uint32_t framesWritten_ = 0;
+    uint16_t nextId_ = 1;
+    bool placed_ = false;
+    bool begun_ = false, ended_ = false;
+};
+
+} // namespace j2s
