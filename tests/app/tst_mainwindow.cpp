@@ -507,7 +507,9 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("line");
-        QTest::newRow("step 8") << "108T#2" << QStringList{"108T", "108T", "108S", "126T", "128S"}
+        // No samples in this application folder: the record built at step 8 is empty, so
+        // step 9 builds it once more.
+        QTest::newRow("step 8") << "108T#2" << QStringList{"108T", "108T", "108S", "126T", "126S"}
                                 << 108;
         QTest::newRow("step 9") << "126T" << QStringList{"108T", "108T", "126T", "126S", "128S"}
                                 << 126;
@@ -585,9 +587,12 @@ private slots:
         const QString blocker = test::WriteFile(dir.filePath("blocker"), "x");
         Fixture f({}, blocker + "/Marrowind/Velmarrow Software.conf");
         f.load();
-        QCOMPARE(f.reportedLines(), (QList<int>{132, 134}));
-        QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Text2 could not be saved"));
-        QVERIFY(f.desktop.boxes[0].text.contains(LoadLocation + "at line 132\r\r"));
+        // The sample record (steps 8 and 9) and both boxes' write-back fail, each reported by
+        // the step that wrote.
+        QCOMPARE(f.reportedLines(), (QList<int>{108, 126, 132, 134}));
+        QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Snapshot could not be saved"));
+        QVERIFY(f.desktop.boxes[2].text.startsWith("The setting Text2 could not be saved"));
+        QVERIFY(f.desktop.boxes[2].text.contains(LoadLocation + "at line 132\r\r"));
         // Afterwards a click has no trap of its own: its own name is given.
         f.desktop.clear();
         QTest::mouseClick(f.w().Option4, Qt::LeftButton);

@@ -46,6 +46,8 @@ class TestDialogAdd : public QObject {
     QTemporaryDir dir_;
 
 private slots:
+    void initTestCase() { vm::test::UseTemporarySettings(); }
+
     void cancelAddsNothing() {
         Fixture f;
         f.click("");
@@ -161,17 +163,19 @@ private slots:
         QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
         auto* model = dialog.findChild<QFileSystemModel*>();
         QVERIFY(model);
-        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
         dialog.setDirectory(folder.path());
-        QTRY_VERIFY(!loaded.isEmpty());
-        const QModelIndex root = model->index(folder.path());
-        QStringList listed;
-        for (int i = 0; i < model->rowCount(root); ++i)
-            listed << model->index(i, 0, root).data().toString();
-        listed.sort();
+        // The model fills the folder in the background; wait until it has settled.
+        const auto listed = [&] {
+            const QModelIndex root = model->index(folder.path());
+            QStringList names;
+            for (int i = 0; i < model->rowCount(root); ++i)
+                names << model->index(i, 0, root).data().toString();
+            names.sort();
+            return names;
+        };
         QStringList expected = shown;
         expected.sort();
-        QCOMPARE(listed, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), expected, 10000);
     }
 
     void caseFoldedPatterns() {

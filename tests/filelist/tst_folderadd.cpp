@@ -174,22 +174,26 @@ private slots:
     }
 
     void failureIsReportedAtItsStepAndTheHandlerGoesOn() {
-        // A settings store that cannot be written: saving the answer fails at step 104,
+        // A settings store that cannot be written (its folder is a regular file, which stops
+        // root too): saving the answer fails at step 104 and saving the folder at step 116;
         // the walk still runs and the pointer comes back.
         QTemporaryDir dir;
-        const QString blocked = dir.path() + "/blocked";
-        QVERIFY(QDir().mkpath(blocked + "/store.conf")); // a folder where the file should be
-        SettingsStore settings(blocked + "/store.conf");
+        const QString blocker = dir.path() + "/blocker";
+        QVERIFY(Touch(blocker));
+        SettingsStore settings(blocker + "/store.conf");
         FileListModel list;
         test::ScriptedDesktop desktop;
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << root_;
         AddAllFilesInFolder(list, settings, desktop);
         const QStringList errors = desktop.messages();
-        QVERIFY(!errors.isEmpty());
+        QCOMPARE(errors.size(), 2);
         QVERIFY2(errors[0].contains(
                      "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 104\r\r"),
                  qPrintable(errors[0]));
+        QVERIFY2(errors[1].contains(
+                     "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 116\r\r"),
+                 qPrintable(errors[1]));
         QCOMPARE(list.RowCount(), 4);
         QCOMPARE(desktop.pointer(), Pointer::Default);
     }
