@@ -212,7 +212,7 @@ void MainWindow::buildControls() {
     saveGroup_ = new QButtonGroup(this);
     saveGroup_->addButton(Option3);
     saveGroup_->addButton(Option4);
-    // At design the first option of each group is selected and both boxes are empty.
+    // A new window has the first option of each group selected and both boxes empty.
     Option1->setChecked(true);
     Option3->setChecked(true);
 

@@ -77,7 +77,7 @@ public:
     // Set while a conversion runs: a second "Start Converting" then does nothing.
     bool ConversionBusy = false;
 
-    // Controls, by their design names.
+    // Controls, by their form names.
     QPushButton* PushButton1;
     QPushButton* PushButton2;
     QPushButton* PushButton3;

@@ -26,7 +26,10 @@ ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateT
     c.commandLine = quoted(converter) + QLatin1String(" -r ") + rateText + QLatin1Char(' ') +
                     argumentList + QLatin1String(" -o ") + quoted(output);
     c.program = converter;
-    c.arguments << QStringLiteral("-r") << rateText << inputs << QStringLiteral("-o") << output;
+    // The program is handed the same request with the options first and the inputs after
+    // "--", so that no listed path, whatever its first character, is read as an option.
+    c.arguments << QStringLiteral("-r") << rateText << QStringLiteral("-o") << output
+                << QStringLiteral("--") << inputs;
     return c;
 }
 
@@ -36,7 +39,7 @@ ConverterCommand OneToOneCommand(const QString& converter, const QString& input,
     c.commandLine = quoted(converter) + QLatin1Char(' ') + quoted(input) + QLatin1String(" -o ") +
                     quoted(output);
     c.program = converter;
-    c.arguments << input << QStringLiteral("-o") << output;
+    c.arguments << QStringLiteral("-o") << output << QStringLiteral("--") << input;
     return c;
 }
 

@@ -206,7 +206,7 @@ private slots:
         QVERIFY2(family == "Arial" || family == "Liberation Sans", qPrintable(family));
     }
 
-    void windowHasTheDesignSizeAndState() {
+    void windowHasItsSizeAndStartState() {
         Fixture f;
         MainWindow& w = f.w();
         const double dpi = w.screen()->logicalDotsPerInch();
@@ -577,7 +577,7 @@ private slots:
         if (line < 134)
             QCOMPARE(f.w().Text1->text(), QStringLiteral("1"));
         if (line == 132)
-            QCOMPARE(f.w().Text2->text(), QString()); // keeps its design text
+            QCOMPARE(f.w().Text2->text(), QString()); // keeps the empty text it was created with
         if (line == 102)
             QCOMPARE(ApplicationTitle(), QStringLiteral("Velmarrow"));
     }

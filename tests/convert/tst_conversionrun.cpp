@@ -201,7 +201,7 @@ private slots:
         f.run();
         QLocale::setDefault(QLocale::c());
         const QString output = f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", rate, a, "-o", output}}));
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", rate, "-o", output, "--", a}}));
         QCOMPARE(f.messages(), QStringList{Done + output});
     }
 
@@ -222,7 +222,7 @@ private slots:
             f.c.beside();
         f.run();
         const QString output = beside ? f.img.filePath("output.swf") : f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "0.5", a, b, c, a, "-o", output}}));
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "0.5", "-o", output, "--", a, b, c, a}}));
         QCOMPARE(f.messages(), QStringList{Done + output});
         QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
         QCOMPARE(f.d.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Wait, Pointer::Wait,
@@ -286,8 +286,8 @@ private slots:
             f.run();
         }
         QCOMPARE(f.messages(), (QStringList{Failed, Failed}));
-        QCOMPARE(f.calls().at(0).last(), QString());
-        QCOMPARE(f.calls().at(1).last(), QString());
+        for (const QStringList& call : f.calls())
+            QCOMPARE(call.value(call.indexOf("-o") + 1, "missing"), QString());
     }
 
     void withoutModeNothingHappens() {
@@ -323,9 +323,9 @@ private slots:
             beside ? QStringList{f.img.filePath("photo.one.swf"), f.img.filePath("x.y/b.swf"),
                                  f.img.filePath("a.b/a.swf")}
                    : QStringList{o + "photo.one.swf", o + "b.swf", o + "a.swf"};
-        QCOMPARE(f.calls(),
-                 (QList<QStringList>{
-                     {a, "-o", outputs[0]}, {b, "-o", outputs[1]}, {c, "-o", outputs[2]}}));
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-o", outputs[0], "--", a},
+                                                {"-o", outputs[1], "--", b},
+                                                {"-o", outputs[2], "--", c}}));
         for (const QString& out : outputs)
             QVERIFY(QFile::exists(out));
         QCOMPARE(f.messages(),
@@ -359,7 +359,8 @@ private slots:
     void oneToOneReportsEveryFailedRow() {
         QFETCH(QStringList, names);
         QFETCH(QStringList, failing);
-        Fixture f("case \"$1\" in *bad*) echo \"cannot read $1\" >&2; exit 4;; esac\nWRITE");
+        Fixture f("for last; do :; done\n"
+                  "case \"$last\" in *bad*) echo \"cannot read $last\" >&2; exit 4;; esac\nWRITE");
         for (const QString& n : names)
             f.image(n);
         // Old movies of the failing rows change nothing.
@@ -443,7 +444,7 @@ private slots:
         f.run();
         f.d.onYield = nullptr;
         const QString output = f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "1", a, b, "-o", output}}));
+        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "1", "-o", output, "--", a, b}}));
         // The added row counts in the progress values computed afterwards.
         QCOMPARE(f.c.valueHistory, (QList<double>{50, 2.0 / 3 * 100, 0}));
     }

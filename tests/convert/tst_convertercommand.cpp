@@ -20,8 +20,8 @@ private slots:
         QCOMPARE(c.commandLine, QString("\"C:\\Tools\\jpeg2swf.exe\" -r 0.5 \"C:\\Img\\a.jpg\" "
                                         "\"C:\\Img\\b.jpg\"  -o \"C:\\Out\\output.swf\""));
         QCOMPARE(c.program, QString("C:\\Tools\\jpeg2swf.exe"));
-        QCOMPARE(c.arguments, (QStringList{"-r", "0.5", "C:\\Img\\a.jpg", "C:\\Img\\b.jpg", "-o",
-                                           "C:\\Out\\output.swf"}));
+        QCOMPARE(c.arguments, (QStringList{"-r", "0.5", "-o", "C:\\Out\\output.swf", "--",
+                                           "C:\\Img\\a.jpg", "C:\\Img\\b.jpg"}));
     }
 
     void oneToOneCommandLine() {
@@ -33,7 +33,7 @@ private slots:
         const ConverterCommand c = OneToOneCommand("C:\\Tools\\jpeg2swf.exe", row, output);
         QCOMPARE(c.commandLine, QString("\"C:\\Tools\\jpeg2swf.exe\" \"C:\\Img\\photo.one.jpg\" -o "
                                         "\"C:\\Img\\photo.one.swf\""));
-        QCOMPARE(c.arguments, (QStringList{row, "-o", output}));
+        QCOMPARE(c.arguments, (QStringList{"-o", output, "--", row}));
     }
 
     void nativeFormAndArgumentsStayWhole() {
@@ -41,8 +41,20 @@ private slots:
         const QString odd = "/p/my \"best\" $(rm -rf ~) shot.jpg";
         const ConverterCommand c = OneToOneCommand(ConverterPath("/opt/vm"), odd, "/out/x.swf");
         QCOMPARE(c.program, QString("/opt/vm/jpeg2swf"));
-        QCOMPARE(c.arguments, (QStringList{odd, "-o", "/out/x.swf"}));
+        QCOMPARE(c.arguments, (QStringList{"-o", "/out/x.swf", "--", odd}));
         QCOMPARE(c.commandLine, QString("\"/opt/vm/jpeg2swf\" \"%1\" -o \"/out/x.swf\"").arg(odd));
+    }
+
+    void pathsThatLookLikeOptionsStayInputs() {
+        // A listed file named like an option is still an input: the inputs follow "--".
+        const ConverterCommand one = OneToOneCommand("/opt/vm/jpeg2swf", "-z.jpg", "/out/-z.swf");
+        QCOMPARE(one.arguments, (QStringList{"-o", "/out/-z.swf", "--", "-z.jpg"}));
+        const ConverterCommand many =
+            ManyToOneCommand("/opt/vm/jpeg2swf", "1", {"--help", "-o"}, "/out/output.swf");
+        QCOMPARE(many.arguments,
+                 (QStringList{"-r", "1", "-o", "/out/output.swf", "--", "--help", "-o"}));
+        QCOMPARE(many.commandLine,
+                 QString("\"/opt/vm/jpeg2swf\" -r 1 \"--help\" \"-o\"  -o \"/out/output.swf\""));
     }
 
     void rateText_data() {

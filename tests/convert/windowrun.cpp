@@ -84,7 +84,7 @@ private slots:
         const QString movie = out.filePath("output.swf");
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(ConverterCalls(app.path()),
-                 (QList<QStringList>{{"-r", "0.5", a, b, "-o", movie}}));
+                 (QList<QStringList>{{"-r", "0.5", "-o", movie, "--", a, b}}));
         QCOMPARE(w.ProgressBar1->caption(), QString("Progress Bar"));
         QCOMPARE(w.ProgressBar1->progress(), 0.0);
         QCOMPARE(d.pointer(), Pointer::Default);
@@ -97,8 +97,8 @@ private slots:
         QCOMPARE(d.messages(),
                  QStringList{"Done.\r\rOutput SWF files are located in folder of original files"});
         QCOMPARE(ConverterCalls(app.path()).mid(1),
-                 (QList<QStringList>{{a, "-o", img.filePath("a.swf")},
-                                     {b, "-o", img.filePath("b.swf")}}));
+                 (QList<QStringList>{{"-o", img.filePath("a.swf"), "--", a},
+                                     {"-o", img.filePath("b.swf"), "--", b}}));
         SetApplicationFolder({});
     }
 
