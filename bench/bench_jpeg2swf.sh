@@ -39,7 +39,7 @@ measure() {
     if [ -z "$SECONDS_BEST" ] || awk -v a="$s" -v b="$SECONDS_BEST" 'BEGIN { exit !(a < b) }'; then
       SECONDS_BEST=$s
     fi
-    ((m > RSS_KB)) && RSS_KB=$m
+    if ((m > RSS_KB)); then RSS_KB=$m; fi
   done
 }
 
