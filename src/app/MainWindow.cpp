@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <algorithm>
@@ -126,6 +128,27 @@ void ProgressBar::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+// Frames draw their border only, with no shade of their own, so the options and the label
+// inside them stand on the frame's colour like everything else on the window.
+class FrameStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameGroupBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setPen(option->palette.color(QPalette::Mid));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
+} // namespace
+
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent)
     : QWidget(parent), desktop_(desktop), settings_(settings),
       productName_(QString::fromLatin1(config::ProductName)) {
@@ -192,6 +215,10 @@ void MainWindow::buildControls() {
     Option3 = new QRadioButton(QStringLiteral("Save results to this folder:"), Frame5);
     place(Option3, 240, 300, 3615, 255);
     Frame2 = new QGroupBox(Frame5);
+    auto* frameStyle = new FrameStyle(QStyleFactory::create(style()->name()));
+    frameStyle->setParent(this);
+    for (QGroupBox* frame : {Frame1, Frame5, Frame2})
+        frame->setStyle(frameStyle);
     place(Frame2, 480, 510, 6840, 825);
     Text2 = new QLineEdit(Frame2);
     place(Text2, 240, 300, 5670, 345);
