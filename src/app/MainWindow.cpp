@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace vm {
 
@@ -243,13 +244,21 @@ void MainWindow::buildControls() {
     Option1->setChecked(true);
     Option3->setChecked(true);
 
-    connect(PushButton1, &QPushButton::clicked, this, &MainWindow::PushButton1_Click);
-    connect(PushButton2, &QPushButton::clicked, this, &MainWindow::PushButton2_Click);
-    connect(PushButton3, &QPushButton::clicked, this, &MainWindow::PushButton3_Click);
-    connect(PushButton4, &QPushButton::clicked, this, &MainWindow::PushButton4_Click);
-    connect(PushButton5, &QPushButton::clicked, this, &MainWindow::PushButton5_Click);
-    connect(PushButton6, &QPushButton::clicked, this, &MainWindow::PushButton6_Click);
-    connect(PushButton7, &QPushButton::clicked, this, &MainWindow::PushButton7_Click);
+    // A click that took the focus from a delay box holding no number gets the box's
+    // message first, and is then not acted on: the focus is back in the box.
+    const std::pair<QPushButton*, void (MainWindow::*)()> buttons[] = {
+        {PushButton1, &MainWindow::PushButton1_Click},
+        {PushButton2, &MainWindow::PushButton2_Click},
+        {PushButton3, &MainWindow::PushButton3_Click},
+        {PushButton4, &MainWindow::PushButton4_Click},
+        {PushButton5, &MainWindow::PushButton5_Click},
+        {PushButton6, &MainWindow::PushButton6_Click},
+        {PushButton7, &MainWindow::PushButton7_Click}};
+    for (const auto& [button, handler] : buttons)
+        connect(button, &QPushButton::clicked, this, [this, handler = handler] {
+            if (!delayCheckComplained())
+                (this->*handler)();
+        });
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text2, &QLineEdit::textChanged, this, &MainWindow::Text2_Change);
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
@@ -276,10 +285,23 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // Only a move to another control of this window counts; the window losing the
         // activation (another program, a box of ours) or a context menu does not.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QMetaObject::invokeMethod(this, &MainWindow::Text1_LostFocus, Qt::QueuedConnection);
+        // The check runs once the focus change is complete, or earlier, when the click that
+        // moved the focus reaches its button first.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            delayCheckPending_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { delayCheckComplained(); }, Qt::QueuedConnection);
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::delayCheckComplained() {
+    if (!std::exchange(delayCheckPending_, false))
+        return false;
+    const bool complains = !IsNumericEntry(Text1->text(), QLocale());
+    Text1_LostFocus();
+    return complains;
 }
 
 void MainWindow::Form_Load() {

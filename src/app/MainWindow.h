@@ -126,6 +126,9 @@ private:
     // Stores both options of a group, first then second.
     void writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
                     QRadioButton* second, const char* secondKey);
+    // Runs the delay box's check if leaving the box asked for it and it has not run yet.
+    // True when it complained: the click that moved the focus is then not acted on.
+    bool delayCheckComplained();
 
     Desktop& desktop_;
     SettingsStore& settings_;
@@ -134,6 +137,7 @@ private:
     QButtonGroup* saveGroup_;
     double dpi_ = 96;
     QString productName_;
+    bool delayCheckPending_ = false;
 };
 
 // Form_Unload: ends the program at once.

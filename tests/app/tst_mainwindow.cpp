@@ -720,6 +720,40 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
+    // A click on a push button moves the focus out of the delay box and clicks at once; the
+    // box's message comes first, and a click that drew it is not acted on.
+    void aClickOutOfTheDelayBoxIsCheckedFirst_data() {
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::newRow("letters") << "abc" << QStringList{"Must be a numeric entry."};
+        QTest::newRow("empty") << "" << QStringList{"Must be a numeric entry."};
+        QTest::newRow("number") << "2" << QStringList{"No files added."};
+    }
+    void aClickOutOfTheDelayBoxIsCheckedFirst() {
+        QFETCH(QString, delay);
+        QFETCH(QStringList, boxes);
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.Text1->setFocus(Qt::MouseFocusReason);
+        w.Text1->setText(delay);
+        QTest::mouseClick(w.PushButton5, Qt::LeftButton); // "Start Converting", empty list
+        QTest::qWait(50);
+        QStringList shown;
+        for (const test::Box& b : f.desktop.boxes)
+            shown << b.text;
+        QCOMPARE(shown, boxes);
+        QCOMPARE(w.Text1->hasFocus(), boxes.first().startsWith("Must"));
+        // Once the entry is a number, the next click does its work.
+        f.desktop.boxes.clear();
+        w.Text1->setText("3");
+        QTest::mouseClick(w.PushButton5, Qt::LeftButton);
+        QTRY_COMPARE(f.desktop.boxes.size(), 1);
+        QCOMPARE(f.desktop.boxes[0].text, QStringLiteral("No files added."));
+    }
+
     void theRealBoxReturnsTheFocusOnce() {
         QTemporaryDir dir;
         SetApplicationFolder(dir.path());
