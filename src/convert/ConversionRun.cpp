@@ -158,8 +158,9 @@ void Run::manyToOne() {
 
     ConverterCommand command;
     trap_.run(128, [&] {
+        // An entry that is no number counts as 0 here, and the rate is 1 divided by it.
         if (!delay)
-            throw Failure(QStringLiteral("Type mismatch"));
+            throw Failure(QStringLiteral("Division by zero"));
         const double rate = 1.0 / *delay;
         if (!std::isfinite(rate))
             throw Failure(QStringLiteral("Overflow"));

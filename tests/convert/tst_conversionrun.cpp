@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(m.size(), 3);
         QVERIFY2(m[0].startsWith("Type mismatch\r\n" + Location + "108\r\r"), qPrintable(m[0]));
         QCOMPARE(f.d.boxes[0].title, QString("Application Error"));
-        QVERIFY2(m[1].startsWith("Type mismatch\r\n" + Location + "128\r\r"), qPrintable(m[1]));
+        QVERIFY2(m[1].startsWith("Division by zero\r\n" + Location + "128\r\r"), qPrintable(m[1]));
         QCOMPARE(m[2], Failed);
         QCOMPARE(f.d.boxes[2].icon, BoxIcon::None);
         // The rows were walked, a second each, but no converter ran.
