@@ -73,6 +73,11 @@ void FileListView::SelectRow(int index) {
 }
 
 std::optional<int> FileListView::RowAtPoint(const QPoint& p) const {
+    // Only a row the user can see is under the pointer: above, below or beside the list
+    // (the header, the scroll bar, another control) there is none, also when rows are
+    // scrolled out of view on that side.
+    if (!viewport()->rect().contains(p))
+        return std::nullopt;
     const QModelIndex i = indexAt(p);
     if (!i.isValid())
         return std::nullopt;

@@ -182,6 +182,54 @@ private slots:
         QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
     }
 
+    // Rows scrolled out of view lie above and below the viewport's edges; a pointer that
+    // leaves the list there must not reach them.
+    void dragOutsideTheListMovesNothing_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("over the header") << "header";
+        QTest::newRow("above the list") << "above";
+        QTest::newRow("below the list") << "below";
+        QTest::newRow("left of the list") << "left";
+    }
+    void dragOutsideTheListMovesNothing() {
+        QFETCH(QString, where);
+        QStringList rows;
+        for (int i = 1; i <= 100; ++i)
+            rows << QString("/img%1.jpg").arg(i);
+        fill(rows);
+        view_->resize(400, 150);
+        QCoreApplication::processEvents();
+        view_->scrollTo(list_->index(49, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const int top = *view_->RowAtPoint(QPoint(10, 2));
+        const int bottom = *view_->RowAtPoint(QPoint(10, viewport()->height() - 2));
+        const int pressed = where == "below" ? bottom - 1 : top; // a row wholly in view
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        QCOMPARE(view_->DraggedRow(), std::optional<int>(pressed));
+        const int h = viewport()->height();
+        QList<QPoint> path;
+        if (where == "header")
+            path = {QPoint(10, -2), QPoint(10, -15), QPoint(10, -30)};
+        else if (where == "above")
+            path = {QPoint(10, -60), QPoint(10, -200), QPoint(10, -900)};
+        else if (where == "below")
+            path = {QPoint(10, h + 2), QPoint(10, h + 20), QPoint(10, h + 400)};
+        else
+            path = {QPoint(-3, rowPoint(pressed).y()), QPoint(-40, rowPoint(pressed).y() - 30)};
+        for (const QPoint& p : path) {
+            QCOMPARE(view_->RowAtPoint(p), std::nullopt);
+            // Screen heights that would scroll either way, had a row been swapped.
+            view_->ListView1_MouseMove(p, QPoint(10, where == "below" ? 900 : 10));
+        }
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        QCOMPARE(list_->rows(), rows);
+        // Back inside, the drag goes on from where it was.
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(top));
+        QTest::mouseMove(viewport(), rowPoint(top + 1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(top + 1));
+        QCOMPARE(list_->RowText(top + 1), rows[top - 1]);
+    }
+
     void dragStepAfterTheDraggedRowWasRemoved_data() {
         QTest::addColumn<QString>("removal");
         QTest::newRow("Delete") << "delete";
