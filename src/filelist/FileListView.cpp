@@ -198,6 +198,10 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    // A release that never reached the list (a box opened while the button was held) ends
+    // the drag here: a move without a button never moves a row.
+    if (buttonIsDown_ && event->buttons() == Qt::NoButton)
+        ListView1_MouseUp();
     ListView1_MouseMove(event->position().toPoint(), event->globalPosition().toPoint());
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);

@@ -172,6 +172,27 @@ private slots:
         QCOMPARE(list_->rows(), expected);
     }
 
+    // The release can go astray, for instance when a box opens while the button is held
+    // (the end of a conversion run): the next move without a button ends the drag.
+    void aLostReleaseEndsTheDrag() {
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        QVERIFY(icon.save(appFolder_.path() + "/drag.ico", "ICO"));
+        fill({"/a", "/b", "/c"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        hover(rowPoint(2));
+        hover(rowPoint(3));
+        QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
+        QVERIFY(!view_->ButtonIsDown());
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+        // A new press drags as before.
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QCOMPARE(list_->rows(), (QStringList{"/b", "/a", "/c"}));
+    }
+
     void pressBesideTheRowsDragsNothing() {
         fill({"/a", "/b", "/c"});
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
