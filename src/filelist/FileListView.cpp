@@ -228,6 +228,24 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+bool FileListView::event(QEvent* event) {
+    // A drag over the column title reaches the list itself rather than its rows; it is
+    // taken the same way, so a drop anywhere on the list counts.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return QTreeView::event(event);
+    }
+}
+
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
     if (ListView1_OLEDragOver(event->mimeData()))
         event->acceptProposedAction();

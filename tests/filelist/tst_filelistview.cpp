@@ -55,14 +55,16 @@ class TestFileListView : public QObject {
     }
 
     // Sends a drag carrying the data, then drops it; true when the drag was accepted.
-    bool dragAndDrop(QMimeData* data) {
-        const QPoint p = viewport()->rect().center();
+    bool dragAndDrop(QMimeData* data, QWidget* target = nullptr) {
+        if (!target)
+            target = viewport();
+        const QPoint p = target->rect().center();
         QDragEnterEvent enter(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &enter);
+        QCoreApplication::sendEvent(target, &enter);
         QDragMoveEvent move(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &move);
+        QCoreApplication::sendEvent(target, &move);
         QDropEvent drop(QPointF(p), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &drop);
+        QCoreApplication::sendEvent(target, &drop);
         return enter.isAccepted() && move.isAccepted();
     }
 
@@ -406,6 +408,23 @@ private slots:
         QVERIFY(dragAndDrop(data));
         QCOMPARE(list_->rows(), (QStringList{d + "/one.txt", d + "/sp ace #1.jpg", d + "/F/x.jpg",
                                              d + "/F/G/y.png", d + "/gone.jpg", d + "/one.txt"}));
+    }
+
+    // The column title is part of the list: a drop there counts like one on the rows. The
+    // header takes no drops itself, so the drag reaches the list beneath it.
+    void dropOnTheColumnTitle() {
+        QTemporaryDir dir;
+        QVERIFY(Touch(dir.path() + "/t.jpg"));
+        fill({"/a"});
+        QVERIFY(!view_->header()->acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path() + "/t.jpg")});
+        QVERIFY(dragAndDrop(&data, view_.get()));
+        QCOMPARE(list_->rows(), (QStringList{"/a", dir.path() + "/t.jpg"}));
+        QMimeData text;
+        text.setText(dir.path() + "/t.jpg");
+        QVERIFY(!dragAndDrop(&text, view_.get()));
+        QCOMPARE(list_->RowCount(), 2);
     }
 
     void dragWithoutFilesIsRefused() {
