@@ -73,6 +73,11 @@ void FileListView::SelectRow(int index) {
 }
 
 std::optional<int> FileListView::RowAtPoint(const QPoint& p) const {
+    // Only a row the user can see is under the pointer: above, below or beside the list
+    // (the header, the scroll bar, another control) there is none, also when rows are
+    // scrolled out of view on that side.
+    if (!viewport()->rect().contains(p))
+        return std::nullopt;
     const QModelIndex i = indexAt(p);
     if (!i.isValid())
         return std::nullopt;
@@ -193,6 +198,10 @@ void FileListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event) {
+    // A release that never reached the list (a box opened while the button was held) ends
+    // the drag here: a move without a button never moves a row.
+    if (buttonIsDown_ && event->buttons() == Qt::NoButton)
+        ListView1_MouseUp();
     ListView1_MouseMove(event->position().toPoint(), event->globalPosition().toPoint());
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);
@@ -217,6 +226,24 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTreeView::keyPressEvent(event);
+}
+
+bool FileListView::event(QEvent* event) {
+    // A drag over the column title reaches the list itself rather than its rows; it is
+    // taken the same way, so a drop anywhere on the list counts.
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        return true;
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        return QTreeView::event(event);
+    }
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
@@ -303,6 +304,12 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pa
     DIR* dir = ::opendir(native.constData());
     if (!dir)
         return out;
+    // A folder that may be read but not searched names its files, yet none of them can be
+    // opened, so none is listed.
+    if (::faccessat(::dirfd(dir), ".", X_OK, AT_EACCESS) != 0) {
+        ::closedir(dir);
+        return out;
+    }
     const Wildcard wildcard(pattern);
     const int fd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {

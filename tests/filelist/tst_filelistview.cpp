@@ -55,14 +55,16 @@ class TestFileListView : public QObject {
     }
 
     // Sends a drag carrying the data, then drops it; true when the drag was accepted.
-    bool dragAndDrop(QMimeData* data) {
-        const QPoint p = viewport()->rect().center();
+    bool dragAndDrop(QMimeData* data, QWidget* target = nullptr) {
+        if (!target)
+            target = viewport();
+        const QPoint p = target->rect().center();
         QDragEnterEvent enter(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &enter);
+        QCoreApplication::sendEvent(target, &enter);
         QDragMoveEvent move(p, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &move);
+        QCoreApplication::sendEvent(target, &move);
         QDropEvent drop(QPointF(p), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport(), &drop);
+        QCoreApplication::sendEvent(target, &drop);
         return enter.isAccepted() && move.isAccepted();
     }
 
@@ -172,6 +174,27 @@ private slots:
         QCOMPARE(list_->rows(), expected);
     }
 
+    // The release can go astray, for instance when a box opens while the button is held
+    // (the end of a conversion run): the next move without a button ends the drag.
+    void aLostReleaseEndsTheDrag() {
+        QImage icon(32, 32, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        QVERIFY(icon.save(appFolder_.path() + "/drag.ico", "ICO"));
+        fill({"/a", "/b", "/c"});
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        hover(rowPoint(2));
+        hover(rowPoint(3));
+        QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
+        QVERIFY(!view_->ButtonIsDown());
+        QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
+        // A new press drags as before.
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QCOMPARE(list_->rows(), (QStringList{"/b", "/a", "/c"}));
+    }
+
     void pressBesideTheRowsDragsNothing() {
         fill({"/a", "/b", "/c"});
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
@@ -180,6 +203,54 @@ private slots:
         QTest::mouseMove(viewport(), rowPoint(3));
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(3));
         QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
+    }
+
+    // Rows scrolled out of view lie above and below the viewport's edges; a pointer that
+    // leaves the list there must not reach them.
+    void dragOutsideTheListMovesNothing_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("over the header") << "header";
+        QTest::newRow("above the list") << "above";
+        QTest::newRow("below the list") << "below";
+        QTest::newRow("left of the list") << "left";
+    }
+    void dragOutsideTheListMovesNothing() {
+        QFETCH(QString, where);
+        QStringList rows;
+        for (int i = 1; i <= 100; ++i)
+            rows << QString("/img%1.jpg").arg(i);
+        fill(rows);
+        view_->resize(400, 150);
+        QCoreApplication::processEvents();
+        view_->scrollTo(list_->index(49, 0), QAbstractItemView::PositionAtTop);
+        QCoreApplication::processEvents();
+        const int top = *view_->RowAtPoint(QPoint(10, 2));
+        const int bottom = *view_->RowAtPoint(QPoint(10, viewport()->height() - 2));
+        const int pressed = where == "below" ? bottom - 1 : top; // a row wholly in view
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        QCOMPARE(view_->DraggedRow(), std::optional<int>(pressed));
+        const int h = viewport()->height();
+        QList<QPoint> path;
+        if (where == "header")
+            path = {QPoint(10, -2), QPoint(10, -15), QPoint(10, -30)};
+        else if (where == "above")
+            path = {QPoint(10, -60), QPoint(10, -200), QPoint(10, -900)};
+        else if (where == "below")
+            path = {QPoint(10, h + 2), QPoint(10, h + 20), QPoint(10, h + 400)};
+        else
+            path = {QPoint(-3, rowPoint(pressed).y()), QPoint(-40, rowPoint(pressed).y() - 30)};
+        for (const QPoint& p : path) {
+            QCOMPARE(view_->RowAtPoint(p), std::nullopt);
+            // Screen heights that would scroll either way, had a row been swapped.
+            view_->ListView1_MouseMove(p, QPoint(10, where == "below" ? 900 : 10));
+        }
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        QCOMPARE(list_->rows(), rows);
+        // Back inside, the drag goes on from where it was.
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(top));
+        QTest::mouseMove(viewport(), rowPoint(top + 1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(top + 1));
+        QCOMPARE(list_->RowText(top + 1), rows[top - 1]);
     }
 
     void dragStepAfterTheDraggedRowWasRemoved_data() {
@@ -337,6 +408,23 @@ private slots:
         QVERIFY(dragAndDrop(data));
         QCOMPARE(list_->rows(), (QStringList{d + "/one.txt", d + "/sp ace #1.jpg", d + "/F/x.jpg",
                                              d + "/F/G/y.png", d + "/gone.jpg", d + "/one.txt"}));
+    }
+
+    // The column title is part of the list: a drop there counts like one on the rows. The
+    // header takes no drops itself, so the drag reaches the list beneath it.
+    void dropOnTheColumnTitle() {
+        QTemporaryDir dir;
+        QVERIFY(Touch(dir.path() + "/t.jpg"));
+        fill({"/a"});
+        QVERIFY(!view_->header()->acceptDrops());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path() + "/t.jpg")});
+        QVERIFY(dragAndDrop(&data, view_.get()));
+        QCOMPARE(list_->rows(), (QStringList{"/a", dir.path() + "/t.jpg"}));
+        QMimeData text;
+        text.setText(dir.path() + "/t.jpg");
+        QVERIFY(!dragAndDrop(&text, view_.get()));
+        QCOMPARE(list_->RowCount(), 2);
     }
 
     void dragWithoutFilesIsRefused() {

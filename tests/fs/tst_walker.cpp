@@ -173,6 +173,36 @@ private slots:
         QCOMPARE(*start, QStringList{root + "z/"});
     }
 
+    // A folder that may be read but not searched: its names can be read, its files cannot
+    // be opened. Nothing of it is listed, and the walk still keeps the folder itself.
+    void filesOfAFolderThatCannotBeSearchedAreNotListed() {
+        QTemporaryDir dir(QStringLiteral("/tmp/vm-walker-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString d = dir.path();
+        QVERIFY(MakeFolder(d + "/noSearch"));
+        QVERIFY(Touch(d + "/noSearch/n.jpg"));
+        QVERIFY(Touch(d + "/noSearch/.h.jpg"));
+        QVERIFY(MakeFolder(d + "/open"));
+        QVERIFY(Touch(d + "/open/o.jpg"));
+        QVERIFY(::chmod(QFile::encodeName(d).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(d + "/noSearch").constData(), 0744) == 0);
+
+        const auto result = AsOrdinaryUser(d, [d] {
+            QStringList seen;
+            for (const QString& folder : {d + "/noSearch", d + "/open"})
+                for (const QString& name : ListFolderFiles(folder, "*.*"))
+                    seen << folder + "/" + name + (IsExistingFile(folder + "/" + name) ? "" : "!");
+            QuietDesktop desktop;
+            QStringList walked{d + "/noSearch/"};
+            GetSubDirectories2016(walked, true, desktop);
+            return seen + walked;
+        });
+        ::chmod(QFile::encodeName(d + "/noSearch").constData(), 0755);
+        if (!result)
+            QSKIP("cannot run as an ordinary user here");
+        QCOMPARE(*result, (QStringList{d + "/open/o.jpg", d + "/noSearch/"}));
+    }
+
     void folderThatVanishedIsTakenOutAndTheOthersGoOn() {
         QTemporaryDir dir;
         const QString root = dir.path() + "/P/";
