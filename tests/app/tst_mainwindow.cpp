@@ -747,18 +747,23 @@ private slots:
         closer.start();
         QTest::keyClick(w.Text1, Qt::Key_Tab);
         QTRY_COMPARE(boxes, 1);
-        QTRY_COMPARE(w.focusWidget(), static_cast<QWidget*>(w.Text1));
-        // Without a window manager nobody hands the activation back after the box.
-        w.activateWindow();
+        // The window itself takes the activation back: no window manager does it here, and
+        // a leaving that nobody sees would go unchecked.
+        QTRY_VERIFY(w.isActiveWindow());
         QTRY_VERIFY(w.Text1->hasFocus());
         QTest::qWait(300);
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Must be a numeric entry."));
         QVERIFY(w.Text1->hasFocus());
+        // Leaving again with the text unchanged complains again, each time.
+        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QTRY_COMPARE(boxes, 2);
+        QTRY_VERIFY(w.isActiveWindow());
+        QTRY_VERIFY(w.Text1->hasFocus());
         w.Text1->setText("4");
         QTest::keyClick(w.Text1, Qt::Key_Tab);
         QTest::qWait(100);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(boxes, 2);
         QVERIFY(!w.Text1->hasFocus());
     }
 
