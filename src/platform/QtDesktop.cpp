@@ -15,12 +15,30 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
 namespace vm {
+
+namespace {
+// Once a box or dialog of ours has closed, the main window takes the activation back. A
+// window manager does that by itself; without one the activation goes nowhere, the window
+// takes no keys, and a control that loses the focus afterwards is never told.
+class ActivationBack {
+public:
+    explicit ActivationBack(QWidget* window) : window_(window) {}
+    ~ActivationBack() {
+        if (window_ && window_->isVisible())
+            window_->activateWindow();
+    }
+
+private:
+    QPointer<QWidget> window_;
+};
+} // namespace
 
 QtDesktop::QtDesktop() {
     clock_.start();
@@ -36,6 +54,7 @@ QString QtDesktop::displayText(const QString& text) {
 void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon icon,
                            const QString& details) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
     QMessageBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, window_);
     if (!details.isEmpty())
@@ -45,6 +64,7 @@ void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon ic
 
 bool QtDesktop::askYesNo(const QString& text, const QString& title) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, window_);
     return box.exec() == QMessageBox::Yes;
@@ -52,6 +72,7 @@ bool QtDesktop::askYesNo(const QString& text, const QString& title) {
 
 QString QtDesktop::inputBox(const QString& prompt, const QString& title, const QString& preset) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
     bool ok = false;
     const QString answer =
         QInputDialog::getText(window_, title, displayText(prompt), QLineEdit::Normal, preset, &ok);
@@ -108,6 +129,7 @@ void QtDesktop::setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
 
 FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filter) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
     QFileDialog dialog(window_);
     setUpOpenFilesDialog(dialog, title, filter);
     FileDialogResult result;
@@ -129,6 +151,7 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
 
 QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolder) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
     QFileDialog dialog(window_, prompt);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QProcess>
@@ -218,6 +219,43 @@ private slots:
         QVERIFY(w.Text1->text().isEmpty());
         QVERIFY(w.Text2->text().isEmpty());
         QVERIFY(f.store->writes.isEmpty()); // building the window writes nothing
+    }
+
+    void framesCarryTheirCaptionOnTheTopLine() {
+        Fixture f;
+        MainWindow& w = f.w();
+        for (QGroupBox* frame : {w.Frame1, w.Frame5, w.Frame2}) {
+            const QImage img = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb line = frame->palette().color(QPalette::Mid).rgb();
+            // The border's right and bottom lines, wherever the style puts them.
+            int right = img.width() - 1;
+            while (right > 0 && img.pixel(right, img.height() / 2) != line)
+                --right;
+            int top = 0;
+            while (top < img.height() && img.pixel(0, top) != line)
+                ++top;
+            QVERIFY2(top < img.height(), qPrintable(frame->objectName() + " has no border"));
+            int bottom = img.height() - 1;
+            while (bottom > 0 && img.pixel(img.width() / 2, bottom) != line)
+                --bottom;
+            for (int y = top; y <= bottom; ++y)
+                QVERIFY(img.pixel(0, y) == line && img.pixel(right, y) == line);
+            if (frame->title().isEmpty()) {
+                QCOMPARE(top, 0);
+                continue;
+            }
+            // The top line runs through the caption's middle, not above it, and stops on
+            // both sides of it: the caption is not crossed by the left line either.
+            const QFontMetrics fm(frame->font());
+            QVERIFY2(top > 0 && top < fm.height(), qPrintable(QString::number(top)));
+            QCOMPARE(img.pixel(1, top), line);
+            QCOMPARE(img.pixel(right - 1, top), line);
+            const int captionWidth = fm.horizontalAdvance(frame->title());
+            int gap = 0;
+            for (int x = 2; x < 2 + captionWidth; ++x)
+                gap += img.pixel(x, top) != line;
+            QVERIFY2(gap > captionWidth / 2, qPrintable(QString::number(gap)));
+        }
     }
 
     void progressBarDrawsItsTextInsideTheBar_data() {
@@ -781,18 +819,23 @@ private slots:
         closer.start();
         QTest::keyClick(w.Text1, Qt::Key_Tab);
         QTRY_COMPARE(boxes, 1);
-        QTRY_COMPARE(w.focusWidget(), static_cast<QWidget*>(w.Text1));
-        // Without a window manager nobody hands the activation back after the box.
-        w.activateWindow();
+        // The window itself takes the activation back: no window manager does it here, and
+        // a leaving that nobody sees would go unchecked.
+        QTRY_VERIFY(w.isActiveWindow());
         QTRY_VERIFY(w.Text1->hasFocus());
         QTest::qWait(300);
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Must be a numeric entry."));
         QVERIFY(w.Text1->hasFocus());
+        // Leaving again with the text unchanged complains again, each time.
+        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QTRY_COMPARE(boxes, 2);
+        QTRY_VERIFY(w.isActiveWindow());
+        QTRY_VERIFY(w.Text1->hasFocus());
         w.Text1->setText("4");
         QTest::keyClick(w.Text1, Qt::Key_Tab);
         QTest::qWait(100);
-        QCOMPARE(boxes, 1);
+        QCOMPARE(boxes, 2);
         QVERIFY(!w.Text1->hasFocus());
     }
 
