@@ -378,22 +378,21 @@ void MainWindow::Form_Load() {
     trap.run(134, [&] {
         Text1->setText(settings_.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")));
     });
-    trap.run(136, [&] {
-        setOption(Option1, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option1"),
-                                                              QStringLiteral("1"))));
-    });
-    trap.run(138, [&] {
-        setOption(Option2, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option2"),
-                                                              QStringLiteral("0"))));
-    });
-    trap.run(140, [&] {
-        setOption(Option3, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option3"),
-                                                              QStringLiteral("1"))));
-    });
-    trap.run(142, [&] {
-        setOption(Option4, ToTruthValue(settings_.ReadSetting(QStringLiteral("Option4"),
-                                                              QStringLiteral("0"))));
-    });
+    // Each option from its stored truth value; the first of each group defaults to true.
+    const struct {
+        int step;
+        QRadioButton* option;
+        const char* key;
+        const char* defaultValue;
+    } stored[] = {{136, Option1, "Option1", "1"},
+                  {138, Option2, "Option2", "0"},
+                  {140, Option3, "Option3", "1"},
+                  {142, Option4, "Option4", "0"}};
+    for (const auto& o : stored)
+        trap.run(o.step, [&] {
+            setOption(o.option, ToTruthValue(settings_.ReadSetting(QLatin1String(o.key),
+                                                                   QLatin1String(o.defaultValue))));
+        });
     if (trap.test(144, [&] { return Option3->isChecked(); }))
         trap.run(146, [&] { Frame2->setEnabled(true); });
     else

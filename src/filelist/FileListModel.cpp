@@ -1,8 +1,8 @@
 #include "FileListModel.h"
 
+#include "fs/Paths.h"
 #include "platform/AppInfo.h"
 
-#include <QFile>
 #include <sys/stat.h>
 
 namespace vm {
@@ -84,13 +84,9 @@ void FileListModel::setColumnTitle(const QString& title) {
 }
 
 bool CanReadAttributes(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.contains('\0'))
-        return false;
+    const auto native = NativePath(path);
     struct stat st;
-    return ::lstat(native.constData(), &st) == 0;
+    return native && ::lstat(native->constData(), &st) == 0;
 }
 
 QString BadCharactersMessage(const QString& path) {

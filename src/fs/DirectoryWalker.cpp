@@ -132,20 +132,15 @@ struct FolderState {
 };
 FolderState StateOf(const QString& path) {
     FolderState state;
-    const QByteArray native = QFile::encodeName(path);
+    const auto native = NativePath(path);
     struct stat st;
-    if (native.isEmpty() || native.contains('\0') || ::lstat(native.constData(), &st) != 0)
+    if (!native || ::lstat(native->constData(), &st) != 0)
         return state;
     const bool isLink = S_ISLNK(st.st_mode);
-    if (isLink && ::stat(native.constData(), &st) != 0)
+    if (isLink && ::stat(native->constData(), &st) != 0)
         return state;
     state.isDirectory = S_ISDIR(st.st_mode);
-    qsizetype end = path.size();
-    while (end > 1 && path[end - 1] == NativeSeparator)
-        --end;
-    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
-    state.attributes =
-        AttributeValue(isLink, st.st_mode, QStringView(path).mid(start, end - start));
+    state.attributes = AttributeValue(isLink, st.st_mode, LastPathPart(path));
     return state;
 }
 
@@ -298,10 +293,10 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pa
     if (!d.endsWith(NativeSeparator))
         d += NativeSeparator;
     QList<FolderFile> out;
-    const QByteArray native = QFile::encodeName(d);
-    if (native.contains('\0'))
+    const auto native = NativePath(d);
+    if (!native)
         return out;
-    DIR* dir = ::opendir(native.constData());
+    DIR* dir = ::opendir(native->constData());
     if (!dir)
         return out;
     // A folder that may be read but not searched names its files, yet none of them can be
@@ -349,13 +344,9 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
 }
 
 bool IsExistingFile(const QString& path) {
-    if (path.isEmpty())
-        return false;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.contains('\0'))
-        return false;
+    const auto native = NativePath(path);
     struct stat st;
-    return ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace vm

@@ -29,35 +29,41 @@ bool FileExists(const QString& path) {
     return info.exists();
 }
 
-std::optional<bool> IsDirectory(const QString& path) {
+std::optional<QByteArray> NativePath(const QString& path) {
     if (path.isEmpty())
         return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
+    QByteArray native = QFile::encodeName(path);
+    if (native.contains('\0'))
+        return std::nullopt;
+    return native;
+}
+
+QStringView LastPathPart(const QString& path) {
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == NativeSeparator)
+        --end;
+    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
+    return QStringView(path).mid(start, end - start);
+}
+
+std::optional<bool> IsDirectory(const QString& path) {
+    const auto native = NativePath(path);
     struct stat st;
-    if (native.contains('\0') || ::stat(native.constData(), &st) != 0)
+    if (!native || ::stat(native->constData(), &st) != 0)
         return std::nullopt;
     return S_ISDIR(st.st_mode);
 }
 
 std::optional<int> FileAttributes(const QString& path) {
-    if (path.isEmpty())
-        return std::nullopt;
-    const QByteArray native = QFile::encodeName(path);
-    if (native.contains('\0'))
-        return std::nullopt;
+    const auto native = NativePath(path);
     struct stat own;
-    if (::lstat(native.constData(), &own) != 0)
+    if (!native || ::lstat(native->constData(), &own) != 0)
         return std::nullopt;
     struct stat target = own;
     const bool isLink = S_ISLNK(own.st_mode);
-    if (isLink && ::stat(native.constData(), &target) != 0)
+    if (isLink && ::stat(native->constData(), &target) != 0)
         target = own; // a dangling link is only a link
-    // The name is the last part of the path; trailing separators do not count.
-    qsizetype end = path.size();
-    while (end > 1 && path[end - 1] == NativeSeparator)
-        --end;
-    const qsizetype start = path.lastIndexOf(NativeSeparator, end - 1) + 1;
-    return AttributeValue(isLink, target.st_mode, QStringView(path).mid(start, end - start));
+    return AttributeValue(isLink, target.st_mode, LastPathPart(path));
 }
 
 int AttributeValue(bool isLink, unsigned targetMode, QStringView name) {

@@ -35,6 +35,11 @@ enum FileAttribute : int {
     AttrArchive = 32,
     AttrReparsePoint = 1024,
 };
+// The path as the file system takes it; no value for the empty text or a text holding NUL.
+std::optional<QByteArray> NativePath(const QString& path);
+// The name of the last part of a path; trailing separators do not count.
+QStringView LastPathPart(const QString& path);
+
 // The attribute value of a path, no value when it cannot be read; never fails. A symbolic
 // link carries 1024 and the directory or archive bit of what it points to.
 std::optional<int> FileAttributes(const QString& path);

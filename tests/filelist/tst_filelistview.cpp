@@ -1,4 +1,5 @@
 #include "ScriptedDesktop.h"
+#include "TestEnv.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "filelist/ListEditing.h"
@@ -20,13 +21,7 @@
 
 using namespace vm;
 
-namespace {
-bool Touch(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly);
-}
-} // namespace
+using test::Touch;
 
 class TestFileListView : public QObject {
     Q_OBJECT

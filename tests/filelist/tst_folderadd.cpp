@@ -11,13 +11,7 @@
 
 using namespace vm;
 
-namespace {
-bool Touch(const QString& path) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly);
-}
-} // namespace
+using test::Touch;
 
 class TestFolderAdd : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "ScriptedDesktop.h"
+#include "TestEnv.h"
 #include "fs/DirectoryWalker.h"
 
 #include <QDir>
@@ -13,15 +14,12 @@
 #include <unistd.h>
 
 using namespace vm;
+using test::Touch;
 
 namespace {
 
 bool MakeFolder(const QString& path) {
     return QDir().mkpath(path);
-}
-bool Touch(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly);
 }
 
 // A desktop whose yields do nothing, for a forked child.

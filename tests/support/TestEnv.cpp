@@ -25,6 +25,12 @@ QString SourceFolder() {
     return QString::fromUtf8(VM_SOURCE_DIR);
 }
 
+bool Touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly);
+}
+
 QString WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);

@@ -22,6 +22,8 @@ QString SourceFolder();
 
 // Writes a file with the given bytes; returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
+// Makes an empty file, and its folder when missing; true when it could be made.
+bool Touch(const QString& path);
 
 // A settings store in a file that keeps a log of every write, as "Key=Value", in order.
 class RecordingSettings : public SettingsStore {

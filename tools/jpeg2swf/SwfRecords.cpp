@@ -16,26 +16,25 @@ void WriteRect(ByteWriter& out, const Rect& r) {
     bw.Signed(r.yMax, bits);
 }
 
+namespace {
+// A MATRIX field pair: UB[5] bit count, then both values in that many signed bits.
+void WritePair(BitWriter& bw, int32_t a, int32_t b) {
+    const int bits = std::max(SignedBits(a), SignedBits(b));
+    bw.Unsigned(static_cast<uint32_t>(bits), 5);
+    bw.Signed(a, bits);
+    bw.Signed(b, bits);
+}
+} // namespace
+
 void WriteMatrix(ByteWriter& out, const Matrix& m) {
     BitWriter bw(out);
     bw.Flag(m.hasScale);
-    if (m.hasScale) {
-        const int bits = std::max(SignedBits(m.scaleX), SignedBits(m.scaleY));
-        bw.Unsigned(static_cast<uint32_t>(bits), 5);
-        bw.Signed(m.scaleX, bits);
-        bw.Signed(m.scaleY, bits);
-    }
+    if (m.hasScale)
+        WritePair(bw, m.scaleX, m.scaleY);
     bw.Flag(m.hasRotate);
-    if (m.hasRotate) {
-        const int bits = std::max(SignedBits(m.rotateSkew0), SignedBits(m.rotateSkew1));
-        bw.Unsigned(static_cast<uint32_t>(bits), 5);
-        bw.Signed(m.rotateSkew0, bits);
-        bw.Signed(m.rotateSkew1, bits);
-    }
-    const int bits = std::max(SignedBits(m.translateX), SignedBits(m.translateY));
-    bw.Unsigned(static_cast<uint32_t>(bits), 5);
-    bw.Signed(m.translateX, bits);
-    bw.Signed(m.translateY, bits);
+    if (m.hasRotate)
+        WritePair(bw, m.rotateSkew0, m.rotateSkew1);
+    WritePair(bw, m.translateX, m.translateY);
 }
 
 void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length, bool forceLong) {
