@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "platform/Config.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -22,6 +23,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& workin
             result.showHelp = true;
             continue;
         }
+        if (!optionsEnded && a == QLatin1String("--version")) {
+            result.showVersion = true;
+            continue;
+        }
         if (!optionsEnded && a.size() > 1 && a.startsWith(QLatin1Char('-'))) {
             if (result.error.isEmpty())
                 result.error = QStringLiteral("velmarrow: unknown option %1").arg(a);
@@ -43,9 +48,14 @@ QString CommandLineHelp() {
         "its sub-folders, as if they had been dropped on the list.\n"
         "\n"
         "  -h, --help   show this text and exit\n"
+        "  --version    show the version and exit\n"
         "  --           end of options (for file names that begin with -)\n"
         "\n"
         "The converter can be used on its own: jpeg2swf --help\n");
+}
+
+QString VersionText() {
+    return QStringLiteral("velmarrow ") + QString::fromLatin1(config::Version) + QLatin1Char('\n');
 }
 
 void ShowHelpAndExitIfAsked(int argc, char* argv[]) {
@@ -53,9 +63,10 @@ void ShowHelpAndExitIfAsked(int argc, char* argv[]) {
         const QByteArray a(argv[i]);
         if (a == "--")
             return;
-        if (a == "-h" || a == "--help") {
-            std::fputs(qPrintable(CommandLineHelp()), stdout);
-            std::exit(0);
+        const bool help = a == "-h" || a == "--help";
+        if (help || a == "--version") {
+            std::fputs(qPrintable(help ? CommandLineHelp() : VersionText()), stdout);
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
         }
     }
 }

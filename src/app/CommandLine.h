@@ -12,6 +12,7 @@ struct CommandLine {
     // The named paths in their order, absolute and cleaned ("." and ".." resolved).
     QStringList paths;
     bool showHelp = false;
+    bool showVersion = false;
     // Set when an unknown option was given.
     QString error;
 };
@@ -23,9 +24,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& workin
 
 // The usage text of --help.
 QString CommandLineHelp();
+// The text of --version: "velmarrow", a blank, the version, a line break.
+QString VersionText();
 
 // For main(), before the application object exists, so that it works without a display:
-// prints the help and exits with 0 when -h or --help stands before any "--".
+// prints the help (for -h or --help) or the version (for --version) and exits with 0 when
+// one of them stands before any "--"; the first one given wins.
 void ShowHelpAndExitIfAsked(int argc, char* argv[]);
 
 // For main(), once the application object exists: parses the program's arguments; on an

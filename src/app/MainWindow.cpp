@@ -183,7 +183,8 @@ public:
 
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent)
     : QWidget(parent), desktop_(desktop), settings_(settings),
-      productName_(QString::fromLatin1(config::ProductName)) {
+      productName_(QString::fromLatin1(config::ProductName)),
+      homePage_(QString::fromLatin1(config::HomePage)) {
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
@@ -349,14 +350,12 @@ void MainWindow::Form_Load() {
     if (trap.test(104, [&] { return FileExists(cursor); }))
         trap.run(106, [&] { desktop_.loadCustomPointer(cursor); });
 
-    // About one start in a hundred shows the maker's home page; nobody waits for it.
+    // About one start in a hundred shows the maker's home page; nobody waits for it. A build
+    // without a home page opens nothing.
     int draw = 0;
     trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
-    if (trap.test(108, [&] { return draw == 7; }))
-        trap.run(108, [&] {
-            desktop_.shellOpen(QLatin1Char('"') + QString::fromLatin1(config::HomePage) +
-                               QLatin1Char('"'));
-        });
+    if (trap.test(108, [&] { return draw == 7; }) && !homePage_.isEmpty())
+        trap.run(108, [&] { desktop_.shellOpen(QLatin1Char('"') + homePage_ + QLatin1Char('"')); });
 
     auto noSampleRecord = [&] {
         return settings_.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty();

@@ -69,6 +69,9 @@ public:
     // The product name: the window's caption, source of the application title.
     QString productName() const { return productName_; }
     void setProductName(const QString& name) { productName_ = name; }
+    // The maker's home page that start-up may open; empty: none is opened.
+    QString homePage() const { return homePage_; }
+    void setHomePage(const QString& address) { homePage_ = address; }
 
     Desktop& desktop() { return desktop_; }
     SettingsStore& settings() { return settings_; }
@@ -137,6 +140,7 @@ private:
     QButtonGroup* saveGroup_;
     double dpi_ = 96;
     QString productName_;
+    QString homePage_;
     bool delayCheckPending_ = false;
 };
 

@@ -4,7 +4,10 @@
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <cmath>
 
 namespace vm {
@@ -26,31 +29,79 @@ private:
     bool& busy_;
 };
 
-// The details of a failed one to one run name this many files at most.
-constexpr qsizetype MaxFailureNotes = 50;
+// A list in the details of the result box names this many files at most.
+constexpr qsizetype MaxListedFiles = 1000;
 
 bool IsStartFailure(int code) {
     return code >= StartFailureBase && code < StartFailureBase + 0x10000;
 }
 
-// What went wrong with one converter run, for the details of the failure box.
+// What went wrong with one converter run, in the converter's words where it gave any.
+QString FailureReason(int code, const QString& errorText, const QString& output) {
+    const QString message = errorText.trimmed();
+    if (IsStartFailure(code))
+        return QStringLiteral("The converter could not be started (error %1): %2")
+            .arg(code - StartFailureBase)
+            .arg(message);
+    QString reason;
+    if (code != 0)
+        reason = QStringLiteral("The converter ended with exit code %1.").arg(code);
+    else
+        reason = QStringLiteral("The converter wrote no output file %1.").arg(output);
+    if (!message.isEmpty())
+        reason += QLatin1Char('\n') + message;
+    return reason;
+}
+
+// The same for the details of the failure box, under the name of what failed.
 QString FailureNote(const QString& subject, int code, const QString& errorText,
                     const QString& output) {
-    QString note = subject + QLatin1Char('\n');
-    const QString message = errorText.trimmed();
-    if (IsStartFailure(code)) {
-        note += QStringLiteral("The converter could not be started (error %1): %2")
-                    .arg(code - StartFailureBase)
-                    .arg(message);
-        return note;
+    return subject + QLatin1Char('\n') + FailureReason(code, errorText, output);
+}
+
+// Files of a result, each with a note, for the details of the result box.
+class FileNotes {
+public:
+    explicit FileNotes(QString heading) : heading_(std::move(heading)) {}
+    void add(const QString& path, const QString& note) {
+        if (notes_.size() < MaxListedFiles)
+            notes_ << path + QLatin1Char('\n') + note;
+        ++count_;
     }
-    if (code != 0)
-        note += QStringLiteral("The converter ended with exit code %1.").arg(code);
-    else
-        note += QStringLiteral("The converter wrote no output file %1.").arg(output);
-    if (!message.isEmpty())
-        note += QLatin1Char('\n') + message;
-    return note;
+    int count() const { return count_; }
+    // The heading and one entry per file, or the empty text for no file.
+    QString text() const {
+        if (count_ == 0)
+            return {};
+        QString t = heading_ + QStringLiteral("\n\n") + notes_.join(QStringLiteral("\n\n"));
+        if (count_ > notes_.size())
+            t += QStringLiteral("\n\n... and %1 more files.").arg(count_ - notes_.size());
+        return t;
+    }
+
+private:
+    QString heading_;
+    QStringList notes_;
+    int count_ = 0;
+};
+
+QString JoinDetails(const QStringList& parts) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            kept << p;
+    return kept.join(QStringLiteral("\n\n"));
+}
+
+// Outputs of one run, told apart as the file system may tell them: case differences count
+// as the same name (a memory card or a shared folder may not tell them apart), and a folder
+// is known by its real path.
+QString OutputKey(const QString& output) {
+    const QFileInfo info(output);
+    QString folder = QFileInfo(info.path()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(info.absolutePath());
+    return (folder + QLatin1Char('/') + info.fileName()).toCaseFolded();
 }
 
 class Run {
@@ -171,19 +222,42 @@ void Run::manyToOne() {
     QString errorText;
     trap_.run(130, [&] { code = runConverter(command, errorText); });
     resetBar(132);
+    // The converter leaves out what it cannot use and names each such file.
+    FileNotes leftOut(QStringLiteral("These files were left out of the movie:"));
+    QString otherText;
+    trap_.guard([&] {
+        const LeftOutReport report = ReadLeftOutInputs(errorText, inputs);
+        for (const LeftOutInput& in : report.inputs)
+            leftOut.add(inputs[in.index - 1], in.reason);
+        otherText = report.otherLines.join(QLatin1Char('\n'));
+    });
     // Success is the converter's own success and the movie on disk.
-    if (trap_.test(134, [&] { return code == 0 && FileExists(output); }))
-        trap_.guard([&] { say(QStringLiteral("Done.\r\rSWF file created: ") + output); });
-    else
+    if (trap_.test(134,
+                   [&] { return (code == 0 || code == ExitSomeLeftOut) && FileExists(output); })) {
         trap_.guard([&] {
-            say(QStringLiteral("Conversion failed."), FailureNote(output, code, errorText, output));
+            QString text = QStringLiteral("Done.\r\rSWF file created: ") + output;
+            if (leftOut.count() > 0)
+                text += QStringLiteral("\r\r%1 of %2 files were left out; see the details.")
+                            .arg(leftOut.count())
+                            .arg(inputs.size());
+            say(text, JoinDetails({leftOut.text(), otherText}));
         });
+    } else {
+        trap_.guard([&] {
+            say(QStringLiteral("Conversion failed."),
+                JoinDetails({FailureNote(output, code, otherText, output), leftOut.text()}));
+        });
+    }
 }
 
 void Run::oneToOne() {
     QString output;
-    QStringList failures;
-    int failed = 0;
+    FileNotes failures(QStringLiteral("These files could not be converted:"));
+    FileNotes renamed(QStringLiteral("These movies were given another name, so that no movie of "
+                                     "this run replaces another (the image, then the movie):"));
+    // The outputs this run has written; a later row that would write one of them again
+    // gets the next free numbered name instead.
+    QSet<QString> written;
     int n = 0;
     trap_.run(140, [&] { n = list_.RowCount(); });
     for (int i = 1; i <= n; ++i) {
@@ -192,38 +266,53 @@ void Run::oneToOne() {
             output = OneToOneOutputPath(c_.Option3Selected(), c_.Option4Selected(), c_.Text2Text(),
                                         row, output);
         });
-        ConverterCommand command;
-        trap_.run(154, [&] {
-            command = OneToOneCommand(ConverterPath(ApplicationFolder()), row, output);
+        QString used = output;
+        trap_.guard([&] {
+            if (used.isEmpty())
+                return;
+            for (int number = 2; written.contains(OutputKey(used)); ++number)
+                used = NumberedOutputPath(output, number);
         });
+        ConverterCommand command;
+        trap_.run(
+            154, [&] { command = OneToOneCommand(ConverterPath(ApplicationFolder()), row, used); });
         int code = -1;
         QString errorText;
         trap_.run(156, [&] { code = runConverter(command, errorText); });
         bool ok = false;
-        trap_.run(158, [&] { ok = code == 0 && FileExists(output); });
-        if (!ok) {
-            ++failed;
-            if (failures.size() < MaxFailureNotes)
-                failures << FailureNote(row, code, errorText, output);
-        }
+        trap_.run(158, [&] { ok = code == 0 && FileExists(used); });
+        trap_.guard([&] {
+            if (!ok) {
+                failures.add(row, FailureReason(code, errorText, used));
+                return;
+            }
+            written.insert(OutputKey(used));
+            if (used != output)
+                renamed.add(row, used);
+        });
     }
     resetBar(160);
-    if (failed > 0) {
+    if (failures.count() == n && n > 0) {
         trap_.run(162, [&] {
-            QString details = failures.join(QStringLiteral("\n\n"));
-            if (failed > failures.size())
-                details += QStringLiteral("\n\n... and %1 more files that failed.")
-                               .arg(failed - failures.size());
-            say(QStringLiteral("Conversion failed."), details);
+            say(QStringLiteral("Conversion failed."),
+                JoinDetails({failures.text(), renamed.text()}));
         });
         return;
     }
     trap_.run(164, [&] {
+        QString text;
         if (c_.Option3Selected())
-            say(QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.Text2Text());
+            text = QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.Text2Text();
         else if (c_.Option4Selected())
-            say(QStringLiteral("Done.\r\rOutput SWF files are located in folder of original "
-                               "files"));
+            text = QStringLiteral("Done.\r\rOutput SWF files are located in folder of original "
+                                  "files");
+        else
+            return;
+        if (failures.count() > 0)
+            text += QStringLiteral("\r\r%1 of %2 files could not be converted; see the details.")
+                        .arg(failures.count())
+                        .arg(n);
+        say(text, JoinDetails({failures.text(), renamed.text()}));
     });
 }
 

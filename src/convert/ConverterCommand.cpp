@@ -1,5 +1,8 @@
 #include "ConverterCommand.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace vm {
 
 namespace {
@@ -23,12 +26,14 @@ ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateT
     QString argumentList;
     for (const QString& in : inputs)
         argumentList += quoted(in) + QLatin1Char(' ');
+    const QString skipBad = QLatin1String(SkipBadOption);
     c.commandLine = quoted(converter) + QLatin1String(" -r ") + rateText + QLatin1Char(' ') +
-                    argumentList + QLatin1String(" -o ") + quoted(output);
+                    skipBad + QLatin1Char(' ') + argumentList + QLatin1String(" -o ") +
+                    quoted(output);
     c.program = converter;
     // The program is handed the same request with the options first and the inputs after
     // "--", so that no listed path, whatever its first character, is read as an option.
-    c.arguments << QStringLiteral("-r") << rateText << QStringLiteral("-o") << output
+    c.arguments << QStringLiteral("-r") << rateText << skipBad << QStringLiteral("-o") << output
                 << QStringLiteral("--") << inputs;
     return c;
 }
@@ -65,6 +70,44 @@ QString OneToOneOutputPath(bool saveToFolder, bool beside, const QString& folder
     if (beside)
         return CollapseBackslashes(GetFolderPart(row, sep) + name, sep);
     return previous;
+}
+
+QString NumberedOutputPath(const QString& output, int number) {
+    const QLatin1String swf(".swf");
+    const QString stem = output.endsWith(swf) ? output.chopped(swf.size()) : output;
+    return stem + QStringLiteral(" (%1)").arg(number) + swf;
+}
+
+LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inputs) {
+    static const QRegularExpression line(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] (.*)$"));
+    LeftOutReport report;
+    QSet<int> seen;
+    for (QString l : errorText.split(QLatin1Char('\n'))) {
+        if (l.endsWith(QLatin1Char('\r')))
+            l.chop(1);
+        if (l.trimmed().isEmpty())
+            continue;
+        const QRegularExpressionMatch m = line.match(l);
+        bool iOk = false;
+        bool nOk = false;
+        const int i = m.hasMatch() ? m.captured(1).toInt(&iOk) : 0;
+        const int n = m.hasMatch() ? m.captured(2).toInt(&nOk) : 0;
+        if (!iOk || !nOk || n != inputs.size() || i < 1 || i > n) {
+            report.otherLines << l;
+            continue;
+        }
+        if (seen.contains(i))
+            continue;
+        seen.insert(i);
+        // The path is told as the converter could write it; where it is the input as given,
+        // the reason is what follows it.
+        QString reason = m.captured(3);
+        const QString prefix = inputs[i - 1] + QLatin1String(": ");
+        if (reason.startsWith(prefix) && reason.size() > prefix.size())
+            reason = reason.mid(prefix.size());
+        report.inputs << LeftOutInput{i, reason};
+    }
+    return report;
 }
 
 } // namespace vm

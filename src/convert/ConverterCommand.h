@@ -3,8 +3,13 @@
 // record, and the program with its argument vector, which is what gets started. Nothing
 // is ever handed to a shell or parsed back out of the text.
 //
-//   many to one:  "<converter>" -r <rate> "<in 1>" ... "<in n>"  -o "<folder>/output.swf"
-//   one to one:   "<converter>" "<in>" -o "<folder>/<name>.swf"
+//   many to one:  "<converter>" -r <rate> --skip-bad "<in 1>" ... "<in n>"  -o
+//   "<folder>/output.swf" one to one:   "<converter>" "<in>" -o "<folder>/<name>.swf"
+//
+// Many to one asks the converter to leave out the inputs it cannot use (--skip-bad): each
+// one it leaves out gets one line on standard error, "jpeg2swf: [i/n] PATH: REASON", with i
+// its place among the n inputs; the exit code is then 3 (written without them), or 1 when
+// no input was usable (nothing written).
 
 #include "fs/Paths.h"
 
@@ -15,6 +20,9 @@ namespace vm {
 
 inline constexpr char ConverterFileName[] = "jpeg2swf";
 inline constexpr char ManyToOneFileName[] = "output.swf";
+inline constexpr char SkipBadOption[] = "--skip-bad";
+// The converter's exit code for a movie written with some inputs left out.
+inline constexpr int ExitSomeLeftOut = 3;
 
 struct ConverterCommand {
     QString commandLine;
@@ -45,5 +53,20 @@ QString OneToOneBaseName(const QString& row, QChar sep = NativeSeparator);
 QString OneToOneOutputPath(bool saveToFolder, bool beside, const QString& folderText,
                            const QString& row, const QString& previous,
                            QChar sep = NativeSeparator);
+// The output path with " (number)" before its ".swf": "IMG_0001.swf" -> "IMG_0001 (2).swf".
+QString NumberedOutputPath(const QString& output, int number);
+
+// One input that the converter left out, as its line on standard error tells it.
+struct LeftOutInput {
+    int index = 0;  // 1-based place among the inputs
+    QString reason; // the converter's words, without the path where it could be cut off
+};
+struct LeftOutReport {
+    QList<LeftOutInput> inputs; // in the order of the lines, each index once
+    QStringList otherLines;     // every other non-empty line
+};
+// Reads the converter's standard error of a many-to-one run with the given inputs. A line
+// is taken by its "[i/n]" (n must be the number of inputs), never by the path it names.
+LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inputs);
 
 } // namespace vm

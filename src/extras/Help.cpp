@@ -14,8 +14,8 @@ QString HelpQuestion() {
                           "SWF results created by this software?");
 }
 
-QString FlashPlayerSearch() {
-    return QString::fromLatin1(config::SearchPage) + QStringLiteral("?as_q=flash+movie+player+1.5");
+QString FlashPlayerPage() {
+    return QString::fromLatin1(config::FlashPlayerPage);
 }
 
 void OfferHelp(ErrorTrap& trap, Desktop& desktop) {
@@ -25,7 +25,7 @@ void OfferHelp(ErrorTrap& trap, Desktop& desktop) {
     if (!trap.test(102, [&] { return yes; }))
         return;
     QString address;
-    trap.run(104, [&] { address = FlashPlayerSearch(); });
+    trap.run(104, [&] { address = FlashPlayerPage(); });
     trap.run(106, [&] { desktop.shellOpen(QLatin1Char('"') + address + QLatin1Char('"')); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The Help button: where to send questions, and an offer to search the web for a player
-// that plays the finished movies.
+// The Help button: where to send questions, and an offer to open the download page of a
+// player that plays the finished movies.
 
 #include "platform/Desktop.h"
 #include "platform/ErrorTrap.h"
@@ -11,9 +11,9 @@ namespace vm {
 
 // The question of the Help button (lines broken by CR LF).
 QString HelpQuestion();
-// The web search for a Flash movie player.
-QString FlashPlayerSearch();
-// Asks the question under the application title; on Yes opens the search (quoted). Steps
+// The download page of a maintained, open-source Flash player (Ruffle).
+QString FlashPlayerPage();
+// Asks the question under the application title; on Yes opens that page (quoted). Steps
 // 100 (question), 102 (answer), 104 (address) and 106 (open) run under the given trap.
 void OfferHelp(ErrorTrap& trap, Desktop& desktop);
 

@@ -10,16 +10,21 @@
 namespace vm {
 
 QString GetDesktopFolder() {
-    return DesktopFolderFrom(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
+    // No HOME, no home folder: the platform's answer would otherwise be the root folder.
+    return DesktopFolderFrom(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                             qEnvironmentVariable("HOME"));
 }
 
-QString DesktopFolderFrom(const QString& location) {
-    if (location.isEmpty())
-        throw Failure(QStringLiteral("Invalid procedure call or argument"));
-    QString path = QDir::toNativeSeparators(location);
-    if (!path.endsWith(NativeSeparator))
-        path += NativeSeparator;
-    return path;
+QString DesktopFolderFrom(const QString& desktop, const QString& home) {
+    for (const QString& location : {desktop, home}) {
+        if (location.isEmpty() || !IsDirectory(location).value_or(false))
+            continue;
+        QString path = QDir::toNativeSeparators(location);
+        if (!path.endsWith(NativeSeparator))
+            path += NativeSeparator;
+        return path;
+    }
+    throw Failure(QStringLiteral("Invalid procedure call or argument"));
 }
 
 bool FileExists(const QString& path) {

@@ -10,13 +10,13 @@ namespace vm {
 
 inline constexpr QChar NativeSeparator = QLatin1Char('/');
 
-// The user's desktop folder followed by the separator; throws vm::Failure when the
-// platform knows no desktop folder.
+// The user's desktop folder followed by the separator; on a system without one (a fresh
+// account, a server) the home folder instead. Throws vm::Failure when neither exists.
 QString GetDesktopFolder();
 
-// The desktop folder from the platform's answer: the location followed by the separator;
-// throws vm::Failure when the location is empty.
-QString DesktopFolderFrom(const QString& location);
+// The first of the desktop location and the home folder that is an existing folder,
+// followed by the separator; throws vm::Failure when neither is.
+QString DesktopFolderFrom(const QString& desktop, const QString& home = {});
 
 // True when the path names something whose date can be read; never fails.
 bool FileExists(const QString& path);

@@ -53,8 +53,18 @@ QString SettingsStore::fileName() const {
 QString SettingsStore::ReadSetting(const QString& key, const QString& defaultValue) const {
     QSettings s(fileName_, QSettings::NativeFormat);
     s.sync(); // picks up what another instance wrote
-    if (s.status() != QSettings::NoError)
+    // A sync also retries the changes that could not be saved (QSettings keeps them for the
+    // file), so with writes failing an access error is theirs, and the reading goes on: it
+    // sees the file and the changes of this session.
+    const bool readFailed = s.status() == QSettings::FormatError ||
+                            (s.status() == QSettings::AccessError && !writesFailing_);
+    if (readFailed) {
+        if (readsFailing_)
+            return defaultValue;
+        readsFailing_ = true;
         throw Failure(QStringLiteral("The settings store cannot be read: %1").arg(fileName_));
+    }
+    readsFailing_ = false;
     const QVariant v = s.value(key);
     if (!v.isValid())
         return defaultValue;
@@ -67,10 +77,16 @@ void SettingsStore::WriteSetting(const QString& key, const QString& value) {
         QSettings s(fileName_, QSettings::NativeFormat);
         s.setValue(key, value);
         s.sync();
-        if (s.status() != QSettings::NoError)
-            throw Failure(
-                QStringLiteral("The setting %1 could not be saved in %2").arg(key, fileName_));
+        if (s.status() != QSettings::NoError) {
+            if (writesFailing_)
+                return;
+            writesFailing_ = true;
+            throw Failure(QStringLiteral("The setting %1 could not be saved in %2; settings are "
+                                         "not kept until it can be written.")
+                              .arg(key, fileName_));
+        }
     }
+    writesFailing_ = false;
     moveTimeForward(fileName_, before);
 }
 

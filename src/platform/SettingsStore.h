@@ -17,16 +17,24 @@ public:
 
     // The stored text, or the default when the key is absent (an empty value is returned
     // as the empty text, not as the default). Throws vm::Failure when the store exists but
-    // cannot be read.
+    // cannot be read; while reads keep failing after that, they give the default without
+    // a word, until a read succeeds again. While writes fail, reads go on; they may see
+    // what this program wrote, though the file does not hold it.
     virtual QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
-    // Replaces or creates the value and flushes it; throws vm::Failure when the store
-    // cannot be written.
+    // Replaces or creates the value and flushes it. Throws vm::Failure when the store
+    // cannot be written; the writes that fail after that are still tried, but fail without
+    // a word until a write has succeeded again, so one store that cannot be written is
+    // reported once, not by every change of every option.
     virtual void WriteSetting(const QString& key, const QString& value);
 
     QString fileName() const;
+    // True from a failed write until the next write that succeeds.
+    bool writesFailing() const { return writesFailing_; }
 
 private:
     QString fileName_;
+    bool writesFailing_ = false;
+    mutable bool readsFailing_ = false;
 };
 
 // A stored truth value: "True" and any non-zero number are true, "False" and 0 are false;

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <QProcess>
 #include <QTest>
 
 using namespace vm;
@@ -31,6 +32,11 @@ private slots:
         QTest::newRow("help") << QStringList{p, "--help", "/a.jpg"} << QStringList{"/a.jpg"} << true
                               << false;
         QTest::newRow("short help") << QStringList{p, "-h"} << QStringList{} << true << false;
+        QTest::newRow("version is no path")
+            << QStringList{p, "--version", "/a.jpg"} << QStringList{"/a.jpg"} << false << false;
+        QTest::newRow("version after -- is a name")
+            << QStringList{p, "--", "--version"} << QStringList{"/home/ann/pics/--version"} << false
+            << false;
         QTest::newRow("unknown option")
             << QStringList{p, "--bogus", "/a.jpg"} << QStringList{"/a.jpg"} << false << true;
         QTest::newRow("double dash ends options")
@@ -62,6 +68,41 @@ private slots:
         const QString h = CommandLineHelp();
         QVERIFY(h.startsWith(QStringLiteral("Usage: velmarrow [FILE|FOLDER]...\n")));
         QVERIFY(h.contains(QStringLiteral("jpeg2swf --help")));
+        QVERIFY(h.contains(QStringLiteral("\n  --version    show the version and exit\n")));
+    }
+
+    // The built program, without a display: --version and --help print and end at once,
+    // like the converter's own --version.
+    void theProgramPrintsItsVersionAndHelp_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("output"); // "VERSION" or "HELP"
+        QTest::newRow("--version") << QStringList{"--version"} << "VERSION";
+        QTest::newRow("--version first wins") << QStringList{"--version", "--help"} << "VERSION";
+        QTest::newRow("--help lists --version") << QStringList{"--help"} << "HELP";
+        QTest::newRow("with a file") << QStringList{"/a.jpg", "--version"} << "VERSION";
+    }
+    void theProgramPrintsItsVersionAndHelp() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, output);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VM_APP_DIR "/velmarrow"), arguments);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        QCOMPARE(out, output == "VERSION" ? VersionText() : CommandLineHelp());
+        QCOMPARE(VersionText(), QStringLiteral("velmarrow " VM_TEST_PROJECT_VERSION "\n"));
+        // The converter answers in the same form.
+        QProcess j;
+        j.start(QStringLiteral(VM_JPEG2SWF), {"--version"});
+        QVERIFY(j.waitForFinished(30000));
+        QCOMPARE(QString::fromLocal8Bit(j.readAllStandardOutput()),
+                 QString(VersionText()).replace("velmarrow", "jpeg2swf"));
     }
 };
 

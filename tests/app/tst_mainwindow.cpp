@@ -504,23 +504,33 @@ private slots:
 
     void homePageOnADrawOfSeven_data() {
         QTest::addColumn<double>("uniform");
+        QTest::addColumn<QString>("homePage"); // "BUILT": the one this build holds
         QTest::addColumn<bool>("opens");
-        QTest::newRow("0.06 draws 7") << 0.06 << true;
-        QTest::newRow("0.0699 draws 7") << 0.0699 << true;
-        QTest::newRow("0.07 draws 8") << 0.07 << false;
-        QTest::newRow("0.0599 draws 6") << 0.0599 << false;
-        QTest::newRow("0 draws 1") << 0.0 << false;
-        QTest::newRow("0.99 draws 100") << 0.99 << false;
+        QTest::newRow("0.06 draws 7") << 0.06 << "BUILT" << true;
+        QTest::newRow("0.0699 draws 7") << 0.0699 << "BUILT" << true;
+        QTest::newRow("0.07 draws 8") << 0.07 << "BUILT" << false;
+        QTest::newRow("0.0599 draws 6") << 0.0599 << "BUILT" << false;
+        QTest::newRow("0 draws 1") << 0.0 << "BUILT" << false;
+        QTest::newRow("0.99 draws 100") << 0.99 << "BUILT" << false;
+        QTest::newRow("7 with another home page")
+            << 0.06 << "https://velmarrow.example.org/" << true;
+        QTest::newRow("7 without a home page") << 0.06 << "" << false;
     }
     void homePageOnADrawOfSeven() {
         QFETCH(double, uniform);
+        QFETCH(QString, homePage);
         QFETCH(bool, opens);
         Fixture f;
+        QCOMPARE(f.w().homePage(), QString::fromLatin1(config::HomePage));
+        if (homePage != "BUILT")
+            f.w().setHomePage(homePage);
         f.desktop.randomValues.enqueue(uniform);
         f.load();
-        const QStringList expected{"\"" + QString::fromLatin1(config::HomePage) + "\""};
+        const QStringList expected{"\"" + f.w().homePage() + "\""};
         QCOMPARE(f.desktop.opened, opens ? expected : QStringList());
         QVERIFY(f.desktop.boxes.isEmpty());
+        // Start-up went on to its end either way.
+        QCOMPARE(f.stored("Delay"), QStringLiteral("1"));
     }
 
     void drawRange() {
@@ -620,25 +630,35 @@ private slots:
             QCOMPARE(ApplicationTitle(), QStringLiteral("Velmarrow"));
     }
 
-    void aStoreThatCannotBeWrittenIsReportedByTheStepThatWrote() {
+    void aStoreThatCannotBeWrittenIsReportedOnceByTheStepThatWrote() {
         QTemporaryDir dir;
         const QString blocker = test::WriteFile(dir.filePath("blocker"), "x");
         Fixture f({}, blocker + "/Marrowind/Velmarrow Software.conf");
         f.load();
-        // The sample record (steps 8 and 9) and both boxes' write-back fail, each reported by
-        // the step that wrote.
-        QCOMPARE(f.reportedLines(), (QList<int>{108, 126, 132, 134}));
+        // The sample record's write (step 8) is the first to fail and the only one told;
+        // the record's second try and both boxes' write-back are tried but not told again.
+        QCOMPARE(f.reportedLines(), (QList<int>{108}));
         QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Snapshot could not be saved"));
-        QVERIFY(f.desktop.boxes[2].text.startsWith("The setting Text2 could not be saved"));
-        QVERIFY(f.desktop.boxes[2].text.contains(LoadLocation + "at line 132\r\r"));
-        // Afterwards a click has no trap of its own: its own name is given.
+        QVERIFY(f.desktop.boxes[0].text.contains(LoadLocation + "at line 108\r\r"));
+        QCOMPARE(f.store->writesOf(PanelKeys), (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
+        // The program stays usable: clicks work and tell nothing more.
         f.desktop.clear();
         QTest::mouseClick(f.w().Option4, Qt::LeftButton);
-        QCOMPARE(f.desktop.boxes.size(), 2);
+        QVERIFY(f.desktop.boxes.isEmpty());
+        QVERIFY(!f.w().Frame2->isEnabled()); // the panel itself still follows the click
+        // Once a write has succeeded, the next failure is told again, once.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(blocker + "/Marrowind"));
+        QTest::mouseClick(f.w().Option3, Qt::LeftButton);
+        QVERIFY(f.desktop.boxes.isEmpty());
+        QCOMPARE(f.stored("Option3"), QStringLiteral("True"));
+        QVERIFY(QDir(blocker).removeRecursively());
+        test::WriteFile(blocker, "x");
+        QTest::mouseClick(f.w().Option4, Qt::LeftButton);
+        QCOMPARE(f.desktop.boxes.size(), 1);
+        QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Option3 could not be saved"));
         QVERIFY(f.desktop.boxes[0].text.contains(
             "\r\nin Kestrowin2021/08/31.Form1.Option4_Click at line 100\r\r"));
-        QVERIFY(f.desktop.boxes[1].text.startsWith("The setting Option4 could not be saved"));
-        QVERIFY(!f.w().Frame2->isEnabled()); // the panel itself still follows the click
     }
 
     // --- Options panel ----------------------------------------------------------------

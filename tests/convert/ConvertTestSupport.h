@@ -37,6 +37,13 @@ inline QString WriteConverter(const QString& folder, const QString& behaviour = 
     return path;
 }
 
+// Puts a link to the converter of the build into the folder, in place of a stand-in.
+inline void UseRealConverter(const QString& folder) {
+    const QString path = folder + "/jpeg2swf";
+    QFile::remove(path);
+    QFile::link(Jpeg2SwfPath(), path);
+}
+
 // The argument vectors the stand-in was started with, in order.
 inline QList<QStringList> ConverterCalls(const QString& folder) {
     QFile f(folder + "/calls.log");

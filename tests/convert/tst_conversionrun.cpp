@@ -4,6 +4,7 @@
 #include "convert/ConversionRun.h"
 #include "platform/AppInfo.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -201,7 +202,8 @@ private slots:
         f.run();
         QLocale::setDefault(QLocale::c());
         const QString output = f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", rate, "-o", output, "--", a}}));
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{{"-r", rate, "--skip-bad", "-o", output, "--", a}}));
         QCOMPARE(f.messages(), QStringList{Done + output});
     }
 
@@ -222,7 +224,8 @@ private slots:
             f.c.beside();
         f.run();
         const QString output = beside ? f.img.filePath("output.swf") : f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "0.5", "-o", output, "--", a, b, c, a}}));
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{{"-r", "0.5", "--skip-bad", "-o", output, "--", a, b, c, a}}));
         QCOMPARE(f.messages(), QStringList{Done + output});
         QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
         QCOMPARE(f.d.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Wait, Pointer::Wait,
@@ -270,6 +273,70 @@ private slots:
         QCOMPARE(f.c.barValue, 0.0);
         QCOMPARE(f.d.pointer(), Pointer::Default);
         QVERIFY(!f.busy);
+    }
+
+    // A camera card dropped as a folder brings its sidecar files along: the movie is made
+    // of every image the converter can use, and each file left out is named with its reason.
+    void manyToOneLeavesOutWhatTheConverterCannotUse_data() {
+        QTest::addColumn<bool>("withImages");
+        QTest::newRow("images and sidecars") << true;
+        QTest::newRow("nothing usable") << false;
+    }
+    void manyToOneLeavesOutWhatTheConverterCannotUse() {
+        QFETCH(bool, withImages);
+        Fixture f;
+        UseRealConverter(f.app.path());
+        const QString samples = BuildAppFolder() + "/Samples/";
+        const QString card = f.img.filePath("DCIM");
+        QStringList rows;
+        auto add = [&](const QString& path) {
+            rows << path;
+            f.list.AppendRow(path);
+        };
+        auto image = [&](const QString& name, const QString& sample) {
+            QDir().mkpath(QFileInfo(card + "/" + name).path());
+            QVERIFY(QFile::copy(samples + sample, card + "/" + name));
+            add(card + "/" + name);
+        };
+        if (withImages)
+            image("100CANON/IMG_0001.JPG", "sample01.jpg");
+        add(WriteFile(card + "/100CANON/IMG_0001.XMP", "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>"));
+        add(WriteFile(card + "/100CANON/IMG_0001.CR2", QByteArray("II*\0\x10\0\0\0CR", 10)));
+        if (withImages)
+            image("101CANON/IMG_0001.JPG", "sample02.jpg");
+        add(WriteFile(card + "/101CANON/notes.txt", "taken at the lake"));
+        add(WriteFile(card + "/101CANON/empty.jpg", ""));
+        add(card + "/101CANON/gone.jpg");
+        add(card + "/101CANON");
+        f.c.text1 = "0.5";
+        f.run();
+        const QString output = f.out.filePath("output.swf");
+        const int bad = 6;
+        QCOMPARE(f.messages().size(), 1);
+        const QString details = f.d.boxes[0].details;
+        if (withImages) {
+            QCOMPARE(f.messages()[0],
+                     Done + output +
+                         QString("\r\r%1 of %2 files were left out; see the details.")
+                             .arg(bad)
+                             .arg(rows.size()));
+            QVERIFY(QFile::exists(output));
+        } else {
+            QCOMPARE(f.messages()[0], Failed);
+            QVERIFY(!QFile::exists(output));
+        }
+        QVERIFY2(details.contains("These files were left out of the movie:\n\n"),
+                 qPrintable(details));
+        // Each file left out, by its own path, with the converter's reason on the next line.
+        const QStringList entries =
+            details.mid(details.indexOf("movie:\n\n") + 9).split("\n\n", Qt::SkipEmptyParts);
+        QCOMPARE(entries.size(), bad);
+        for (const QString& e : entries) {
+            const QStringList lines = e.split('\n');
+            QCOMPARE(lines.size(), 2);
+            QVERIFY2(rows.contains(lines[0]) && !lines[0].endsWith(".JPG"), qPrintable(e));
+            QVERIFY2(!lines[1].isEmpty() && !lines[1].contains(lines[0]), qPrintable(e));
+        }
     }
 
     void withoutSaveOptionTheRunFails() {
@@ -355,6 +422,8 @@ private slots:
         QTest::newRow("two") << QStringList{"bad1.jpg", "b.jpg", "bad2.jpg"}
                              << QStringList{"bad1.jpg", "bad2.jpg"};
         QTest::newRow("none") << QStringList{"a.jpg", "b.jpg"} << QStringList{};
+        QTest::newRow("all") << QStringList{"bad1.jpg", "bad2.jpg"}
+                             << QStringList{"bad1.jpg", "bad2.jpg"};
     }
     void oneToOneReportsEveryFailedRow() {
         QFETCH(QStringList, names);
@@ -369,33 +438,128 @@ private slots:
         f.c.one();
         f.run();
         QCOMPARE(f.calls().size(), names.size());
+        const QString done = "Done.\r\rOutput SWF files are located in " + f.c.text2;
         if (failing.isEmpty()) {
-            QCOMPARE(f.messages(),
-                     QStringList{"Done.\r\rOutput SWF files are located in " + f.c.text2});
+            QCOMPARE(f.messages(), QStringList{done});
+            QCOMPARE(f.d.boxes[0].details, QString());
             return;
         }
-        QCOMPARE(f.messages(), QStringList{Failed});
+        // The design's texts: "Done." while any row worked, the count of those that did not.
+        QCOMPARE(f.messages(),
+                 QStringList{failing.size() == names.size()
+                                 ? Failed
+                                 : done + QString("\r\r%1 of %2 files could not be converted; "
+                                                  "see the details.")
+                                              .arg(failing.size())
+                                              .arg(names.size())});
         const QString details = f.d.boxes[0].details;
+        QVERIFY2(details.startsWith("These files could not be converted:\n\n"),
+                 qPrintable(details));
         for (const QString& n : names) {
             const QString path = f.img.filePath(n);
             QCOMPARE(details.contains(path), failing.contains(n));
             if (failing.contains(n))
-                QVERIFY2(details.contains("cannot read " + path), qPrintable(details));
+                QVERIFY2(details.contains(path +
+                                          "\nThe converter ended with exit code 4.\n"
+                                          "cannot read " +
+                                          path),
+                         qPrintable(details));
         }
     }
 
     void manyFailedRowsAreSummed() {
         Fixture f;
         QFile::remove(f.app.filePath("jpeg2swf"));
-        for (int i = 0; i < 53; ++i)
+        for (int i = 0; i < 1003; ++i)
             f.image(QString("p%1.jpg").arg(i));
         f.c.one();
         f.run();
         QCOMPARE(f.messages(), QStringList{Failed});
         const QString details = f.d.boxes[0].details;
-        QVERIFY(details.contains(f.img.filePath("p49.jpg") + "\n"));
-        QVERIFY(!details.contains(f.img.filePath("p50.jpg")));
-        QVERIFY(details.endsWith("\n\n... and 3 more files that failed."));
+        QVERIFY(details.contains(f.img.filePath("p999.jpg") + "\n"));
+        QVERIFY(!details.contains(f.img.filePath("p1000.jpg")));
+        QVERIFY(details.endsWith("\n\n... and 3 more files."));
+    }
+
+    // One to one never writes a movie twice in one run: a row whose movie this run has
+    // already written gets the next free numbered name; what an earlier run left is replaced
+    // as before, so a second run gives the same names.
+    void oneToOneNeverOverwritesItsOwnResults_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("movies"); // relative to the output folder or images
+        QTest::newRow("camera card into one folder")
+            << false
+            << QStringList{"DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_0002.JPG",
+                           "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0002.JPG",
+                           "DCIM/102CANON/IMG_0001.JPG"}
+            << QStringList{"IMG_0001.swf", "IMG_0002.swf", "IMG_0001 (2).swf", "IMG_0002 (2).swf",
+                           "IMG_0001 (3).swf"};
+        QTest::newRow("case differences are one name")
+            << false << QStringList{"a/IMG.jpg", "a/IMG.JPG", "b/img.jpeg"}
+            << QStringList{"IMG.swf", "IMG (2).swf", "img (3).swf"};
+        QTest::newRow("a numbered name already used")
+            << false << QStringList{"a/x.jpg", "b/x.jpg", "x (2).jpg"}
+            << QStringList{"x.swf", "x (2).swf", "x (2) (2).swf"};
+        QTest::newRow("a repeated row")
+            << false << QStringList{"a/x.jpg", "a/x.jpg"} << QStringList{"x.swf", "x (2).swf"};
+        QTest::newRow("a failed row writes nothing, so it takes no name")
+            << false << QStringList{"bad/x.jpg", "a/x.jpg"} << QStringList{"", "x.swf"};
+        QTest::newRow("beside: each folder its own names")
+            << true << QStringList{"100CANON/IMG.JPG", "100CANON/IMG.jpg", "101CANON/IMG.JPG"}
+            << QStringList{"100CANON/IMG.swf", "100CANON/IMG (2).swf", "101CANON/IMG.swf"};
+    }
+    void oneToOneNeverOverwritesItsOwnResults() {
+        QFETCH(bool, beside);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, movies);
+        Fixture f("for last; do :; done\n"
+                  "case \"$last\" in */bad/*) echo \"cannot read\" >&2; exit 1;; esac\n"
+                  "printf '%s' \"$last\" > \"$out\"");
+        f.c.one();
+        if (beside)
+            f.c.beside();
+        QStringList sources;
+        for (const QString& r : rows)
+            sources << f.image(r);
+        const QString base = beside ? f.img.path() + "/" : f.c.text2;
+        // Left by an earlier run: replaced, not avoided.
+        WriteFile(base + movies.last(), "old");
+        for (int pass = 1; pass <= 2; ++pass) {
+            f.d.clear();
+            f.run();
+            QStringList expectedCalls;
+            QStringList renamed;
+            for (int i = 0; i < rows.size(); ++i) {
+                const QString movie = movies[i].isEmpty()
+                                          ? QFileInfo(rows[i]).completeBaseName() + ".swf"
+                                          : movies[i];
+                expectedCalls << base + movie;
+                if (movies[i].isEmpty())
+                    continue;
+                // Each movie holds what its own row wrote.
+                QFile m(base + movie);
+                QVERIFY(m.open(QIODevice::ReadOnly));
+                QCOMPARE(QString::fromUtf8(m.readAll()), sources[i]);
+                if (QFileInfo(movie).completeBaseName() != QFileInfo(rows[i]).completeBaseName())
+                    renamed << sources[i] + "\n" + base + movie;
+            }
+            QStringList outputs;
+            for (const QStringList& call : f.calls().mid((pass - 1) * rows.size()))
+                outputs << call.value(1);
+            QCOMPARE(outputs, expectedCalls);
+            QCOMPARE(f.messages().size(), 1);
+            QVERIFY2(f.messages()[0].startsWith("Done.\r\rOutput SWF files are located in "),
+                     qPrintable(f.messages()[0]));
+            const QString details = f.d.boxes[0].details;
+            if (renamed.isEmpty()) {
+                QVERIFY(!details.contains("another name"));
+                continue;
+            }
+            const QString heading = "These movies were given another name, so that no movie of "
+                                    "this run replaces another (the image, then the movie):\n\n";
+            QVERIFY2(details.contains(heading + renamed.join("\n\n")), qPrintable(details));
+        }
     }
 
     void secondClickDuringARunDoesNothing_data() {
@@ -444,7 +608,8 @@ private slots:
         f.run();
         f.d.onYield = nullptr;
         const QString output = f.out.filePath("output.swf");
-        QCOMPARE(f.calls(), (QList<QStringList>{{"-r", "1", "-o", output, "--", a, b}}));
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{{"-r", "1", "--skip-bad", "-o", output, "--", a, b}}));
         // The added row counts in the progress values computed afterwards.
         QCOMPARE(f.c.valueHistory, (QList<double>{50, 2.0 / 3 * 100, 0}));
     }

@@ -17,11 +17,12 @@ private slots:
         QCOMPARE(output, QString("C:\\Out\\output.swf"));
         const ConverterCommand c = ManyToOneCommand("C:\\Tools\\jpeg2swf.exe", RateText(1.0 / 2),
                                                     {"C:\\Img\\a.jpg", "C:\\Img\\b.jpg"}, output);
-        QCOMPARE(c.commandLine, QString("\"C:\\Tools\\jpeg2swf.exe\" -r 0.5 \"C:\\Img\\a.jpg\" "
-                                        "\"C:\\Img\\b.jpg\"  -o \"C:\\Out\\output.swf\""));
+        QCOMPARE(c.commandLine,
+                 QString("\"C:\\Tools\\jpeg2swf.exe\" -r 0.5 --skip-bad \"C:\\Img\\a.jpg\" "
+                         "\"C:\\Img\\b.jpg\"  -o \"C:\\Out\\output.swf\""));
         QCOMPARE(c.program, QString("C:\\Tools\\jpeg2swf.exe"));
-        QCOMPARE(c.arguments, (QStringList{"-r", "0.5", "-o", "C:\\Out\\output.swf", "--",
-                                           "C:\\Img\\a.jpg", "C:\\Img\\b.jpg"}));
+        QCOMPARE(c.arguments, (QStringList{"-r", "0.5", "--skip-bad", "-o", "C:\\Out\\output.swf",
+                                           "--", "C:\\Img\\a.jpg", "C:\\Img\\b.jpg"}));
     }
 
     void oneToOneCommandLine() {
@@ -51,10 +52,51 @@ private slots:
         QCOMPARE(one.arguments, (QStringList{"-o", "/out/-z.swf", "--", "-z.jpg"}));
         const ConverterCommand many =
             ManyToOneCommand("/opt/vm/jpeg2swf", "1", {"--help", "-o"}, "/out/output.swf");
-        QCOMPARE(many.arguments,
-                 (QStringList{"-r", "1", "-o", "/out/output.swf", "--", "--help", "-o"}));
+        QCOMPARE(many.arguments, (QStringList{"-r", "1", "--skip-bad", "-o", "/out/output.swf",
+                                              "--", "--help", "-o"}));
         QCOMPARE(many.commandLine,
-                 QString("\"/opt/vm/jpeg2swf\" -r 1 \"--help\" \"-o\"  -o \"/out/output.swf\""));
+                 QString("\"/opt/vm/jpeg2swf\" -r 1 --skip-bad \"--help\" \"-o\"  -o "
+                         "\"/out/output.swf\""));
+    }
+
+    void numberedOutputPaths() {
+        QCOMPARE(NumberedOutputPath("/out/IMG_0001.swf", 2), QString("/out/IMG_0001 (2).swf"));
+        QCOMPARE(NumberedOutputPath("/out/a.b/x.y.swf", 13), QString("/out/a.b/x.y (13).swf"));
+        QCOMPARE(NumberedOutputPath("C:\\Out\\.swf", 3), QString("C:\\Out\\ (3).swf"));
+    }
+
+    // The lines of the inputs left out are taken by their place among the inputs; the path
+    // in them is cut from the reason only where it is the input as given.
+    void leftOutInputsAreReadByTheirPlace() {
+        const QStringList inputs{"/c/DCIM/100CANON/IMG_0001.JPG", "/c/DCIM/100CANON/IMG_0001.XMP",
+                                 "/c/a: b.txt", "/c/new\nline.jpg",
+                                 "/c/DCIM/100CANON/IMG_0001.XMP"};
+        const QString err =
+            "jpeg2swf: [2/5] /c/DCIM/100CANON/IMG_0001.XMP: not a JPEG file\n"
+            "jpeg2swf: [3/5] /c/a: b.txt: not a JPEG file\r\n"
+            "jpeg2swf: [4/5] /c/new\\nline.jpg: cannot open: No such file or directory\n"
+            "jpeg2swf: [5/5] /c/DCIM/100CANON/IMG_0001.XMP: not a JPEG file\n"
+            "jpeg2swf: [5/5] twice: told once\n"
+            "jpeg2swf: [6/5] /x: out of range\n"
+            "jpeg2swf: [1/4] /x: another count\n"
+            "jpeg2swf: [0/5] /x: no place\n"
+            "\n"
+            "jpeg2swf: a line of its own\n";
+        const LeftOutReport r = ReadLeftOutInputs(err, inputs);
+        QCOMPARE(r.inputs.size(), 4);
+        const QList<int> places{r.inputs[0].index, r.inputs[1].index, r.inputs[2].index,
+                                r.inputs[3].index};
+        QCOMPARE(places, (QList<int>{2, 3, 4, 5}));
+        QCOMPARE(r.inputs[0].reason, QString("not a JPEG file"));
+        QCOMPARE(r.inputs[1].reason, QString("not a JPEG file"));
+        // Written otherwise by the converter: the line stays whole.
+        QCOMPARE(r.inputs[2].reason,
+                 QString("/c/new\\nline.jpg: cannot open: No such file or directory"));
+        QCOMPARE(
+            r.otherLines,
+            (QStringList{"jpeg2swf: [6/5] /x: out of range", "jpeg2swf: [1/4] /x: another count",
+                         "jpeg2swf: [0/5] /x: no place", "jpeg2swf: a line of its own"}));
+        QVERIFY(ReadLeftOutInputs({}, inputs).inputs.isEmpty());
     }
 
     void rateText_data() {

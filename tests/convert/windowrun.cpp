@@ -84,7 +84,7 @@ private slots:
         const QString movie = out.filePath("output.swf");
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(ConverterCalls(app.path()),
-                 (QList<QStringList>{{"-r", "0.5", "-o", movie, "--", a, b}}));
+                 (QList<QStringList>{{"-r", "0.5", "--skip-bad", "-o", movie, "--", a, b}}));
         QCOMPARE(w.ProgressBar1->caption(), QString("Progress Bar"));
         QCOMPARE(w.ProgressBar1->progress(), 0.0);
         QCOMPARE(d.pointer(), Pointer::Default);

@@ -42,16 +42,14 @@ private slots:
         QCOMPARE(HelpQuestion().split(QStringLiteral("\r\n")).count(QString()), 2);
     }
 
-    void answerDecidesWhetherTheSearchOpens_data() {
+    void answerDecidesWhetherThePlayerPageOpens_data() {
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("opened");
         QTest::newRow("No opens nothing") << false << QStringList();
-        QTest::newRow("Yes opens the quoted search")
-            << true
-            << QStringList{QLatin1Char('"') + QString::fromLatin1(config::SearchPage) +
-                           QStringLiteral("?as_q=flash+movie+player+1.5\"")};
+        QTest::newRow("Yes opens Ruffle's downloads, quoted")
+            << true << QStringList{QStringLiteral("\"https://ruffle.rs/#downloads\"")};
     }
-    void answerDecidesWhetherTheSearchOpens() {
+    void answerDecidesWhetherThePlayerPageOpens() {
         QFETCH(bool, yes);
         QFETCH(QStringList, opened);
         test::ScriptedDesktop d;
@@ -63,7 +61,7 @@ private slots:
         QCOMPARE(d.boxes[0].text, HelpQuestion());
         QCOMPARE(d.boxes[0].title, ApplicationTitle());
         QCOMPARE(d.opened, opened);
-        QVERIFY(QString::fromLatin1(config::SearchPage).endsWith(QStringLiteral("/search")));
+        QCOMPARE(FlashPlayerPage(), QStringLiteral("https://ruffle.rs/#downloads"));
     }
 
     void failuresAreReportedWithTheirStep_data() {

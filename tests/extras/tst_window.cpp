@@ -272,7 +272,7 @@ private slots:
         QVERIFY(d.opened.isEmpty());
     }
 
-    void helpButtonAsksAndOpensTheSearch() {
+    void helpButtonAsksAndOpensThePlayerPage() {
         test::ScriptedDesktop d;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
@@ -282,7 +282,7 @@ private slots:
         w.PushButton1->click();
         QCOMPARE(d.boxesOfKind(test::Box::YesNo).size(), 2);
         QCOMPARE(d.opened.size(), 1);
-        QVERIFY(d.opened[0].endsWith(QStringLiteral("?as_q=flash+movie+player+1.5\"")));
+        QCOMPARE(d.opened[0], QStringLiteral("\"https://ruffle.rs/#downloads\""));
 
         FailingQuestionDesktop failing;
         MainWindow w2(failing, s);

@@ -1,10 +1,14 @@
+#include "TestEnv.h"
 #include "fs/Paths.h"
 #include "platform/Failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 using namespace vm;
 
@@ -146,16 +150,98 @@ private slots:
         QCOMPARE(FileAttributes(QString()), std::nullopt);
     }
 
-    void desktopFolderEndsInTheSeparatorOrFails() {
-        QCOMPARE(DesktopFolderFrom(QStringLiteral("/home/u/Desktop")),
-                 QStringLiteral("/home/u/Desktop/"));
-        QCOMPARE(DesktopFolderFrom(QStringLiteral("/")), QStringLiteral("/"));
-        QVERIFY_THROWS_EXCEPTION(Failure, DesktopFolderFrom(QString()));
-        const QString real = GetDesktopFolder();
-        QVERIFY(real.endsWith(QLatin1Char('/')));
-        QVERIFY(real.size() > 1);
+    void desktopFolderOrElseHome_data() {
+        QTest::addColumn<QString>("desktop"); // relative to a temporary home
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("expected"); // "FAIL": no folder
+        QTest::newRow("desktop exists") << "HOME/Desktop"
+                                        << "HOME"
+                                        << "HOME/Desktop/";
+        QTest::newRow("desktop with its separator") << "HOME/Desktop/"
+                                                    << "HOME"
+                                                    << "HOME/Desktop/";
+        QTest::newRow("no desktop folder: home") << "HOME/Schreibtisch"
+                                                 << "HOME"
+                                                 << "HOME/";
+        QTest::newRow("desktop is a file: home") << "HOME/file"
+                                                 << "HOME"
+                                                 << "HOME/";
+        QTest::newRow("no desktop known: home") << ""
+                                                << "HOME"
+                                                << "HOME/";
+        QTest::newRow("desktop, home gone") << "HOME/Desktop"
+                                            << "HOME/gone"
+                                            << "HOME/Desktop/";
+        QTest::newRow("neither") << "HOME/gone/Desktop"
+                                 << "HOME/gone"
+                                 << "FAIL";
+        QTest::newRow("nothing known") << ""
+                                       << ""
+                                       << "FAIL";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << "/";
+    }
+    void desktopFolderOrElseHome() {
+        QFETCH(QString, desktop);
+        QFETCH(QString, home);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath("Desktop")));
+        QVERIFY(test::Touch(dir.filePath("file")));
+        for (QString* s : {&desktop, &home, &expected})
+            s->replace("HOME", dir.path());
+        if (expected == "FAIL")
+            QVERIFY_THROWS_EXCEPTION(Failure, DesktopFolderFrom(desktop, home));
+        else
+            QCOMPARE(DesktopFolderFrom(desktop, home), expected);
+    }
+
+    // The program's own answer in a fresh account, in a child with its own HOME.
+    void desktopFolderOfAFreshAccount_data() {
+        QTest::addColumn<bool>("withDesktop");
+        QTest::addColumn<bool>("withHome");
+        QTest::newRow("fresh home without a desktop folder") << false << true;
+        QTest::newRow("home with a desktop folder") << true << true;
+        QTest::newRow("no home at all") << false << false;
+    }
+    void desktopFolderOfAFreshAccount() {
+        QFETCH(bool, withDesktop);
+        QFETCH(bool, withHome);
+        QTemporaryDir dir;
+        const QString home = dir.filePath("home");
+        if (withHome)
+            QVERIFY(QDir().mkpath(home + "/.config"));
+        if (withDesktop)
+            QVERIFY(QDir().mkpath(home + "/Desktop"));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.remove("XDG_CONFIG_HOME");
+        env.remove("XDG_DESKTOP_DIR");
+        p.setProcessEnvironment(env);
+        p.start(QCoreApplication::applicationFilePath(), {"--desktop-folder"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (!withHome)
+            QCOMPARE(out, QString("FAIL"));
+        else
+            QCOMPARE(out, withDesktop ? home + "/Desktop/" : home + "/");
     }
 };
 
-QTEST_GUILESS_MAIN(TestPaths)
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--desktop-folder") {
+        // A child in a home of the test's making: prints the desktop folder or FAIL.
+        try {
+            std::fputs(GetDesktopFolder().toUtf8().constData(), stdout);
+        } catch (const Failure&) {
+            std::fputs("FAIL", stdout);
+        }
+        return 0;
+    }
+    TestPaths t;
+    return QTest::qExec(&t, argc, argv);
+}
 #include "tst_paths.moc"

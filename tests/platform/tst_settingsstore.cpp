@@ -8,6 +8,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vm;
 
@@ -112,9 +116,99 @@ private slots:
             QVERIFY2(e.description().contains(QStringLiteral("Delay")),
                      qPrintable(e.description()));
         }
+        QVERIFY(store.writesFailing());
         // Reading such a store finds nothing and gives the default.
         QCOMPARE(store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
                  QStringLiteral("1"));
+    }
+
+    // One store that cannot be written is told once: the writes after the first failure are
+    // tried but fail quietly, until one succeeds; a failure after that is told again.
+    void aFailingStoreIsToldOnceUntilAWriteSucceeds() {
+        QTemporaryDir dir;
+        const QString blocker = test::WriteFile(dir.filePath(QStringLiteral("Marrowind")), "x");
+        const QString file = dir.filePath(QStringLiteral("Marrowind/s.conf"));
+        SettingsStore store(file);
+        SettingsStore other(dir.filePath(QStringLiteral("Marrowind/other.conf")));
+        QVERIFY_THROWS_EXCEPTION(Failure, store.WriteSetting(QStringLiteral("Option1"), "True"));
+        store.WriteSetting(QStringLiteral("Option2"), QStringLiteral("False")); // quiet
+        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("2"));       // quiet
+        // Another store has its own first failure.
+        QVERIFY_THROWS_EXCEPTION(Failure, other.WriteSetting(QStringLiteral("Delay"), "1"));
+        // The folder can be made now: the next write is tried and lands.
+        QVERIFY(QFile::remove(blocker));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Marrowind"))));
+        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("4"));
+        QVERIFY(!store.writesFailing());
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("Delay")), QStringLiteral("4"));
+        // Blocked again: told again, once.
+        QVERIFY(QDir(dir.filePath(QStringLiteral("Marrowind"))).removeRecursively());
+        test::WriteFile(blocker, "x");
+        QVERIFY_THROWS_EXCEPTION(Failure, store.WriteSetting(QStringLiteral("Delay"), "5"));
+        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("6"));
+    }
+
+    // The stores a user meets: a read-only file, a read-only folder, a home folder that does
+    // not exist. Each write is tried; only the first failure is told; what can be read is.
+    void storesThatCannotBeWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("read-only file") << "file";
+        QTest::newRow("read-only folder, no file") << "folder";
+        QTest::newRow("read-only folder with a writable file") << "folder+file";
+        QTest::newRow("no home") << "nohome";
+    }
+    void storesThatCannotBeWritten() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Marrowind"));
+        QString file = folder + QStringLiteral("/Velmarrow Software.conf");
+        QVERIFY(QDir().mkpath(folder));
+        if (kind != "folder" && kind != "nohome")
+            SettingsStore(file).WriteSetting(QStringLiteral("Delay"), QStringLiteral("7"));
+        // The test runs its stores as "nobody" when it runs as root (who may write anything),
+        // so nobody owns the files.
+        const bool root = ::geteuid() == 0;
+        for (const QString& p : {dir.path(), folder, file})
+            if (root && QFile::exists(p))
+                QVERIFY(::chown(QFile::encodeName(p).constData(), 65534, 65534) == 0);
+        auto mode = [](const QString& p, int bits) {
+            return ::chmod(QFile::encodeName(p).constData(), mode_t(bits)) == 0;
+        };
+        if (kind == "file")
+            QVERIFY(mode(file, 0444));
+        if (kind == "folder" || kind == "folder+file")
+            QVERIFY(mode(folder, 0555));
+        if (kind == "nohome") {
+            file = dir.filePath(QStringLiteral("gone/.config/Marrowind/Velmarrow Software.conf"));
+            QVERIFY(mode(dir.path(), 0555)); // nobody may make the missing home
+        }
+        // As the ordinary user "nobody" when this runs as root, who may write anything.
+        QProcess child;
+        if (root)
+            child.setChildProcessModifier([] {
+                if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                    ::setresuid(65534, 65534, 65534) != 0)
+                    ::_exit(77);
+            });
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--writes"), file, QStringLiteral("Option1"),
+                     QStringLiteral("True"), QStringLiteral("Option2"), QStringLiteral("False"),
+                     QStringLiteral("Delay"), QStringLiteral("2")});
+        QVERIFY(child.waitForFinished(30000));
+        if (child.exitCode() == 77)
+            QSKIP("cannot run as an ordinary user here");
+        QCOMPARE(child.exitCode(), 0);
+        // Reading goes on without a word: where the file is there, it shows what this session
+        // wrote (QSettings keeps it for the next try); otherwise the default. The file keeps
+        // what it had.
+        const bool hasFile = kind == "file" || kind == "folder+file";
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 QStringLiteral("Option1:told Option2:quiet Delay:quiet read:") +
+                     (hasFile ? "2" : "1"));
+        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+                 hasFile ? "7" : "1");
+        mode(dir.path(), 0700);
+        mode(folder, 0700);
     }
 
     void truthValues_data() {
@@ -151,6 +245,28 @@ private:
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    if (argc >= 3 && QByteArray(argv[1]) == "--writes") {
+        // Writes each key and value pair into one store; tells for each whether its failure
+        // was told (thrown), quiet, or none; then reads Delay back.
+        SettingsStore store(QString::fromLocal8Bit(argv[2]));
+        QStringList out;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            const QString key = QString::fromLocal8Bit(argv[i]);
+            try {
+                store.WriteSetting(key, QString::fromLocal8Bit(argv[i + 1]));
+                out << key + (store.writesFailing() ? ":quiet" : ":done");
+            } catch (const Failure&) {
+                out << key + ":told";
+            }
+        }
+        try {
+            out << "read:" + store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1"));
+        } catch (const Failure&) {
+            out << QStringLiteral("read:failed");
+        }
+        std::fputs(out.join(QLatin1Char(' ')).toUtf8().constData(), stdout);
+        return 0;
+    }
     if (argc == 5 && QByteArray(argv[1]) == "--write") {
         // A second instance: writes one value and ends.
         try {
