@@ -329,7 +329,7 @@ private slots:
                  qPrintable(details));
         // Each file left out, by its own path, with the converter's reason on the next line.
         const QStringList entries =
-            details.mid(details.indexOf("movie:\n\n") + 9).split("\n\n", Qt::SkipEmptyParts);
+            details.mid(details.indexOf("movie:\n\n") + 8).split("\n\n", Qt::SkipEmptyParts);
         QCOMPARE(entries.size(), bad);
         for (const QString& e : entries) {
             const QStringList lines = e.split('\n');
