@@ -34,7 +34,9 @@ std::string OpenError(int err) {
 
 class Fd {
 public:
-    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Never blocks: a FIFO or a device is opened without waiting, then refused by CheckedSize().
+    explicit Fd(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
         if (fd_ < 0) {
             throw Failure(OpenError(errno));
         }
@@ -235,6 +237,27 @@ const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size sh
         throw Failure("file changed while being read");
     }
     return Prepare({file_.data(), size}, shown, deferCheck);
+}
+
+void ImagePreparer::CheckFile(const std::string& path) {
+    Fd fd(path);
+    const size_t size = fd.CheckedSize();
+    if (file_.size() < size) {
+        file_.clear();
+        file_.shrink_to_fit();
+        file_.resize(size);
+    }
+    if (fd.ReadAt(file_.data(), size, 0) != size) {
+        throw Failure("file changed while being read");
+    }
+    const InspectResult r = InspectJpeg({file_.data(), size});
+    if (r.status != InspectStatus::Ok) {
+        ThrowInspect(r);
+    }
+    const std::string damage = checker_.Check({file_.data(), r.info.end});
+    if (!damage.empty()) {
+        throw Failure(damage);
+    }
 }
 
 void ImagePreparer::CheckPending() {

@@ -60,6 +60,9 @@ public:
     // Same for bytes already in memory (they must outlive the result).
     const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown,
                                  bool deferCheck = false);
+    // The check a conversion makes of the file, without preparing anything. Throws
+    // Failure(reason).
+    void CheckFile(const std::string& path);
     // Throws Failure(reason) when the deferred decode finds damage.
     void CheckPending();
 
