@@ -67,6 +67,8 @@ public:
     void CheckPending();
 
 private:
+    // The strict check of whole JPEG data: empty when it passes, else the reason.
+    std::string CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info);
     void Transform(std::span<const uint8_t> jpeg, const JpegInfo& info, bool& notPerfect);
     void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown);
 
@@ -76,9 +78,12 @@ private:
     void* transformer_ = nullptr;
     EntropyChecker checker_;
     std::vector<uint8_t> file_;
+    std::vector<uint8_t> stripped_; // a passed-through image without its metadata
     unsigned char* tjOutput_ = nullptr;
     unsigned long tjOutputSize_ = 0;
     PreparedImage result_;
+    JpegInfo pendingInfo_;
+    std::span<const uint8_t> pendingJpeg_;
 };
 
 } // namespace j2s
