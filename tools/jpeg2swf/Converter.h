@@ -9,7 +9,8 @@
 
 namespace j2s {
 
-// Returns the exit status: 0 written, 1 failed (one line on `err` says why).
+// Returns the exit status: 0 written, 1 failed (one line on `err` says why), 3 written with
+// inputs left out (--skip-bad). With --check: 0 every input passed, 1 some failed.
 int Convert(const Options& options, std::FILE* err);
 
 } // namespace j2s
