@@ -283,7 +283,13 @@ void Run::oneToOne() {
         trap_.run(158, [&] { ok = code == 0 && FileExists(used); });
         trap_.guard([&] {
             if (!ok) {
-                failures.add(row, FailureReason(code, errorText, used));
+                // The converter's line about its one input, told without the path again.
+                const LeftOutReport told = ReadLeftOutInputs(errorText, {row});
+                const QString words =
+                    told.inputs.isEmpty()
+                        ? errorText
+                        : (QStringList{told.inputs[0].reason} + told.otherLines).join('\n');
+                failures.add(row, FailureReason(code, words, used));
                 return;
             }
             written.insert(OutputKey(used));

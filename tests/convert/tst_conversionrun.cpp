@@ -275,14 +275,19 @@ private slots:
         QVERIFY(!f.busy);
     }
 
-    // A camera card dropped as a folder brings its sidecar files along: the movie is made
-    // of every image the converter can use, and each file left out is named with its reason.
-    void manyToOneLeavesOutWhatTheConverterCannotUse_data() {
+    // A camera card dropped as a folder brings its sidecar files along. Many to one makes the
+    // movie of every image the converter can use and names each file left out with its
+    // reason; one to one converts every image, under a numbered name where two share one.
+    void cameraCardWithItsSidecars_data() {
+        QTest::addColumn<bool>("many");
         QTest::addColumn<bool>("withImages");
-        QTest::newRow("images and sidecars") << true;
-        QTest::newRow("nothing usable") << false;
+        QTest::newRow("many to one") << true << true;
+        QTest::newRow("many to one, nothing usable") << true << false;
+        QTest::newRow("one to one") << false << true;
+        QTest::newRow("one to one, nothing usable") << false << false;
     }
-    void manyToOneLeavesOutWhatTheConverterCannotUse() {
+    void cameraCardWithItsSidecars() {
+        QFETCH(bool, many);
         QFETCH(bool, withImages);
         Fixture f;
         UseRealConverter(f.app.path());
@@ -308,35 +313,48 @@ private slots:
         add(WriteFile(card + "/101CANON/empty.jpg", ""));
         add(card + "/101CANON/gone.jpg");
         add(card + "/101CANON");
+        many ? f.c.many() : f.c.one();
         f.c.text1 = "0.5";
         f.run();
-        const QString output = f.out.filePath("output.swf");
         const int bad = 6;
+        const QString output = f.out.filePath("output.swf");
         QCOMPARE(f.messages().size(), 1);
         const QString details = f.d.boxes[0].details;
-        if (withImages) {
-            QCOMPARE(f.messages()[0],
-                     Done + output +
-                         QString("\r\r%1 of %2 files were left out; see the details.")
-                             .arg(bad)
-                             .arg(rows.size()));
-            QVERIFY(QFile::exists(output));
-        } else {
-            QCOMPARE(f.messages()[0], Failed);
-            QVERIFY(!QFile::exists(output));
-        }
-        QVERIFY2(details.contains("These files were left out of the movie:\n\n"),
-                 qPrintable(details));
-        // Each file left out, by its own path, with the converter's reason on the next line.
-        const QStringList entries =
-            details.mid(details.indexOf("movie:\n\n") + 8).split("\n\n", Qt::SkipEmptyParts);
+        QString expected = Failed;
+        if (withImages && many)
+            expected = Done + output +
+                       QString("\r\r%1 of %2 files were left out; see the details.")
+                           .arg(bad)
+                           .arg(rows.size());
+        if (withImages && !many)
+            expected = "Done.\r\rOutput SWF files are located in " + f.c.text2 +
+                       QString("\r\r%1 of %2 files could not be converted; see the details.")
+                           .arg(bad)
+                           .arg(rows.size());
+        QCOMPARE(f.messages()[0], expected);
+        QCOMPARE(QFile::exists(output), withImages && many);
+        QCOMPARE(QFile::exists(f.out.filePath("IMG_0001.swf")), withImages && !many);
+        QCOMPARE(QFile::exists(f.out.filePath("IMG_0001 (2).swf")), withImages && !many);
+        // Each file left out, by its own path, with the converter's reason after it (without
+        // the path again).
+        const QString heading = many ? "These files were left out of the movie:\n\n"
+                                     : "These files could not be converted:\n\n";
+        QVERIFY2(details.contains(heading), qPrintable(details));
+        QString list = details.mid(details.indexOf(heading) + heading.size());
+        list = list.left(list.indexOf("\n\nThese movies"));
+        const QStringList entries = list.split("\n\n", Qt::SkipEmptyParts);
         QCOMPARE(entries.size(), bad);
         for (const QString& e : entries) {
             const QStringList lines = e.split('\n');
-            QCOMPARE(lines.size(), 2);
-            QVERIFY2(rows.contains(lines[0]) && !lines[0].endsWith(".JPG"), qPrintable(e));
-            QVERIFY2(!lines[1].isEmpty() && !lines[1].contains(lines[0]), qPrintable(e));
+            QVERIFY2(lines.size() >= 2 && rows.contains(lines[0]) && !lines[0].endsWith(".JPG"),
+                     qPrintable(e));
+            QVERIFY2(!lines.last().isEmpty() && !lines.last().contains(lines[0]), qPrintable(e));
         }
+        if (withImages && !many)
+            QVERIFY2(details.endsWith("(the image, then the movie):\n\n" + card +
+                                      "/101CANON/IMG_0001.JPG\n" +
+                                      f.out.filePath("IMG_0001 (2).swf")),
+                     qPrintable(details));
     }
 
     void withoutSaveOptionTheRunFails() {
