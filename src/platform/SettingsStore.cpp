@@ -54,17 +54,20 @@ QString SettingsStore::ReadSetting(const QString& key, const QString& defaultVal
     QSettings s(fileName_, QSettings::NativeFormat);
     s.sync(); // picks up what another instance wrote
     // A sync also retries the changes that could not be saved (QSettings keeps them for the
-    // file), so with writes failing an access error is theirs, and the reading goes on: it
-    // sees the file and the changes of this session.
+    // file), so with writes failing an access error is theirs, not the reading's.
     const bool readFailed = s.status() == QSettings::FormatError ||
                             (s.status() == QSettings::AccessError && !writesFailing_);
+    // What this program wrote and could not save is what it reads back meanwhile.
+    const auto unsaved = unsaved_.constFind(key);
     if (readFailed) {
         if (readsFailing_)
-            return defaultValue;
+            return unsaved != unsaved_.cend() ? *unsaved : defaultValue;
         readsFailing_ = true;
         throw Failure(QStringLiteral("The settings store cannot be read: %1").arg(fileName_));
     }
     readsFailing_ = false;
+    if (unsaved != unsaved_.cend())
+        return *unsaved;
     const QVariant v = s.value(key);
     if (!v.isValid())
         return defaultValue;
@@ -75,9 +78,14 @@ void SettingsStore::WriteSetting(const QString& key, const QString& value) {
     const QDateTime before = modified(fileName_);
     {
         QSettings s(fileName_, QSettings::NativeFormat);
+        // The values that could not be saved before go with this one.
+        for (auto it = unsaved_.cbegin(); it != unsaved_.cend(); ++it)
+            if (it.key() != key)
+                s.setValue(it.key(), it.value());
         s.setValue(key, value);
         s.sync();
         if (s.status() != QSettings::NoError) {
+            unsaved_.insert(key, value);
             if (writesFailing_)
                 return;
             writesFailing_ = true;
@@ -86,6 +94,7 @@ void SettingsStore::WriteSetting(const QString& key, const QString& value) {
                               .arg(key, fileName_));
         }
     }
+    unsaved_.clear();
     writesFailing_ = false;
     moveTimeForward(fileName_, before);
 }

@@ -3,6 +3,7 @@
 // Write-through and no caching: every write reaches the disk before it returns, every read
 // reads the store afresh, so two running instances see each other's values at once.
 
+#include <QHash>
 #include <QString>
 
 namespace vm {
@@ -18,13 +19,14 @@ public:
     // The stored text, or the default when the key is absent (an empty value is returned
     // as the empty text, not as the default). Throws vm::Failure when the store exists but
     // cannot be read; while reads keep failing after that, they give the default without
-    // a word, until a read succeeds again. While writes fail, reads go on; they may see
-    // what this program wrote, though the file does not hold it.
+    // a word, until a read succeeds again. A value that this program wrote but could not
+    // save is read back as written, so the program works on while its store does not.
     virtual QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
     // Replaces or creates the value and flushes it. Throws vm::Failure when the store
     // cannot be written; the writes that fail after that are still tried, but fail without
     // a word until a write has succeeded again, so one store that cannot be written is
-    // reported once, not by every change of every option.
+    // reported once, not by every change of every option. A write that succeeds saves the
+    // values that could not be saved before as well.
     virtual void WriteSetting(const QString& key, const QString& value);
 
     QString fileName() const;
@@ -35,6 +37,7 @@ private:
     QString fileName_;
     bool writesFailing_ = false;
     mutable bool readsFailing_ = false;
+    QHash<QString, QString> unsaved_; // written, not saved: newest value per key
 };
 
 // A stored truth value: "True" and any non-zero number are true, "False" and 0 are false;

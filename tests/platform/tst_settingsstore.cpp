@@ -117,9 +117,12 @@ private slots:
                      qPrintable(e.description()));
         }
         QVERIFY(store.writesFailing());
-        // Reading such a store finds nothing and gives the default.
-        QCOMPARE(store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+        // Reading such a store finds nothing and gives the default; the program that wrote
+        // reads back what it wrote.
+        QCOMPARE(SettingsStore(store.fileName()).ReadSetting(QStringLiteral("Delay"), "1"),
                  QStringLiteral("1"));
+        QCOMPARE(store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+                 QStringLiteral("3"));
     }
 
     // One store that cannot be written is told once: the writes after the first failure are
@@ -138,9 +141,14 @@ private slots:
         // The folder can be made now: the next write is tried and lands.
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Marrowind"))));
+        QCOMPARE(store.ReadSetting(QStringLiteral("Option2")), QStringLiteral("False"));
         store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("4"));
         QVERIFY(!store.writesFailing());
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("Delay")), QStringLiteral("4"));
+        // The values that could not be saved before are saved with it.
+        SettingsStore reader(file);
+        QCOMPARE(reader.ReadSetting(QStringLiteral("Delay")), QStringLiteral("4"));
+        QCOMPARE(reader.ReadSetting(QStringLiteral("Option1")), QStringLiteral("True"));
+        QCOMPARE(reader.ReadSetting(QStringLiteral("Option2")), QStringLiteral("False"));
         // Blocked again: told again, once.
         QVERIFY(QDir(dir.filePath(QStringLiteral("Marrowind"))).removeRecursively());
         test::WriteFile(blocker, "x");
@@ -198,13 +206,11 @@ private slots:
         if (child.exitCode() == 77)
             QSKIP("cannot run as an ordinary user here");
         QCOMPARE(child.exitCode(), 0);
-        // Reading goes on without a word: where the file is there, it shows what this session
-        // wrote (QSettings keeps it for the next try); otherwise the default. The file keeps
+        // Reading goes on without a word and gives what the program wrote; the file keeps
         // what it had.
         const bool hasFile = kind == "file" || kind == "folder+file";
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
-                 QStringLiteral("Option1:told Option2:quiet Delay:quiet read:") +
-                     (hasFile ? "2" : "1"));
+                 QStringLiteral("Option1:told Option2:quiet Delay:quiet read:2"));
         QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
                  hasFile ? "7" : "1");
         mode(dir.path(), 0700);
