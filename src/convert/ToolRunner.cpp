@@ -8,8 +8,9 @@
 namespace vm {
 
 namespace {
-// Enough of the converter's standard error for a message box's details.
-constexpr qsizetype ErrorTextLimit = 16 * 1024;
+// Enough of the converter's standard error for a message box's details: a line for each of
+// thousands of inputs left out.
+constexpr qsizetype ErrorTextLimit = 8 * 1024 * 1024;
 
 void appendLimited(QByteArray& to, const QByteArray& more) {
     if (to.size() < ErrorTextLimit)

@@ -357,6 +357,25 @@ private slots:
                      qPrintable(details));
     }
 
+    // A long run with many strays: every line of the converter counts, each to its row.
+    void everyFileLeftOutIsCounted() {
+        Fixture f("i=0; n=$(($# - 6))\n"
+                  "for a; do i=$((i+1)); [ $i -gt 6 ] || continue; k=$((i-6));\n"
+                  "  case \"$a\" in *.XMP) echo \"jpeg2swf: [$k/$n] $a: not a JPEG file\" >&2;;"
+                  " esac; done\nWRITE\nexit 3");
+        QStringList sidecars;
+        for (int i = 1; i <= 300; ++i) {
+            f.image(QString("DCIM/100CANON/IMG_%1.JPG").arg(i, 4, 10, QChar('0')));
+            sidecars << f.image(QString("DCIM/100CANON/IMG_%1.XMP").arg(i, 4, 10, QChar('0')));
+        }
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Done + f.out.filePath("output.swf") +
+                                           "\r\r300 of 600 files were left out; see the details."});
+        const QString details = f.d.boxes[0].details;
+        for (const QString& s : sidecars)
+            QVERIFY2(details.contains("\n\n" + s + "\nnot a JPEG file"), qPrintable(s));
+    }
+
     void withoutSaveOptionTheRunFails() {
         Fixture f;
         f.image("a.jpg");
