@@ -640,7 +640,8 @@ private slots:
         QCOMPARE(f.reportedLines(), (QList<int>{108}));
         QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Snapshot could not be saved"));
         QVERIFY(f.desktop.boxes[0].text.contains(LoadLocation + "at line 108\r\r"));
-        QCOMPARE(f.store->writesOf(PanelKeys), (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
+        QCOMPARE(f.store->writesOf(PanelKeys),
+                 (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
         // The program stays usable: clicks work and tell nothing more.
         f.desktop.clear();
         QTest::mouseClick(f.w().Option4, Qt::LeftButton);
