@@ -303,8 +303,14 @@ private slots:
             QFile::remove(out);
             return;
         }
+        // One note for the run; under -v one per image, naming it.
         QCOMPARE(run.errLines().size(), 1);
-        QVERIFY2(run.errLines()[0].contains(in), run.err.constData());
+        QVERIFY2(run.errLines()[0].startsWith("jpeg2swf: note: 1 of 1 image"), run.err.constData());
+        Run verbose;
+        QCOMPARE(convert({"-v", in, "-o", out}, out, &verbose).error, QString());
+        QVERIFY2(verbose.errLines().size() == 3 && verbose.errLines()[0].contains("note:") &&
+                     verbose.errLines()[0].startsWith("jpeg2swf: [1/1] " + in + ": "),
+                 verbose.err.constData());
         const int bw = shown[0].bw, bh = shown[0].bh;
         QVERIFY(bw <= 8191 && bh <= 8191);
         QVERIFY(qint64(bw) * bh <= 16777215);
@@ -521,20 +527,50 @@ private slots:
             QCOMPARE(m.bitmaps.at(shown[i].bitmapId), ReadAll(expected[i]));
     }
 
-    void harmlessDamageIsNotAnError() {
-        // Stray bytes before a marker: libjpeg warns, the picture is whole.
-        QByteArray data = EncodeJpeg(Pattern(48, 32, 13), Kind::Baseline);
-        const int app0End =
-            4 + ((static_cast<unsigned char>(data[4]) << 8) | static_cast<unsigned char>(data[5]));
-        data.insert(app0End, QByteArray("\x12\x34\x56", 3));
-        QVERIFY(!DecodesCleanly(data));
-        const QString in = writeJpeg("stray.jpg", data);
-        const QString out = path("stray.swf");
+    void scaledDownNoteIsOnePerRun() {
+        const QString wide = makeJpeg("wide.jpg", Pattern(300, 40, 3));
+        const QString out = path("notes.swf");
+        Run run;
+        const Movie m = convert({"-W", "100", "-r", "1", wide, wide, wide, "-o", out}, out, &run);
+        QVERIFY2(Problems(m, 3).isEmpty(), qPrintable(Problems(m, 3).join("; ")));
+        QCOMPARE(run.errLines(), QStringList{"jpeg2swf: note: 3 of 3 image(s) larger than the "
+                                             "stage scaled down to fit"});
+    }
+
+    void metadataStaysOutOfTheMovie_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("upright, passed through") << 1;
+        QTest::newRow("turned") << 6;
+    }
+    void metadataStaysOutOfTheMovie() {
+        // A camera photo: EXIF with a GPS position, XMP, an ICC profile and a comment.
+        QFETCH(int, orientation);
+        const QByteArray plain = EncodeJpeg(Pattern(96, 64, 14), Kind::Baseline);
+        QByteArray exif = WithExifOrientation(plain, orientation);
+        auto segment = [](int marker, const QByteArray& body) {
+            const int len = int(body.size()) + 2;
+            return QByteArray("\xFF", 1) + char(marker) + char(len >> 8) + char(len & 0xFF) + body;
+        };
+        const QByteArray extra =
+            segment(0xE1, "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta GPSLatitude/>") +
+            segment(0xE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(200, 'p')) +
+            segment(0xED, "Photoshop 3.0\0GPS") + segment(0xFE, "taken at home");
+        exif.insert(2, extra);
+        const QString in = writeJpeg("camera.jpg", exif);
+        const QString out = path("camera.swf");
         const Movie m = convert({in, "-o", out}, out);
         QVERIFY2(Problems(m, 1).isEmpty(), qPrintable(Problems(m, 1).join("; ")));
-        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
-        QCOMPARE(int(frames.size()), 1);
-        QVERIFY(Psnr(frames[0], Pattern(48, 32, 13)) > 30);
+        const QByteArray movieBytes = ReadAll(out);
+        for (const char* word : {"Exif", "GPS", "xmpmeta", "ICC_PROFILE", "Photoshop", "taken at"})
+            QVERIFY2(!movieBytes.contains(word), word);
+        if (orientation == 1) {
+            // The image data itself is passed through untouched.
+            const QByteArray shown = m.bitmaps.begin()->second;
+            QCOMPARE(shown.mid(ScanDataOffset(shown)), plain.mid(ScanDataOffset(plain)));
+            QVERIFY(movieBytes.size() < exif.size());
+        }
+        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+        QVERIFY2(decode.exitCode == 0 && decode.err.trimmed().isEmpty(), decode.err.constData());
     }
 };
 

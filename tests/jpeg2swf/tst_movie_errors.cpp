@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace movie;
@@ -233,6 +237,99 @@ private slots:
         else
             QCOMPARE(ReadAll(out), oldBytes);
         QVERIFY(!QFileInfo::exists(dir + "/not there"));
+    }
+
+    void aLinkAtTheOutputIsNeverFollowed_data() {
+        QTest::addColumn<QString>("linkOwner"); // who plants the link: "me" or "nobody"
+        QTest::addColumn<QString>("runAs");     // who runs the converter
+        QTest::newRow("my own link") << "me"
+                                     << "me";
+        QTest::newRow("another user's link in a sticky folder") << "nobody"
+                                                                << "me";
+        QTest::newRow("my link, converter run by another user") << "me"
+                                                                << "nobody";
+    }
+    void aLinkAtTheOutputIsNeverFollowed() {
+        // The movie replaces the link itself; the file it points at stays as it was. In a sticky
+        // folder another user's link cannot be replaced by an ordinary user: the run fails.
+        QFETCH(QString, linkOwner);
+        QFETCH(QString, runAs);
+        const passwd* nobody = ::getpwnam("nobody");
+        if ((linkOwner == "nobody" || runAs == "nobody") && (::geteuid() != 0 || !nobody))
+            QSKIP("needs root and a user 'nobody'");
+        const QString dir = path("link " + QString(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(::chmod(QFile::encodeName(dir).constData(), 01777) == 0);
+        ::chmod(QFile::encodeName(tmp_.path()).constData(), 0755);
+        const QString target = path("precious " + QString(QTest::currentDataTag()));
+        QVERIFY(WriteAll(target, "precious"));
+        const QString out = dir + "/movie.swf";
+        QVERIFY(QFile::link(target, out));
+        if (linkOwner == "nobody")
+            QVERIFY(::lchown(QFile::encodeName(out).constData(), nobody->pw_uid, nobody->pw_gid) ==
+                    0);
+        std::function<void()> setup;
+        QString in = good_;
+        if (runAs == "nobody") {
+            in = dir + "/in.jpg";
+            QVERIFY(WriteAll(in, baseline_));
+            const uid_t uid = nobody->pw_uid;
+            const gid_t gid = nobody->pw_gid;
+            setup = [uid, gid] {
+                if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(99);
+            };
+        }
+        const Run r = RunConverter({in, "-o", out}, QString(), setup);
+        QCOMPARE(ReadAll(target), QByteArray("precious"));
+        const QFileInfo link(out);
+        if (runAs == "me") {
+            QCOMPARE(r.exitCode, 0);
+            QVERIFY(!link.isSymLink());
+            QCOMPARE(ReadMovie(ReadAll(out)).error, QString());
+        } else {
+            QCOMPARE(r.exitCode, 1);
+            QCOMPARE(r.errLines().size(), 1);
+            QVERIFY(link.isSymLink());
+        }
+        QStringList expected{"movie.swf"};
+        if (runAs == "nobody")
+            expected.prepend("in.jpg");
+        QCOMPARE(Listing(dir), expected);
+    }
+
+    void nothingIsLeftBehind() {
+        // Killed at any moment, the converter leaves nothing in the output folder; a name of
+        // 254 bytes (temporary names are short) is written.
+        const QString dir = path("kill");
+        QVERIFY(QDir().mkpath(dir + "/out"));
+        const QString big = dir + "/big.jpg";
+        QVERIFY(WriteAll(big, EncodeJpeg(Pattern(1600, 1200, 3, false), Kind::Baseline, 95)));
+        QStringList args{"-r", "1"};
+        for (int i = 0; i < 100; ++i)
+            args << big;
+        const QString out = dir + "/out/movie.swf";
+        args << "-o" << out;
+        for (int ms : {30, 120, 300, 600}) {
+            QProcess p;
+            p.start(vm::test::Jpeg2SwfPath(), args);
+            QVERIFY(p.waitForStarted());
+            QTest::qWait(ms);
+            p.kill();
+            p.waitForFinished();
+            const QStringList left = Listing(dir + "/out");
+            QVERIFY2(left.isEmpty() || left == QStringList{"movie.swf"},
+                     qPrintable(left.join(", ")));
+            if (!left.isEmpty())
+                QCOMPARE(ReadMovie(ReadAll(out)).error, QString()); // finished before the kill
+            QFile::remove(out);
+        }
+        const QString longName = dir + "/out/" + QString(250, 'n') + ".swf";
+        Run r = RunConverter({good_, "-o", longName});
+        QCOMPARE(r.exitCode, 0);
+        r = RunConverter({good_, "-o", longName}); // replacing it too
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(Listing(dir + "/out"), QStringList{QString(250, 'n') + ".swf"});
     }
 
     void anOutputThatIsAnInputIsRefused_data() {

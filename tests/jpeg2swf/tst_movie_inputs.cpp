@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <cstring>
 #include <sys/socket.h>
@@ -35,6 +36,7 @@ QList<int> LineIndexes(const Run& r, int count) {
             return {-1};
         found << m.captured(1).toInt();
     }
+    std::sort(found.begin(), found.end()); // problems found later come later
     return found;
 }
 
@@ -271,6 +273,62 @@ private slots:
         }
         QFile::remove(p);
         QFile::remove(out);
+    }
+
+    // Damage that once got through (a crash, or movies some player could not show), kept as
+    // fixtures, and damage made here: each is refused with one line and no file, or (markers
+    // after the scan) gives a movie ffmpeg decodes without a word.
+    void strictCheck_data() {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("accepted");
+        const QDir fixtures(vm::test::SourceFolder() + "/tests/jpeg2swf/fixtures/damaged");
+        const QStringList files = fixtures.entryList({"*.jpg"}, QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= 6);
+        for (const QString& f : files)
+            QTest::newRow(qPrintable(f))
+                << ReadAll(fixtures.filePath(f)) << f.startsWith("exif-after");
+        const int sos = int(baseline_.indexOf(QByteArray("\xFF\xDA", 2)));
+        QByteArray stray = baseline_;
+        stray.insert(sos, QByteArray("\x12\x34\x56", 3));
+        QTest::newRow("stray bytes between segments") << stray << false;
+        QByteArray huff = baseline_;
+        const int dht = int(huff.indexOf(QByteArray("\xFF\xC4", 2)));
+        huff[dht + 5 + 2] = char(huff[dht + 5 + 2] + 3); // more 3-bit codes than there are
+        QTest::newRow("over-subscribed Huffman table") << huff << false;
+        QByteArray rst = baseline_;
+        rst.insert(sos, QByteArray("\xFF\xD0", 2));
+        QTest::newRow("restart marker outside a scan") << rst << false;
+        QByteArray trailing = baseline_;
+        trailing.insert(trailing.size() - 2, QByteArray("\xFF\xFE\x00\x05"
+                                                        "abc",
+                                                        7));
+        QTest::newRow("comment after the scan") << trailing << true;
+    }
+    void strictCheck() {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, accepted);
+        const QString dir = path("strict");
+        QVERIFY(QDir().mkpath(dir));
+        const QString in = dir + "/in.jpg", out = dir + "/out.swf";
+        QVERIFY(WriteAll(in, data));
+        QFile::remove(out);
+        const Run check = RunConverter({"--check", in});
+        const Run r = RunConverter({in, "-o", out});
+        QVERIFY2(!r.crashed && (r.exitCode == 0 || r.exitCode == 1), r.err.constData());
+        QCOMPARE(r.exitCode, accepted ? 0 : 1);
+        QCOMPARE(check.exitCode, r.exitCode); // --check says what a conversion does
+        const QStringList expected =
+            accepted ? QStringList{"in.jpg", "out.swf"} : QStringList{"in.jpg"};
+        QCOMPARE(Listing(dir), expected);
+        if (!accepted) {
+            QCOMPARE(r.errLines().size(), 1);
+            QCOMPARE(check.errLines(), r.errLines());
+            return;
+        }
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+        QVERIFY2(decode.exitCode == 0 && decode.err.trimmed().isEmpty(), decode.err.constData());
+        QVERIFY(!ReadAll(out).contains("Exif"));
     }
 };
 

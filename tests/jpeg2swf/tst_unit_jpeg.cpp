@@ -239,11 +239,12 @@ private slots:
         cut.insert(cut.end(), {0xFF, 0xD9});
         QTest::newRow("good") << good << true;
         QTest::newRow("progressive") << MakeJpeg(160, 120, TJSAMP_420, TJFLAG_PROGRESSIVE) << true;
-        QTest::newRow("stray bytes in the header") << insertAt(sos, {'j', 'u', 'n', 'k'}) << true;
+        // libjpeg only warns about stray bytes; other decoders stumble on them.
+        QTest::newRow("stray bytes in the header") << insertAt(sos, {'j', 'u', 'n', 'k'}) << false;
         QTest::newRow("zero padding before EOI")
-            << insertAt(good.size() - 2, Bytes(300, 0)) << true;
+            << insertAt(good.size() - 2, Bytes(300, 0)) << false;
         QTest::newRow("a few stray bytes before EOI")
-            << insertAt(good.size() - 2, {1, 2, 3}) << true;
+            << insertAt(good.size() - 2, {1, 2, 3}) << false;
         QTest::newRow("scan ends early (many stray bytes)")
             << insertAt(good.size() - 2, noise) << false;
         QTest::newRow("half the scan missing") << cut << false;

@@ -318,6 +318,33 @@ int CheckInputs(const Options& options, std::FILE* err) {
 
 } // namespace
 
+std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,
+                                     int quality) {
+    const InspectResult head = InspectJpegHeader(jpeg);
+    if (head.status != InspectStatus::Ok) {
+        throw Failure(head.status == InspectStatus::NeedMoreData ? "JPEG data is truncated"
+                                                                 : head.message);
+    }
+    const Size size = FitSize(head.info.ShownWidth(), head.info.ShownHeight(), limits);
+    ImagePreparer prep(quality);
+    const PreparedImage& image = prep.Prepare(jpeg, size);
+    if (!(image.size == size)) {
+        throw Failure("JPEG data is corrupt (the image changed while being read)");
+    }
+    MemorySink sink;
+    SwfWriter writer(sink);
+    const FrameTiming timing = SingleFrameTiming();
+    MovieSettings movie;
+    movie.stageWidth = size.width;
+    movie.stageHeight = size.height;
+    movie.rate88 = timing.rate88;
+    movie.frameCount = timing.frameCount;
+    writer.Begin(movie);
+    writer.AddImage(image.jpeg, size.width, size.height, timing.framesPerImage, false);
+    writer.End();
+    return sink.Bytes();
+}
+
 int Convert(const Options& options, std::FILE* err) {
     if (options.check) {
         return CheckInputs(options, err);

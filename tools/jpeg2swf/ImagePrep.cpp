@@ -251,14 +251,19 @@ void ImagePreparer::CheckFile(const std::string& path) {
     if (fd.ReadAt(file_.data(), size, 0) != size) {
         throw Failure("file changed while being read");
     }
+    // What a conversion without -W/-H does, short of decoding the image for re-encoding.
     const InspectResult r = InspectJpeg({file_.data(), size});
     if (r.status != InspectStatus::Ok) {
         ThrowInspect(r);
     }
-    const std::string damage = CheckImage({file_.data(), r.info.end}, r.info);
-    if (!damage.empty()) {
-        throw Failure(damage);
+    checkOnly_ = true;
+    try {
+        Prepare({file_.data(), size}, FitSize(r.info.ShownWidth(), r.info.ShownHeight(), {}));
+    } catch (...) {
+        checkOnly_ = false;
+        throw;
     }
+    checkOnly_ = false;
 }
 
 std::string ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info) {
@@ -329,16 +334,26 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     if (!damage.empty()) {
         throw Failure(damage);
     }
+    if (checkOnly_ && needPixels) {
+        return result_; // decoded whole already; re-encoding its pixels cannot fail on them
+    }
     if (!needPixels) {
         bool notPerfect = false;
         Transform(jpeg, info, notPerfect);
         if (notPerfect) {
             reencode = true;
+        } else if (!CheckSequentialScans({tjOutput_, tjOutputSize_}).empty()) {
+            // Coefficients out of the range a baseline image can code (libjpeg decodes them
+            // from damaged progressive data without a word and writes them out garbled).
+            throw Failure("damaged JPEG data (coefficient out of range)");
         } else {
             result_.treatment = Treatment::Transcoded;
             result_.description = what + ": transcoded losslessly to baseline" +
                                   (info.orientation != 1 ? " and turned upright" : "");
         }
+    }
+    if (reencode && checkOnly_) {
+        return result_;
     }
     if (reencode) {
         Reencode(jpeg, info, shown);

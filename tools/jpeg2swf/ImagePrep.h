@@ -83,6 +83,7 @@ private:
     unsigned long tjOutputSize_ = 0;
     PreparedImage result_;
     JpegInfo pendingInfo_;
+    bool checkOnly_ = false; // CheckFile(): no re-encoding
     std::span<const uint8_t> pendingJpeg_;
 };
 
