@@ -138,6 +138,8 @@ private:
     double dpi_ = 96;
     QString productName_;
     bool delayCheckPending_ = false;
+    // The control whose press the delay box's message refused, until its next press.
+    QObject* refusedClick_ = nullptr;
 };
 
 // Form_Unload: ends the program at once.
