@@ -310,9 +310,31 @@ void MainWindow::buildControls() {
             Option4_Click();
     });
     Text1->installEventFilter(this);
+    // The same holds for a click on an option or in the list: a press that took the focus
+    // from a delay box holding no number draws the box's message and goes no further, so no
+    // option is selected and no row is removed or dragged.
+    for (QWidget* clicked :
+         std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, ListView1->viewport()})
+        clicked->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Text1 && (event->type() == QEvent::MouseButtonPress ||
+                             event->type() == QEvent::MouseButtonDblClick)) {
+        // The focus has already moved to the clicked control when its press arrives. The
+        // second half of a double-click whose first press drew the message goes no further
+        // either.
+        const bool secondHalf =
+            event->type() == QEvent::MouseButtonDblClick && watched == refusedClick_;
+        refusedClick_ = nullptr;
+        if (secondHalf)
+            return true;
+        if (delayCheckComplained()) {
+            refusedClick_ = watched;
+            return true;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == Text1 && event->type() == QEvent::FocusOut) {
         // Only a move to another control of this window counts; the window losing the
         // activation (another program, a box of ours) or a context menu does not.

@@ -142,6 +142,8 @@ private:
     QString productName_;
     QString homePage_;
     bool delayCheckPending_ = false;
+    // The control whose press the delay box's message refused, until its next press.
+    QObject* refusedClick_ = nullptr;
 };
 
 // Form_Unload: ends the program at once.

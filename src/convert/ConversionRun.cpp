@@ -126,6 +126,9 @@ private:
     ErrorTrap& trap_;
     const FileListModel& list_;
     ConversionControls& c_;
+    // The run counts busy from its first row to the reset of the bar; a folder walk that
+    // overlaps it keeps its own count.
+    BusyHold busy_{desktop_};
 };
 
 void Run::start() {
@@ -154,7 +157,7 @@ void Run::start() {
 
 QString Run::showRow(int i, int firstStep) {
     QString row;
-    trap_.run(firstStep, [&] { desktop_.setPointer(Pointer::Wait); });
+    trap_.run(firstStep, [&] { busy_.hold(); });
     trap_.run(firstStep + 2, [&] { row = list_.RowText(i); });
     trap_.run(firstStep + 4,
               [&] { c_.SetProgressValue(double(i) / double(list_.RowCount()) * 100.0); });
@@ -169,7 +172,7 @@ int Run::runConverter(const ConverterCommand& command, QString& errorText) {
 }
 
 void Run::resetBar(int number) {
-    trap_.run(number, [&] { desktop_.setPointer(Pointer::Default); });
+    trap_.run(number, [&] { busy_.release(); });
     trap_.guard([&] { c_.SetProgressValue(0); });
     trap_.guard([&] { c_.SetProgressText(ProgressBarText); });
 }

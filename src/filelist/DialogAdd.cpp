@@ -9,8 +9,11 @@ QStringList ChosenPaths(const QString& dialogResult, QChar sep) {
     if (parts.size() == 1)
         return parts;
     QStringList paths;
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        paths << CollapseBackslashes(parts[0] + sep + parts[i], sep);
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        // A name that is a full path was chosen in another folder: it stands for itself.
+        const bool full = parts[i].startsWith(sep);
+        paths << CollapseBackslashes(full ? parts[i] : parts[0] + sep + parts[i], sep);
+    }
     return paths;
 }
 

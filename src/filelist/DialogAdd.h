@@ -16,8 +16,9 @@ inline constexpr char AddFilesTitle[] = "Add File(s) - Hold Ctrl to select multi
 inline constexpr char AddFilesFilter[] = "All JPEG (*.jpg *.jpeg)";
 
 // The paths in a dialog result of several files (folder, then names, separated by NUL):
-// folder, separator, name, with doubled separators collapsed. A result of one part is that
-// part alone, unchanged.
+// folder, separator, name, with doubled separators collapsed; a name that begins with the
+// separator is a full path (a file chosen in another folder) and is taken as it is, collapsed
+// alike. A result of one part is that part alone, unchanged.
 QStringList ChosenPaths(const QString& dialogResult, QChar sep = NativeSeparator);
 
 // Shows the dialog and appends the chosen files: one file as the dialog gave it; several

@@ -46,6 +46,16 @@ void FileListModel::SetRowText(int index, const QString& text) {
     emit dataChanged(mi, mi, {Qt::DisplayRole});
 }
 
+void FileListModel::MoveRow(int from, int to) {
+    if (from < 1 || from > RowCount() || to < 1 || to > RowCount() || from == to)
+        return;
+    // Qt names the place before which the row lands, counted before the move.
+    const int before = to > from ? to : to - 1;
+    beginMoveRows({}, from - 1, from - 1, {}, before);
+    rows_.move(from - 1, to - 1);
+    endMoveRows();
+}
+
 bool FileListModel::IsAlreadyListed(const QString& candidate) const {
     bool answer = false;
     for (const QString& row : rows_)

@@ -20,6 +20,8 @@ public:
     int RowCount() const { return int(rows_.size()); }
     QString RowText(int index) const;
     void SetRowText(int index, const QString& text);
+    // Moves the row at from to the position to; the rows between shift by one towards from.
+    void MoveRow(int from, int to);
     // Exact, case-sensitive comparison with every row.
     bool IsAlreadyListed(const QString& candidate) const;
     const QStringList& rows() const { return rows_; }

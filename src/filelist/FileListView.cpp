@@ -5,6 +5,7 @@
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -13,7 +14,9 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace vm {
@@ -45,6 +48,8 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     viewport()->setCursor(Qt::ArrowCursor);
     // Every move over the list counts, with or without a button (the pointer rule).
     viewport()->setMouseTracking(true);
+    autoScroll_.setInterval(AutoScrollInterval);
+    connect(&autoScroll_, &QTimer::timeout, this, &FileListView::autoScrollStep);
 }
 
 FileListModel* FileListView::fileList() const {
@@ -132,38 +137,73 @@ void FileListView::ListView1_MouseDown() {
 
 void FileListView::ListView1_MouseUp() {
     buttonIsDown_ = false;
+    stopAutoScroll();
     viewport()->setCursor(Qt::ArrowCursor);
 }
 
-void FileListView::ListView1_MouseMove(const QPoint& pointInViewport, const QPoint& screenPoint) {
+void FileListView::ListView1_MouseMove(const QPoint& pointInViewport) {
     if (desktop_ && desktop_->pointer() != Pointer::Wait)
         desktop_->setPointer(Pointer::Default);
-    FileListModel* list = fileList();
-    if (!buttonIsDown_ || !list)
+    if (!buttonIsDown_ || !fileList()) {
+        stopAutoScroll();
         return;
+    }
+    dragTo(pointInViewport);
+    dragPoint_ = pointInViewport;
+    scrollDirection_ = draggedRow_.isValid() ? edgeNear(pointInViewport) : 0;
+    if (scrollDirection_ == 0) {
+        stopAutoScroll();
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start();
+        autoScrollStep(); // the first row at once, the next ones while the pointer stays
+    }
+}
+
+void FileListView::dragTo(const QPoint& pointInViewport) {
+    FileListModel* list = fileList();
     const auto under = RowAtPoint(pointInViewport);
     rowUnderPointer_ = under ? model()->index(*under - 1, 0) : QModelIndex();
-    if (rowUnderPointer_.isValid() && draggedRow_.isValid()) {
+    if (list && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
         const int target = rowUnderPointer_.row() + 1;
         const int dragged = draggedRow_.row() + 1;
-        const QString draggedText = list->RowText(dragged);
-        const QString targetText = list->RowText(target);
-        if (draggedText != targetText) {
-            // Only the two texts change places; the rows between keep theirs.
-            list->SetRowText(dragged, targetText);
-            list->SetRowText(target, draggedText);
+        // By position: the dragged row lands where the pointer is and the rows between
+        // shift by one, whatever the texts (a repeated path moves like any other).
+        if (target != dragged) {
+            list->MoveRow(dragged, target);
             SelectRow(target);
             draggedRow_ = model()->index(target - 1, 0);
-            const int y = screenPoint.y();
-            if (y < ScrollUpAbove) {
-                if (target >= 2)
-                    ScrollRowIntoView(target - 1);
-            } else if (y >= ScrollDownFrom && target < list->RowCount()) {
-                ScrollRowIntoView(target + 1);
-            }
         }
     }
     rowUnderPointer_ = QModelIndex();
+}
+
+int FileListView::edgeNear(const QPoint& p) const {
+    const QRect area = viewport()->rect();
+    if (!area.contains(p) || model()->rowCount() == 0)
+        return 0;
+    const int margin = std::max(sizeHintForRow(0), 1);
+    if (p.y() < area.top() + margin)
+        return -1;
+    if (p.y() > area.bottom() - margin)
+        return 1;
+    return 0;
+}
+
+void FileListView::autoScrollStep() {
+    // A box that opened while the button was held takes the mouse: the drag waits.
+    if (!buttonIsDown_ || !draggedRow_.isValid() || scrollDirection_ == 0 ||
+        QApplication::activeModalWidget()) {
+        stopAutoScroll();
+        return;
+    }
+    verticalScrollBar()->triggerAction(scrollDirection_ < 0 ? QAbstractSlider::SliderSingleStepSub
+                                                            : QAbstractSlider::SliderSingleStepAdd);
+    dragTo(dragPoint_);
+}
+
+void FileListView::stopAutoScroll() {
+    autoScroll_.stop();
+    scrollDirection_ = 0;
 }
 
 QStringList FileListView::DroppedPaths(const QMimeData* data) {
@@ -202,7 +242,7 @@ void FileListView::mouseMoveEvent(QMouseEvent* event) {
     // the drag here: a move without a button never moves a row.
     if (buttonIsDown_ && event->buttons() == Qt::NoButton)
         ListView1_MouseUp();
-    ListView1_MouseMove(event->position().toPoint(), event->globalPosition().toPoint());
+    ListView1_MouseMove(event->position().toPoint());
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);
 }

@@ -8,6 +8,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
 #include <optional>
 
@@ -43,7 +44,7 @@ public:
     void ListView1_KeyDown(int key);
     void ListView1_ItemClick(int row);
     void ListView1_MouseDown();
-    void ListView1_MouseMove(const QPoint& pointInViewport, const QPoint& screenPoint);
+    void ListView1_MouseMove(const QPoint& pointInViewport);
     void ListView1_MouseUp();
     // Whether a drag may be dropped: only one that carries local files or folders.
     bool ListView1_OLEDragOver(const QMimeData* data) const;
@@ -56,9 +57,12 @@ public:
     std::optional<int> DraggedRow() const;
     bool ButtonIsDown() const { return buttonIsDown_; }
 
-    // Screen heights above and below which a row drag scrolls the list.
-    static constexpr int ScrollUpAbove = 305;
-    static constexpr int ScrollDownFrom = 365;
+    // While a row is dragged with the pointer held within one row height of the list's top
+    // or bottom edge, the list scrolls one row that way every AutoScrollInterval
+    // milliseconds, and the dragged row goes along to the row then under the pointer.
+    static constexpr int AutoScrollInterval = 80;
+    // -1 while scrolling up, 1 while scrolling down, 0 otherwise.
+    int autoScrollDirection() const { return autoScroll_.isActive() ? scrollDirection_ : 0; }
 
 protected:
     bool event(QEvent* event) override;
@@ -74,6 +78,12 @@ protected:
 private:
     bool isBusy() const;
     void removeSelectedRow();
+    // Moves the dragged row to the row under the point, if any.
+    void dragTo(const QPoint& pointInViewport);
+    // -1, 1 or 0: whether the point lies near the top or bottom edge of the rows' area.
+    int edgeNear(const QPoint& pointInViewport) const;
+    void autoScrollStep();
+    void stopAutoScroll();
 
     Desktop* desktop_ = nullptr;
     // The dragged row follows its row when others are removed, and becomes invalid when
@@ -81,6 +91,9 @@ private:
     QPersistentModelIndex draggedRow_;
     QPersistentModelIndex rowUnderPointer_;
     bool buttonIsDown_ = false;
+    QTimer autoScroll_;
+    int scrollDirection_ = 0;
+    QPoint dragPoint_;
 };
 
 } // namespace vm

@@ -4,6 +4,8 @@
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 
+#include <QRegularExpression>
+
 namespace vm {
 
 QString FolderExtensionPrompt() {
@@ -16,8 +18,30 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
     AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
 }
 
+QStringList ExtensionPatterns(const QString& answer) {
+    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    QStringList patterns;
+    for (QString extension : answer.split(separators, Qt::SkipEmptyParts)) {
+        if (extension.startsWith(QLatin1String("*.")))
+            extension.remove(0, 2);
+        else if (extension.startsWith(QLatin1Char('.')))
+            extension.remove(0, 1);
+        if (extension.isEmpty())
+            continue;
+        const QString pattern = QStringLiteral("*.") + extension;
+        if (!patterns.contains(pattern, Qt::CaseInsensitive))
+            patterns << pattern;
+    }
+    return patterns;
+}
+
 void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                         const QString& pattern, ErrorTrap* trap) {
+    AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, trap);
+}
+
+void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                        const QStringList& patterns, ErrorTrap* trap) {
     // One step: a failure goes to the caller's trap, or is passed over without one.
     auto step = [trap](auto&& body) {
         if (trap) {
@@ -49,7 +73,7 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
         // The listing has already made sure each name is an existing file and made the
         // attribute test, so the skip tests below need no further request.
         QList<FolderFile> files;
-        step([&] { files = ListFolderFileEntries(dir, pattern); });
+        step([&] { files = ListFolderFileEntries(dir, patterns); });
         for (const FolderFile& file : std::as_const(files)) {
             if (skip([&] { return file.name.startsWith(QLatin1Char('~')); }))
                 continue;
@@ -74,6 +98,10 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
                 QString folder = path;
                 while (folder.size() > 1 && folder.endsWith(NativeSeparator))
                     folder.chop(1);
+                // The walk counts busy like the folder button's: rows must not be
+                // removed under it.
+                BusyHold walk(desktop);
+                walk.hold();
                 AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*"));
             } else {
                 list.AppendRow(path);
@@ -96,8 +124,12 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
     });
     if (trap.test(102, [&] { return !answer.isEmpty(); }))
         trap.run(104, [&] { settings.WriteSetting(extensionKey, answer); });
+    // What the user typed is kept as typed; the patterns are read from it: blanks, a
+    // leading "*." or ".", and several extensions separated by blanks, commas or semicolons.
+    QStringList patterns;
+    trap.run(106, [&] { patterns = ExtensionPatterns(answer); });
     if (trap.test(
-            106, [&] { return answer.isEmpty(); }, false))
+            106, [&] { return answer.isEmpty() || patterns.isEmpty(); }, false))
         return;
 
     QString rememberedFolder;
@@ -113,11 +145,10 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
     trap.run(114, [&] { rememberedFolder = chosen; });
     trap.run(116, [&] { settings.WriteSetting(folderKey, rememberedFolder); });
 
-    trap.run(118, [&] { desktop.setPointer(Pointer::Wait); });
-    trap.run(120, [&] {
-        AddFolderTreeFiles(list, desktop, chosen, QStringLiteral("*.") + answer, &trap);
-    });
-    trap.run(122, [&] { desktop.setPointer(Pointer::Default); });
+    BusyHold walk(desktop);
+    trap.run(118, [&] { walk.hold(); });
+    trap.run(120, [&] { AddFolderTreeFiles(list, desktop, chosen, patterns, &trap); });
+    trap.run(122, [&] { walk.release(); });
 }
 
 } // namespace vm

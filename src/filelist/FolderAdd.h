@@ -14,6 +14,12 @@ inline constexpr char FolderButtonTrapLocation[] =
 // The folder button's question.
 QString FolderExtensionPrompt();
 
+// The file patterns of an answer to the extension question: each extension becomes
+// "*." and the extension. Blanks around it and a leading "*." or "." are dropped; several
+// extensions may be separated by blanks, commas or semicolons. "*" gives "*.*". No pattern
+// when the answer holds no extension.
+QStringList ExtensionPatterns(const QString& answer);
+
 // Appends the files of a folder tree that match the pattern, level by level.
 void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                         const QString& pattern);
@@ -21,9 +27,13 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
 // failed skip test counts as passed.
 void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                         const QString& pattern, ErrorTrap* trap);
+// The same with several patterns: a file that matches any of them is added once.
+void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                        const QStringList& patterns, ErrorTrap* trap);
 
-// Adds dropped paths in their order: a folder is walked with "*.*", anything else is
-// appended as it stands. A path that fails in any way does not stop the others.
+// Adds dropped paths in their order: a folder is walked with "*.*" (the window counts busy
+// meanwhile), anything else is appended as it stands. A path that fails in any way does not
+// stop the others.
 void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths);
 
 // "Add All JPG File(s) In Folder": asks for the extension and the folder, then adds the

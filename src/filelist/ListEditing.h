@@ -10,9 +10,9 @@ namespace vm {
 // Location text of the "Clear List" error trap.
 inline constexpr char ClearListTrapLocation[] = "in Kestrowin2021/08/31.Form1.PushButton6_Click ";
 
-// The main window is busy while it shows the wait pointer (a conversion run, a folder walk).
+// The main window is busy while a conversion run or a folder walk is under way (either).
 inline bool IsBusy(const Desktop& desktop) {
-    return desktop.pointer() == Pointer::Wait;
+    return desktop.isBusy();
 }
 
 // "Clear List": removes every row unless busy. Carries its own error trap.

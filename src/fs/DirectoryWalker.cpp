@@ -106,11 +106,16 @@ ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out)
             continue;
         struct stat st;
         if (::fstatat(fd, e->d_name, &st, 0) != 0) {
-            if (errno == EACCES) { // the folder can be listed but not looked into
-                err = errno;
+            // Only the folder itself takes it out of the walk: when even the entry cannot be
+            // looked at, the folder may be listed but not searched. A link whose target
+            // cannot be reached (a folder of another user) counts as a file that cannot be
+            // read, and so does an entry that just went away.
+            if (errno == EACCES && ::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+                errno == EACCES) {
+                err = EACCES;
                 break;
             }
-            continue; // a dangling link or an entry that just went away
+            continue;
         }
         if (!S_ISDIR(st.st_mode) || std::strlen(e->d_name) > size_t(NameLimit))
             continue;
@@ -140,7 +145,10 @@ FolderState StateOf(const QString& path) {
     if (isLink && ::stat(native->constData(), &st) != 0)
         return state;
     state.isDirectory = S_ISDIR(st.st_mode);
-    state.attributes = AttributeValue(isLink, st.st_mode, LastPathPart(path));
+    int attributes = AttributeValue(isLink, st.st_mode, LastPathPart(path));
+    if (state.isDirectory && IsSystemFolder(path))
+        attributes |= AttrSystem | AttrHidden;
+    state.attributes = attributes;
     return state;
 }
 
@@ -277,6 +285,22 @@ private:
     bool everything_ = false;
 };
 
+// A name matches when it matches any of the patterns.
+class AnyWildcard {
+public:
+    explicit AnyWildcard(const QStringList& patterns) {
+        for (const QString& p : patterns)
+            wildcards_.emplace_back(p);
+    }
+    bool matches(const QString& name) const {
+        return std::any_of(wildcards_.begin(), wildcards_.end(),
+                           [&](const Wildcard& w) { return w.matches(name); });
+    }
+
+private:
+    std::vector<Wildcard> wildcards_;
+};
+
 } // namespace
 
 bool MatchesWildcard(const QString& name, const QString& pattern) {
@@ -289,6 +313,10 @@ bool NameLess(const QString& a, const QString& b) {
 }
 
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern) {
+    return ListFolderFileEntries(folder, QStringList{pattern});
+}
+
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns) {
     QString d = folder;
     if (!d.endsWith(NativeSeparator))
         d += NativeSeparator;
@@ -305,7 +333,7 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pa
         ::closedir(dir);
         return out;
     }
-    const Wildcard wildcard(pattern);
+    const AnyWildcard wildcard(patterns);
     const int fd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_type == DT_DIR)

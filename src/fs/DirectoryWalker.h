@@ -14,9 +14,11 @@ inline constexpr char WalkerTrapLocation[] =
 
 // Extends a list of folders (each ending in the separator) by all their sub-folders,
 // level by level: the folders of one level follow the order of their parents, and under one
-// parent they come sorted by name. A folder whose sub-folders cannot be read (permission
-// denied, path not found) is removed from the list. Each real folder is visited at most once
-// per call, so links back to a parent cannot make the walk endless. Lets the window process
+// parent they come sorted by name. A folder that itself cannot be read (permission denied,
+// path not found) is removed from the list; an entry of it that cannot be reached (a link
+// into a folder the user may not enter) is only passed over. Hidden system folders (the
+// trash folders, lost+found) are neither listed nor entered. Each real folder is visited at most
+// once per call, so links back to a parent cannot make the walk endless. Lets the window process
 // events after each folder.
 void GetSubDirectories2016(QStringList& folders, bool recurse, Desktop& desktop);
 // True when a folder name holds a control character or "?".
@@ -36,6 +38,8 @@ struct FolderFile {
 // ListFolderFiles with that test made in the same pass. The file system is asked about a
 // name only when the listing does not already tell (links, hidden names, unknown kinds).
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern);
+// The same for several patterns: a name that matches any of them is listed once.
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns);
 // True when the path names an existing file that can be opened.
 bool IsExistingFile(const QString& path);
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace vm {
@@ -68,7 +69,61 @@ std::optional<int> FileAttributes(const QString& path) {
     const bool isLink = S_ISLNK(own.st_mode);
     if (isLink && ::stat(native->constData(), &target) != 0)
         target = own; // a dangling link is only a link
-    return AttributeValue(isLink, target.st_mode, LastPathPart(path));
+    int value = AttributeValue(isLink, target.st_mode, LastPathPart(path));
+    if (S_ISDIR(target.st_mode) && IsSystemFolder(path))
+        value |= AttrSystem | AttrHidden;
+    return value;
+}
+
+namespace {
+bool SameFile(const QByteArray& a, const struct stat& st) {
+    struct stat other;
+    return ::stat(a.constData(), &other) == 0 && other.st_dev == st.st_dev &&
+           other.st_ino == st.st_ino;
+}
+
+// The user's own trash: $XDG_DATA_HOME/Trash, the data folder being ~/.local/share when the
+// variable is unset or not an absolute path.
+QByteArray HomeTrash() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!data.startsWith(NativeSeparator))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QFile::encodeName(data + QStringLiteral("/Trash"));
+}
+} // namespace
+
+bool IsSystemFolder(const QString& path) {
+    const QStringView name = LastPathPart(path);
+    const bool homeTrashName = name == QLatin1String("Trash");
+    bool topName = name == QLatin1String("lost+found") || name == QLatin1String(".Trash");
+    if (!topName && name.startsWith(QLatin1String(".Trash-")) && name.size() > 7)
+        topName = std::all_of(name.begin() + 7, name.end(), [](QChar c) { return c.isDigit(); });
+    if (!homeTrashName && !topName) {
+        // A link under another name counts as the folder it leads to (a trailing separator
+        // would make the file system look through the link).
+        QString link = path;
+        while (link.size() > 1 && link.endsWith(NativeSeparator))
+            link.chop(1);
+        const auto native = NativePath(link);
+        struct stat own;
+        if (!native || ::lstat(native->constData(), &own) != 0 || !S_ISLNK(own.st_mode))
+            return false;
+        const QString real = QFileInfo(link).canonicalFilePath();
+        return !real.isEmpty() && real != link && IsSystemFolder(real);
+    }
+    const auto native = NativePath(path);
+    struct stat st;
+    if (!native || ::stat(native->constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (homeTrashName)
+        return SameFile(HomeTrash(), st);
+    // At the top of a mount: its parent is the mount's top folder, whose own parent lies on
+    // another device, or which is its own parent (the root).
+    struct stat parent, grandParent;
+    if (::stat((*native + "/..").constData(), &parent) != 0 ||
+        ::stat((*native + "/../..").constData(), &grandParent) != 0)
+        return false;
+    return parent.st_dev != grandParent.st_dev || parent.st_ino == grandParent.st_ino;
 }
 
 int AttributeValue(bool isLink, unsigned targetMode, QStringView name) {

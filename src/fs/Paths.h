@@ -26,7 +26,8 @@ std::optional<bool> IsDirectory(const QString& path);
 
 // Attribute values as the adding roads test them, mapped onto this platform: directory 16;
 // hidden 2 for a name that begins with "."; read-only 1 when the owner cannot write;
-// archive 32 for a regular file; reparse point 1024 for a symbolic link; system 4 never.
+// archive 32 for a regular file; reparse point 1024 for a symbolic link; system 4 (and
+// hidden 2) for the folders IsSystemFolder names.
 enum FileAttribute : int {
     AttrReadOnly = 1,
     AttrHidden = 2,
@@ -41,8 +42,13 @@ std::optional<QByteArray> NativePath(const QString& path);
 QStringView LastPathPart(const QString& path);
 
 // The attribute value of a path, no value when it cannot be read; never fails. A symbolic
-// link carries 1024 and the directory or archive bit of what it points to.
+// link carries 1024 and the directory or archive bit of what it points to. A folder that
+// IsSystemFolder names carries system and hidden.
 std::optional<int> FileAttributes(const QString& path);
+// Folders the system keeps for itself, which count as hidden system folders (hidden 2 and
+// system 4): the user's trash ($XDG_DATA_HOME/Trash), and ".Trash", ".Trash-<uid>" and
+// "lost+found" at the top of a mount. Never fails.
+bool IsSystemFolder(const QString& path);
 // The attribute value from what the file system told: whether the entry is a link, the mode
 // of what it leads to (st_mode) and its name.
 int AttributeValue(bool isLink, unsigned targetMode, QStringView name);

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 
 namespace vm {
 
@@ -15,7 +16,8 @@ enum class Pointer { Default = 0, Wait = 11, Custom = 99 };
 enum class BoxIcon { None, Exclamation };
 
 // What the file-open dialog gave back, in the form the adding road expects:
-// one path for one file; the folder followed by the names, separated by NUL, for several;
+// one path for one file; the folder followed by the names, separated by NUL, for several
+// (a file chosen in another folder than the first gives its full path in place of its name);
 // the empty text on cancel. overflow is set by a dialog layer whose result buffer was too small.
 struct FileDialogResult {
     QString fileName;
@@ -66,6 +68,49 @@ public:
         if (!done())
             idle(ms);
     }
+
+    // The window is busy while long work runs (a conversion, a folder walk), however many
+    // of them overlap: each one counts itself in and out, the wait pointer shows from the
+    // first in to the last out, and the actions that change rows ask isBusy() first.
+    bool isBusy() const { return busyCount_ > 0; }
+    void beginBusy() {
+        ++busyCount_;
+        setPointer(Pointer::Wait);
+    }
+    void endBusy() {
+        if (busyCount_ > 0 && --busyCount_ == 0)
+            setPointer(Pointer::Default);
+    }
+
+private:
+    int busyCount_ = 0;
+};
+
+// One piece of long work counted busy: in on hold() (again only the wait pointer is set
+// anew), out on release() or at the end of the scope, whichever comes first.
+class BusyHold {
+public:
+    explicit BusyHold(Desktop& desktop) : desktop_(desktop) {}
+    ~BusyHold() { release(); }
+    BusyHold(const BusyHold&) = delete;
+    BusyHold& operator=(const BusyHold&) = delete;
+
+    void hold() {
+        if (held_) {
+            desktop_.setPointer(Pointer::Wait);
+            return;
+        }
+        held_ = true;
+        desktop_.beginBusy();
+    }
+    void release() {
+        if (std::exchange(held_, false))
+            desktop_.endBusy();
+    }
+
+private:
+    Desktop& desktop_;
+    bool held_ = false;
 };
 
 } // namespace vm

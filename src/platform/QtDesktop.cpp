@@ -57,6 +57,7 @@ void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon ic
     ActivationBack back(window_);
     QMessageBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, window_);
+    box.setTextFormat(Qt::PlainText); // a path may hold "<b>" or "&amp;"
     if (!details.isEmpty())
         box.setDetailedText(details);
     box.exec();
@@ -67,6 +68,7 @@ bool QtDesktop::askYesNo(const QString& text, const QString& title) {
     ActivationBack back(window_);
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, window_);
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -135,18 +137,25 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
         return result;
-    const QStringList files = dialog.selectedFiles();
-    if (files.size() == 1) {
-        result.fileName = QDir::toNativeSeparators(files.first());
-    } else if (files.size() > 1) {
-        // The folder, then every name, separated by NUL.
-        QString folder = QDir::toNativeSeparators(QFileInfo(files.first()).absolutePath());
-        QStringList parts{folder};
-        for (const QString& f : files)
-            parts << QFileInfo(f).fileName();
-        result.fileName = parts.join(QChar(0));
-    }
+    result.fileName = dialogResultFrom(dialog.selectedFiles());
     return result;
+}
+
+QString QtDesktop::dialogResultFrom(const QStringList& files) {
+    if (files.isEmpty())
+        return {};
+    if (files.size() == 1)
+        return QDir::toNativeSeparators(files.first());
+    // The folder of the first file, then every name, separated by NUL. A file chosen in
+    // another folder (a typed path, a recent place) keeps its full path in place of its name.
+    const QString folder = QFileInfo(files.first()).absolutePath();
+    QStringList parts{QDir::toNativeSeparators(folder)};
+    for (const QString& f : files) {
+        const QFileInfo info(f);
+        parts << QDir::toNativeSeparators(info.absolutePath() == folder ? info.fileName()
+                                                                        : info.absoluteFilePath());
+    }
+    return parts.join(QChar(0));
 }
 
 QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolder) {

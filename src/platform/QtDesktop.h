@@ -46,6 +46,10 @@ public:
     // dialog's own view as in a native one.
     static void setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
                                      const QString& filter);
+    // The dialog's answer from the files it gives back: one file's path; for several, the
+    // folder of the first and then the names, separated by NUL, where a file that lies in
+    // another folder stands with its full path.
+    static QString dialogResultFrom(const QStringList& files);
     // "*.jpg" -> "*.[jJ][pP][gG]".
     static QString caseFoldedPattern(const QString& pattern);
 

@@ -813,6 +813,78 @@ private slots:
         QCOMPARE(f.desktop.boxes[0].text, QStringLiteral("No files added."));
     }
 
+    // The same for a click on an option or in the list: the message first, and the click
+    // selects no option, writes no setting, removes or moves no row.
+    void aClickOnAnOptionOrTheListIsCheckedFirst_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("delay");
+        for (const char* t :
+             {"Option2", "Option4", "list click", "list double-click", "list drag"}) {
+            QTest::addRow("%s, letters", t) << t << "abc";
+            QTest::addRow("%s, empty", t) << t << "";
+            QTest::addRow("%s, number", t) << t << "2";
+        }
+    }
+    void aClickOnAnOptionOrTheListIsCheckedFirst() {
+        QFETCH(QString, target);
+        QFETCH(QString, delay);
+        const bool complains = delay != "2";
+        Fixture f;
+        f.load();
+        MainWindow& w = f.w();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const QStringList rows{"/card/100/IMG_0001.JPG", "/card/101/IMG_0001.JPG", "/c.jpg"};
+        for (const QString& r : rows)
+            w.fileList().AppendRow(r);
+        w.ListView1->SelectRow(1);
+        w.Text1->setFocus(Qt::MouseFocusReason);
+        w.Text1->setText(delay);
+        f.store->writes.clear();
+        QWidget* viewport = w.ListView1->viewport();
+        auto rowPoint = [&](int row) {
+            return w.ListView1->visualRect(w.fileList().index(row - 1, 0)).center();
+        };
+        if (target == "Option2")
+            QTest::mouseClick(w.Option2, Qt::LeftButton);
+        else if (target == "Option4")
+            QTest::mouseClick(w.Option4, Qt::LeftButton);
+        else if (target == "list click")
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+        else if (target == "list double-click")
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+        else {
+            QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(2));
+            QTest::mouseMove(viewport, rowPoint(3));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(3));
+        }
+        QTest::qWait(50);
+        QStringList shown;
+        for (const test::Box& b : f.desktop.boxes)
+            shown << b.text;
+        QCOMPARE(shown, complains ? QStringList{"Must be a numeric entry."} : QStringList{});
+        QCOMPARE(w.Text1->hasFocus(), complains);
+        if (complains) {
+            QVERIFY(w.Option1->isChecked());
+            QVERIFY(w.Option3->isChecked());
+            QVERIFY(f.store->writes.isEmpty());
+            QCOMPARE(w.fileList().rows(), rows);
+            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(1));
+            return;
+        }
+        // With a number the click does its work.
+        if (target == "Option2")
+            QVERIFY(w.Option2->isChecked());
+        else if (target == "Option4")
+            QVERIFY(w.Option4->isChecked());
+        else if (target == "list click")
+            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(2));
+        else if (target == "list double-click")
+            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2]}));
+        else
+            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2], rows[1]}));
+    }
+
     void theRealBoxReturnsTheFocusOnce() {
         QTemporaryDir dir;
         SetApplicationFolder(dir.path());

@@ -8,10 +8,14 @@
 #include "platform/Failure.h"
 #include "platform/QtDesktop.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace vm;
 using namespace vm::test;
@@ -116,6 +120,14 @@ private slots:
                                  << QStringList{"\\\\srv\\share\\a.jpg", "\\\\srv\\share\\b.jpg"};
         QTest::newRow("native root") << "/|a.jpg|b.jpg"
                                      << "/" << QStringList{"/a.jpg", "/b.jpg"};
+        QTest::newRow("chosen in two folders")
+            << "/card/DCIM/100CANON|IMG_0001.JPG|/card/DCIM/101CANON/IMG_0001.JPG|b.jpg"
+            << "/"
+            << QStringList{"/card/DCIM/100CANON/IMG_0001.JPG", "/card/DCIM/101CANON/IMG_0001.JPG",
+                           "/card/DCIM/100CANON/b.jpg"};
+        QTest::newRow("a full path is collapsed alike")
+            << "/a|x.jpg|//b//y.jpg"
+            << "/" << QStringList{"/a/x.jpg", "/b/y.jpg"};
         QTest::newRow("one part") << "C:\\\\x.jpg"
                                   << "\\" << QStringList{"C:\\\\x.jpg"};
     }
@@ -124,6 +136,64 @@ private slots:
         QFETCH(QString, sep);
         QFETCH(QStringList, paths);
         QCOMPARE(ChosenPaths(result.replace('|', QChar(0)), sep[0]), paths);
+    }
+
+    // The real dialog's answer for files chosen in two folders keeps each file's folder.
+    void dialogResultKeepsEachFilesFolder_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("one") << QStringList{"/p/a.jpg"} << "/p/a.jpg";
+        QTest::newRow("one folder") << QStringList{"/p/a.jpg", "/p/b c.jpg"} << "/p|a.jpg|b c.jpg";
+        QTest::newRow("two folders")
+            << QStringList{"/p/100/IMG_0001.JPG", "/p/101/IMG_0001.JPG", "/p/100/IMG_0002.JPG"}
+            << "/p/100|IMG_0001.JPG|/p/101/IMG_0001.JPG|IMG_0002.JPG";
+        QTest::newRow("root") << QStringList{"/a.jpg", "/b.jpg"} << "/|a.jpg|b.jpg";
+        QTest::newRow("none") << QStringList{} << "";
+    }
+    void dialogResultKeepsEachFilesFolder() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, result);
+        QCOMPARE(QtDesktop::dialogResultFrom(files), result.replace('|', QChar(0)));
+    }
+
+    // Through the real dialog: two names typed, one with another folder; both rows are the
+    // files chosen, each in its own folder.
+    void realDialogChoiceAcrossTwoFolders() {
+        QTemporaryDir dir;
+        const QString a = dir.path() + "/DCIM/100CANON";
+        const QString b = dir.path() + "/DCIM/101CANON";
+        WriteFile(a + "/IMG_0001.JPG", "A1");
+        WriteFile(a + "/IMG_0002.JPG", "A2");
+        WriteFile(b + "/IMG_0001.JPG", "B1");
+        QtDesktop desktop;
+        QWidget owner;
+        desktop.setWindow(&owner);
+        bool answered = false;
+        QTimer::singleShot(50, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->setDirectory(a);
+            auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit");
+            if (!typed)
+                return;
+            // The user types into the name box, which holds the focus meanwhile (without
+            // it, Qt's dialog rewrites the box from its selection by bare names).
+            dialog->activateWindow();
+            if (!QTest::qWaitForWindowActive(dialog))
+                return;
+            typed->setFocus(Qt::OtherFocusReason);
+            if (!QTest::qWaitFor([&] { return typed->hasFocus(); }))
+                return;
+            typed->setText(QString("\"IMG_0002.JPG\" \"%1/IMG_0001.JPG\"").arg(b));
+            answered = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        FileListModel list;
+        ErrorTrap trap(desktop, QString::fromLatin1(AddFilesLocation));
+        AddFilesByDialog(list, desktop, trap);
+        QVERIFY(answered);
+        QCOMPARE(list.rows(), (QStringList{a + "/IMG_0002.JPG", b + "/IMG_0001.JPG"}));
     }
 
     void tooManyFilesIsToldAndNothingAdded() {

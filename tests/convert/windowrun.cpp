@@ -102,6 +102,57 @@ private slots:
         SetApplicationFolder({});
     }
 
+    // "Add All" pressed while a conversion waits: the walk ends, the conversion still runs,
+    // and Delete and "Clear List" leave its rows alone until it has ended.
+    void aWalkDuringAConversionKeepsTheRowsInPlace() {
+        QTemporaryDir app, img, card, out;
+        WriteConverter(app.path());
+        SetApplicationFolder(app.path());
+        const QString a = WriteFile(img.filePath("a.jpg"), "JPEG");
+        const QString b = WriteFile(img.filePath("b.jpg"), "JPEG");
+        const QString c = WriteFile(card.filePath("DCIM/100CANON/IMG_0001.JPG"), "JPEG");
+        ScriptedDesktop d;
+        SettingsStore settings;
+        MainWindow w(d, settings);
+        w.show();
+        w.fileList().AppendRow(a);
+        w.fileList().AppendRow(b);
+        w.Option1->setChecked(true);
+        w.Text1->setText("1");
+        w.Option3->setChecked(true);
+        w.Text2->setText(out.path() + "/");
+        QStringList duringRun;
+        bool walked = false;
+        d.onYield = [&] {
+            if (walked || !d.isBusy())
+                return;
+            walked = true;
+            d.inputAnswers << "jpg";
+            d.folderAnswers << card.path();
+            w.PushButton4->click();
+            duringRun << (d.pointer() == Pointer::Wait ? "wait" : "default");
+            w.ListView1->SelectRow(1);
+            QTest::keyClick(w.ListView1, Qt::Key_Delete);
+            w.PushButton6->click();
+            duringRun << w.fileList().rows();
+        };
+        w.PushButton5->click();
+        QVERIFY(walked);
+        QCOMPARE(duringRun, (QStringList{"wait", a, b, c}));
+        const QString movie = out.filePath("output.swf");
+        QCOMPARE(ConverterCalls(app.path()),
+                 (QList<QStringList>{{"-r", "1", "-o", movie, "--", a, b}}));
+        QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
+        QCOMPARE(d.pointer(), Pointer::Default);
+        // Both have ended: the rows may go.
+        w.ListView1->SelectRow(1);
+        QTest::keyClick(w.ListView1, Qt::Key_Delete);
+        QCOMPARE(w.fileList().rows(), (QStringList{b, c}));
+        w.PushButton6->click();
+        QCOMPARE(w.fileList().RowCount(), 0);
+        SetApplicationFolder({});
+    }
+
     void closingEndsTheProgramAtOnce() {
         QTemporaryDir app, img;
         const QString release = app.filePath("release");

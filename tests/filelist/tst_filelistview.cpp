@@ -131,20 +131,26 @@ private slots:
         QTest::newRow("slowly down over 2 and 3")
             << abc << 1 << QList<int>{2, 3} << QStringList{"/b.jpg", "/c.jpg", "/a.jpg", "/d.jpg"}
             << 3;
-        QTest::newRow("a fast jump swaps just the ends")
-            << abc << 1 << QList<int>{4} << QStringList{"/d.jpg", "/b.jpg", "/c.jpg", "/a.jpg"}
+        QTest::newRow("a fast jump moves the row, the rows between shift")
+            << abc << 1 << QList<int>{4} << QStringList{"/b.jpg", "/c.jpg", "/d.jpg", "/a.jpg"}
             << 4;
+        QTest::newRow("a fast jump up") << abc << 4 << QList<int>{1}
+                                        << QStringList{"/d.jpg", "/a.jpg", "/b.jpg", "/c.jpg"} << 1;
         QTest::newRow("up") << abc << 4 << QList<int>{3, 2}
                             << QStringList{"/a.jpg", "/d.jpg", "/b.jpg", "/c.jpg"} << 2;
         QTest::newRow("there and back") << abc << 2 << QList<int>{3, 2} << abc << 2;
         QTest::newRow("over its own row") << abc << 2 << QList<int>{2} << abc << 2;
         QTest::newRow("below the rows") << abc << 2 << QList<int>{0} << abc << 2;
-        QTest::newRow("over the same text nothing moves")
+        // Rows move by position: a repeated path is a row like any other.
+        QTest::newRow("over the same text the row moves on")
             << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2}
-            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1;
-        QTest::newRow("past the same text the dragged row stays where it was")
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 2;
+        QTest::newRow("past the same text")
             << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2, 3}
-            << QStringList{"/b.jpg", "/a.jpg", "/a.jpg"} << 3;
+            << QStringList{"/a.jpg", "/b.jpg", "/a.jpg"} << 3;
+        QTest::newRow("a repeated path from below")
+            << QStringList{"/x.jpg", "/a.jpg", "/a.jpg", "/a.jpg"} << 4 << QList<int>{1}
+            << QStringList{"/a.jpg", "/x.jpg", "/a.jpg", "/a.jpg"} << 1;
     }
     void reorderByDragging() {
         QFETCH(QStringList, rows);
@@ -236,8 +242,8 @@ private slots:
             path = {QPoint(-3, rowPoint(pressed).y()), QPoint(-40, rowPoint(pressed).y() - 30)};
         for (const QPoint& p : path) {
             QCOMPARE(view_->RowAtPoint(p), std::nullopt);
-            // Screen heights that would scroll either way, had a row been swapped.
-            view_->ListView1_MouseMove(p, QPoint(10, where == "below" ? 900 : 10));
+            view_->ListView1_MouseMove(p);
+            QCOMPARE(view_->autoScrollDirection(), 0); // only the list's own edge scrolls
         }
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
         QCOMPARE(list_->rows(), rows);
@@ -270,46 +276,85 @@ private slots:
         QCOMPARE(view_->DraggedRow(), std::nullopt);
     }
 
-    void autoScrollFollowsTheScreenHeight_data() {
-        QTest::addColumn<int>("screenY");
+    // Real mouse events on 40 rows, ten or so in view: the pointer held near the list's own
+    // edge scrolls it row by row, the dragged row travelling along; wherever the window stands.
+    void autoScrollAtTheListsOwnEdges_data() {
+        QTest::addColumn<int>("windowTop");
         QTest::addColumn<bool>("downwards");
-        QTest::addColumn<int>("scrolled"); // -1 up, 0 none, 1 down
-        QTest::newRow("up, above 305") << 304 << false << -1;
-        QTest::newRow("up, at 305") << 305 << false << 0;
-        QTest::newRow("up, at 364") << 364 << false << 0;
-        QTest::newRow("up, far below") << 900 << false << 0;
-        QTest::newRow("down, at 365") << 365 << true << 1;
-        QTest::newRow("down, at 364") << 364 << true << 0;
-        QTest::newRow("down, far above") << 10 << true << 0;
+        for (int top : {0, 700}) {
+            QTest::addRow("down, window at %d", top) << top << true;
+            QTest::addRow("up, window at %d", top) << top << false;
+        }
     }
-    void autoScrollFollowsTheScreenHeight() {
-        QFETCH(int, screenY);
+    void autoScrollAtTheListsOwnEdges() {
+        QFETCH(int, windowTop);
         QFETCH(bool, downwards);
-        QFETCH(int, scrolled);
         QStringList rows;
-        for (int i = 1; i <= 100; ++i)
-            rows << QString("/img%1.jpg").arg(i);
+        for (int i = 1; i <= 40; ++i)
+            rows << QString("/card/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+        fill(rows);
+        view_->move(50, windowTop);
+        // Twelve whole rows in view, so the last row stands at the bottom edge at the end.
+        view_->resize(400, 300);
+        QCoreApplication::processEvents();
+        view_->resize(400, 300 + 12 * view_->sizeHintForRow(0) - viewport()->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(viewport()->height(), 12 * view_->sizeHintForRow(0));
+        if (!downwards)
+            view_->scrollToBottom();
+        QCoreApplication::processEvents();
+        const int rowH = view_->sizeHintForRow(0);
+        const int h = viewport()->height();
+        const int pressed = *view_->RowAtPoint(QPoint(10, downwards ? 3 * rowH : h - 3 * rowH));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
+        // In the middle nothing scrolls.
+        const QPoint middle(10, h / 2);
+        QTest::mouseMove(viewport(), middle);
+        const int inMiddle = *view_->RowAtPoint(middle);
+        QCOMPARE(view_->DraggedRow(), std::optional<int>(inMiddle));
+        QTest::qWait(3 * FileListView::AutoScrollInterval);
+        QCOMPARE(view_->DraggedRow(), std::optional<int>(inMiddle));
+        QCOMPARE(view_->autoScrollDirection(), 0);
+        // Held within a row of the edge, it scrolls until the end of the list.
+        const QPoint edge(10, downwards ? h - rowH / 2 : rowH / 2);
+        QTest::mouseMove(viewport(), edge);
+        QCOMPARE(view_->autoScrollDirection(), downwards ? 1 : -1);
+        const int end = downwards ? 40 : 1;
+        QTRY_COMPARE_WITH_TIMEOUT(view_->DraggedRow(), std::optional<int>(end), 10000);
+        // Back in the middle, the scrolling stops.
+        QTest::mouseMove(viewport(), middle);
+        QCOMPARE(view_->autoScrollDirection(), 0);
+        const int scrolled = view_->verticalScrollBar()->value();
+        QTest::qWait(3 * FileListView::AutoScrollInterval);
+        QCOMPARE(view_->verticalScrollBar()->value(), scrolled);
+        const int landed = *view_->DraggedRow();
+        QCOMPARE(landed, *view_->RowAtPoint(middle));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, middle);
+        QCOMPARE(view_->autoScrollDirection(), 0);
+        // One row moved from where it was pressed to where it was let go; the others kept
+        // their order.
+        QStringList expected = rows;
+        expected.move(pressed - 1, landed - 1);
+        QCOMPARE(list_->rows(), expected);
+        QCOMPARE(view_->SelectedRow(), std::optional<int>(landed));
+    }
+
+    // A release that never arrives (a box opened under the held button) stops the scroll.
+    void autoScrollStopsWithTheDrag() {
+        QStringList rows;
+        for (int i = 1; i <= 40; ++i)
+            rows << QString("/r%1").arg(i);
         fill(rows);
         view_->resize(400, 150);
         QCoreApplication::processEvents();
-        view_->scrollTo(list_->index(49, 0), QAbstractItemView::PositionAtTop);
-        QCoreApplication::processEvents();
-        // The top or the bottom row in view is the one the pointer reaches.
-        const QPoint top(10, 2);
-        const QPoint bottom(10, viewport()->height() - 2);
-        const int target = *view_->RowAtPoint(downwards ? bottom : top);
-        const int from = downwards ? target - 1 : target + 1;
-        view_->SelectRow(from);
-        view_->ListView1_ItemClick(from);
-        view_->ListView1_MouseDown();
-        const int before = view_->verticalScrollBar()->value();
-        QVERIFY(!rowFullyVisible(downwards ? target + 1 : target - 1));
-        view_->ListView1_MouseMove(downwards ? bottom : top, QPoint(10, screenY));
-        QCOMPARE(list_->RowText(target), QString("/img%1.jpg").arg(from)); // swapped
-        const int after = view_->verticalScrollBar()->value();
-        QCOMPARE(after < before ? -1 : after > before ? 1 : 0, scrolled);
-        if (scrolled)
-            QVERIFY(rowFullyVisible(downwards ? target + 1 : target - 1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::mouseMove(viewport(), QPoint(10, viewport()->height() - 2));
+        QCOMPARE(view_->autoScrollDirection(), 1);
+        hover(QPoint(10, viewport()->height() - 2));
+        QCOMPARE(view_->autoScrollDirection(), 0);
+        const QStringList after = list_->rows();
+        QTest::qWait(3 * FileListView::AutoScrollInterval);
+        QCOMPARE(list_->rows(), after);
     }
 
     void removalByKeyAndDoubleClick() {
@@ -350,10 +395,21 @@ private slots:
             else
                 ClearList(*list_, desktop_);
         };
-        desktop_.setPointer(Pointer::Wait);
+        // Busy is a count: a conversion and a walk that overlap; the walk ends first.
+        desktop_.beginBusy();
+        desktop_.beginBusy();
+        desktop_.endBusy();
+        QCOMPARE(desktop_.pointer(), Pointer::Wait);
         act();
         QCOMPARE(list_->RowCount(), 2);
-        desktop_.setPointer(Pointer::Custom);
+        desktop_.endBusy();
+        QCOMPARE(desktop_.pointer(), Pointer::Default);
+        desktop_.endBusy(); // one end too many counts for nothing
+        desktop_.beginBusy();
+        desktop_.endBusy();
+        QVERIFY(!desktop_.isBusy());
+        // The pointer alone does not make the window busy.
+        desktop_.setPointer(Pointer::Wait);
         act();
         QCOMPARE(list_->RowCount(), action == "clear" ? 0 : 1);
         QVERIFY(desktop_.boxes.isEmpty());

@@ -102,7 +102,15 @@ private slots:
             if (desktop.pointer() == Pointer::Wait)
                 rowsWhileBusy = 0;
         };
+        bool busyWhileWalking = false;
+        const auto served = desktop.onYield;
+        desktop.onYield = [&] {
+            served();
+            busyWhileWalking = busyWhileWalking || desktop.isBusy();
+        };
         AddAllFilesInFolder(list, settings, desktop);
+        QVERIFY(busyWhileWalking);
+        QVERIFY(!desktop.isBusy());
 
         const auto inputs = desktop.boxesOfKind(test::Box::Input);
         QCOMPARE(inputs.size(), 1);
@@ -137,8 +145,17 @@ private slots:
         QTest::newRow("answer kept, browser cancelled") << "png" << true << "png" << 0 << 1;
         QTest::newRow("star takes every file") << "*" << false << "*" << 5 << 1;
         QTest::newRow("txt") << "txt" << false << "txt" << 1 << 1;
-        QTest::newRow("leading dot gives two dots") << ".jpg" << false << ".jpg" << 0 << 1;
-        QTest::newRow("blanks are kept") << "jpg " << false << "jpg " << 0 << 1;
+        // What people type: the answer is stored as typed, the extensions are read from it.
+        QTest::newRow("star dot jpg") << "*.jpg" << false << "*.jpg" << 4 << 1;
+        QTest::newRow("leading dot") << ".jpg" << false << ".jpg" << 4 << 1;
+        QTest::newRow("blanks around") << " jpg " << false << " jpg " << 4 << 1;
+        QTest::newRow("trailing blank") << "jpg " << false << "jpg " << 4 << 1;
+        QTest::newRow("two by a blank") << "jpg jpeg" << false << "jpg jpeg" << 4 << 1;
+        QTest::newRow("two by comma and semicolon")
+            << "txt, *.JPG;" << false << "txt, *.JPG;" << 5 << 1;
+        QTest::newRow("star dot star") << "*.*" << false << "*.*" << 5 << 1;
+        QTest::newRow("blanks only: stored, nothing asked") << "   " << false << "   " << 0 << 0;
+        QTest::newRow("a dot only") << "." << false << "." << 0 << 0;
     }
     void answersAndCancels() {
         QFETCH(QString, answer);
@@ -207,7 +224,52 @@ private slots:
         QCOMPARE(list.rows(), (QStringList{d + "/one.txt", d + "/A/x.jpg", d + "/A/sub/y.gif",
                                            d + "/gone.jpg", d + "/B/z", d + "/one.txt"}));
         QVERIFY(desktop.boxes.isEmpty());
-        QCOMPARE(desktop.pointerHistory.size(), 0);
+        // Each dropped folder's walk counts busy, a dropped file does not.
+        QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default,
+                                                         Pointer::Wait, Pointer::Default}));
+        QVERIFY(!desktop.isBusy());
+    }
+
+    void extensionPatterns_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QStringList>("patterns");
+        QTest::newRow("plain") << "jpg" << QStringList{"*.jpg"};
+        QTest::newRow("star") << "*" << QStringList{"*.*"};
+        QTest::newRow("star dot star") << "*.*" << QStringList{"*.*"};
+        QTest::newRow("star dot") << "*.jpg" << QStringList{"*.jpg"};
+        QTest::newRow("dot") << ".jpg" << QStringList{"*.jpg"};
+        QTest::newRow("blanks, tab") << " \tjpg  " << QStringList{"*.jpg"};
+        QTest::newRow("several") << "jpg jpeg;*.png,.gif ; tif"
+                                 << QStringList{"*.jpg", "*.jpeg", "*.png", "*.gif", "*.tif"};
+        QTest::newRow("repeats once") << "jpg JPG .jpg" << QStringList{"*.jpg"};
+        QTest::newRow("only the first dot goes") << "..jpg" << QStringList{"*..jpg"};
+        QTest::newRow("question mark kept") << "jp?" << QStringList{"*.jp?"};
+        QTest::newRow("nothing") << " ; , " << QStringList{};
+        QTest::newRow("bare dots") << ". *." << QStringList{};
+    }
+    void extensionPatterns() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, patterns);
+        QCOMPARE(ExtensionPatterns(answer), patterns);
+    }
+
+    // A walk that starts while a conversion runs ends without ending the conversion's busy
+    // state: rows stay where the conversion reads them.
+    void aWalkDuringAConversionLeavesItBusy() {
+        SettingsStore settings;
+        FileListModel list;
+        list.AppendRow("/converting/first.jpg");
+        test::ScriptedDesktop desktop;
+        desktop.beginBusy(); // the conversion, as its first row does
+        desktop.inputAnswers << "jpg";
+        desktop.folderAnswers << root_;
+        AddAllFilesInFolder(list, settings, desktop);
+        QCOMPARE(list.RowCount(), 5);
+        QVERIFY(desktop.isBusy());
+        QCOMPARE(desktop.pointer(), Pointer::Wait);
+        desktop.endBusy(); // the conversion ends
+        QVERIFY(!desktop.isBusy());
+        QCOMPARE(desktop.pointer(), Pointer::Default);
     }
 };
 

@@ -1,9 +1,11 @@
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
 #include "fs/DirectoryWalker.h"
+#include "fs/Paths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -201,6 +203,107 @@ private slots:
         QCOMPARE(*result, (QStringList{d + "/open/o.jpg", d + "/noSearch/"}));
     }
 
+    // A link into a folder the user may not enter (another user's private folder): the
+    // link is an entry that cannot be read, its folder and the rest of the tree are walked.
+    // Named to come first, where it once emptied the whole walk.
+    void linkIntoAFolderThatCannotBeEnteredIsPassedOver() {
+        QTemporaryDir dir(QStringLiteral("/tmp/vm-walker-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString d = dir.path();
+        const QString root = d + "/DCIM/";
+        QVERIFY(MakeFolder(root + "100CANON"));
+        QVERIFY(MakeFolder(root + "101CANON/deeper"));
+        QVERIFY(Touch(root + "IMG_0001.JPG"));
+        QVERIFY(Touch(root + "100CANON/IMG_0001.JPG"));
+        QVERIFY(Touch(root + "101CANON/IMG_0001.JPG"));
+        QVERIFY(MakeFolder(d + "/private/album"));
+        QVERIFY(Touch(d + "/private/secret.jpg"));
+        QVERIFY(QFile::link(d + "/private/album", root + "0-album"));
+        QVERIFY(QFile::link(d + "/private/secret.jpg", root + "0-secret.jpg"));
+        QVERIFY(QFile::link(d + "/private/album", root + "101CANON/0-album"));
+        QVERIFY(::chmod(QFile::encodeName(d).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(d + "/private").constData(), 0700) == 0);
+
+        const auto result = AsOrdinaryUser(d, [root] {
+            QuietDesktop desktop;
+            QStringList walked{root};
+            GetSubDirectories2016(walked, true, desktop);
+            QStringList files;
+            for (const QString& folder : walked)
+                for (const QString& name : ListFolderFiles(folder, "*.*"))
+                    files << folder + name;
+            return walked + files;
+        });
+        if (!result)
+            QSKIP("cannot run as an ordinary user here");
+        if (::geteuid() != 0 &&
+            !::access(QFile::encodeName(d + "/private/album").constData(), X_OK))
+            QSKIP("the private folder can be entered here");
+        QCOMPARE(*result,
+                 (QStringList{root, root + "100CANON/", root + "101CANON/",
+                              root + "101CANON/deeper/", root + "IMG_0001.JPG",
+                              root + "100CANON/IMG_0001.JPG", root + "101CANON/IMG_0001.JPG"}));
+    }
+
+    // Trash folders and lost+found are hidden system folders: neither listed nor entered,
+    // so adding one's home folder does not bring deleted photos back.
+    void trashAndLostFoundAreLeftOut() {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(d + "/home/.local/share"));
+        const QString home = d + "/home/";
+        QVERIFY(MakeFolder(home + ".local/share/Trash/files/old"));
+        QVERIFY(MakeFolder(home + ".local/share/apps"));
+        QVERIFY(MakeFolder(home + "Pictures/Trash"));       // not the trash: walked
+        QVERIFY(MakeFolder(home + "Pictures/.Trash-1000")); // not at the top of a mount
+        QVERIFY(MakeFolder(home + "Pictures/lost+found"));  // likewise
+        QVERIFY(QFile::link(home + ".local/share/Trash", home + "trash-link"));
+        const QStringList walked = Walk(home);
+        const bool link = IsSystemFolder(home + "trash-link");
+        const bool trash = IsSystemFolder(home + ".local/share/Trash/");
+        if (oldData.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", oldData);
+        QCOMPARE(walked.join('\n'),
+                 (QStringList{home, home + ".local/", home + "Pictures/", home + ".local/share/",
+                              home + "Pictures/.Trash-1000/", home + "Pictures/lost+found/",
+                              home + "Pictures/Trash/", home + ".local/share/apps/"})
+                     .join('\n'));
+        QVERIFY(!IsSystemFolder(home + "Pictures/Trash"));
+        QVERIFY(!IsSystemFolder(home + "Pictures/lost+found"));
+        QVERIFY(link);
+        QVERIFY(trash);
+    }
+
+    // At the top of a mount (here the tmpfs of /dev/shm, and the root's lost+found).
+    void trashAtTheTopOfAMountIsASystemFolder() {
+        if (QFileInfo::exists("/lost+found")) {
+            QVERIFY(IsSystemFolder("/lost+found"));
+            QCOMPARE(FileAttributes("/lost+found").value_or(0) & (AttrSystem | AttrHidden),
+                     AttrSystem | AttrHidden);
+        }
+        struct stat shm, dev;
+        if (::stat("/dev/shm", &shm) != 0 || ::stat("/dev", &dev) != 0 ||
+            shm.st_dev == dev.st_dev || ::access("/dev/shm", W_OK) != 0)
+            QSKIP("no writable mount top here");
+        const QString trash = QString("/dev/shm/.Trash-%1").arg(4000 + ::getpid() % 50000);
+        const QString plain = QString("/dev/shm/vm-walker-%1").arg(::getpid());
+        QVERIFY(MakeFolder(trash + "/files"));
+        QVERIFY(MakeFolder(plain + "/.Trash-1000"));
+        const bool top = IsSystemFolder(trash);
+        const bool below = IsSystemFolder(plain + "/.Trash-1000");
+        const QStringList walked = Walk("/dev/shm/");
+        QDir(trash).removeRecursively();
+        QDir(plain).removeRecursively();
+        QVERIFY(top);
+        QVERIFY(!below);
+        QVERIFY(!walked.contains(trash + "/"));
+        QVERIFY(!walked.contains(trash + "/files/"));
+        QVERIFY(walked.contains(plain + "/.Trash-1000/"));
+    }
+
     void folderThatVanishedIsTakenOutAndTheOthersGoOn() {
         QTemporaryDir dir;
         const QString root = dir.path() + "/P/";
@@ -266,6 +369,11 @@ private slots:
         QTest::newRow("a.* takes a and a.x") << "a.*" << QStringList{"a.jpg"};
         QTest::newRow("two dots") << "*..jpg" << QStringList{};
         QTest::newRow("none") << "*.txt" << QStringList{};
+        QTest::newRow("several patterns, each name once")
+            << "*.jpeg|*.JPG|a.*"
+            << QStringList{".hidden.jpg",    "a.jpg",    "B.JPG",      "c.jpeg",
+                           "it's \"q\".jpg", "link.jpg", "sp ace.jpg", "star*.jpg",
+                           "what?.jpg",      "~t.jpg",   "Фото.JpG"};
     }
     void listFolderFiles() {
         QFETCH(QString, pattern);
@@ -279,6 +387,13 @@ private slots:
         QVERIFY(QFile::link(d + "/a.jpg", d + "/link.jpg"));
         QVERIFY(QFile::link(d + "/gone.jpg", d + "/dead.jpg"));
         QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe.jpg").constData(), 0600) == 0);
+        if (pattern.contains('|')) {
+            QStringList names;
+            for (const FolderFile& f : ListFolderFileEntries(d, pattern.split('|')))
+                names << f.name;
+            QCOMPARE(names, expected);
+            return;
+        }
         QCOMPARE(ListFolderFiles(d, pattern), expected);
         QCOMPARE(ListFolderFiles(d + "/", pattern), expected);
     }

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImageWriter>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -112,6 +113,45 @@ private slots:
         QCOMPARE(title, QStringLiteral("Velmarrow"));
         QCOMPARE(shownIcon, expectedIcon);
         QCOMPARE(buttons, int(QMessageBox::Ok));
+    }
+
+    // A path may hold what looks like markup; the box shows it literally, breaks kept.
+    void boxesShowTheirTextAsPlainText_data() {
+        QTest::addColumn<bool>("question");
+        QTest::newRow("OK box") << false;
+        QTest::newRow("question") << true;
+    }
+    void boxesShowTheirTextAsPlainText() {
+        QFETCH(bool, question);
+        QtDesktop d;
+        const QString path = QStringLiteral("/photos/<b>best</b> &amp; <i>more</i>.jpg");
+        QString text;
+        int format = -1, labelFormat = -1;
+        QSize oneLine, shown;
+        whenDialogOpens([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            format = box->textFormat();
+            if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                labelFormat = label->textFormat();
+                shown = label->sizeHint();
+                oneLine = QSize(0, label->fontMetrics().height());
+            }
+            box->button(question ? QMessageBox::No : QMessageBox::Ok)->click();
+        });
+        const QString message =
+            path +
+            QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
+        if (question)
+            d.askYesNo(message, QStringLiteral("Velmarrow"));
+        else
+            d.messageBox(message, QStringLiteral("Velmarrow"));
+        QCOMPARE(text, QtDesktop::displayText(message));
+        QCOMPARE(format, int(Qt::PlainText));
+        QCOMPARE(labelFormat, int(Qt::PlainText));
+        // Drawn as plain text, the two breaks give at least three lines.
+        QVERIFY(shown.height() >= 3 * oneLine.height());
     }
 
     void questionAnswersYesOrNo_data() {
