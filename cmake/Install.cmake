@@ -53,6 +53,31 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow.svg)
             DESTINATION share/icons/hicolor/scalable/apps)
 endif()
 
+# Manual pages, the software-centre entry and the documents. Manual pages and the change log
+# are compressed as Debian wants them: gzip -9, no name or time stamp inside.
+find_program(VM_GZIP gzip REQUIRED)
+set(VM_DOC_BUILD_DIR ${CMAKE_BINARY_DIR}/doc)
+set(VM_COMPRESSED)
+foreach(source packaging/man/velmarrow.1 packaging/man/jpeg2swf.1 packaging/changelog)
+    get_filename_component(name ${source} NAME)
+    set(out ${VM_DOC_BUILD_DIR}/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${VM_DOC_BUILD_DIR}
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source} ${VM_DOC_BUILD_DIR}/${name}
+        COMMAND ${VM_GZIP} -9nf ${VM_DOC_BUILD_DIR}/${name}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+        VERBATIM)
+    list(APPEND VM_COMPRESSED ${out})
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${VM_COMPRESSED})
+install(FILES ${VM_DOC_BUILD_DIR}/velmarrow.1.gz ${VM_DOC_BUILD_DIR}/jpeg2swf.1.gz
+        DESTINATION share/man/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/example.marrowind.velmarrow.metainfo.xml
+        DESTINATION share/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/jpeg2swf.md
+              ${PROJECT_SOURCE_DIR}/packaging/copyright ${VM_DOC_BUILD_DIR}/changelog.gz
+        DESTINATION share/doc/velmarrow)
+
 # Debian package (`make package`): installs under /usr; its dependencies are the Debian
 # packages of the libraries the programs link (dpkg-shlibdeps, from dpkg-dev).
 set(CPACK_GENERATOR DEB)
@@ -64,10 +89,12 @@ else()
   set(CPACK_PACKAGE_CONTACT "Team Marrowind <support@marrowind.example>")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns JPEG images into Flash movies (SWF)")
+# The long description, one line each as the control file shows it: a blank goes in front of
+# every line, so none may be longer than 79 characters here (lintian's limit is 80).
 set(CPACK_PACKAGE_DESCRIPTION
     "Velmarrow gathers JPEG images in a list and turns them into Flash movies:\n\
 all images into one animated movie, or one movie per image. It comes with its\n\
-own converter, jpeg2swf, which can also be used on its own from the command line.")
+own converter, jpeg2swf, which also works on its own from the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -17,10 +17,12 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <algorithm>
@@ -197,73 +199,97 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* paren
         {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
 }
 
-void MainWindow::place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(TwipsToPixels(left, dpi_), TwipsToPixels(top, dpi_), TwipsToPixels(width, dpi_),
-                   TwipsToPixels(height, dpi_));
+void MainWindow::place(QWidget* w, int left, int top, int width, int height,
+                       FormLayout::Across across, FormLayout::Down down) {
+    form_->add(w,
+               QRect(TwipsToPixels(left, dpi_), TwipsToPixels(top, dpi_),
+                     TwipsToPixels(width, dpi_), TwipsToPixels(height, dpi_)),
+               across, down);
 }
 
 void MainWindow::buildControls() {
     QFont arial(QStringLiteral("Arial"));
     arial.setStyleHint(QFont::SansSerif);
     setFont(arial);
-    setFixedSize(TwipsToPixels(8040, dpi_), TwipsToPixels(8790, dpi_));
+    // The window opens at the size it is laid out for where the screen has room for it, and
+    // never larger than the screen: there the list gives up height and the rest scrolls. The
+    // user may make it larger; the list and the controls across the window grow with it.
+    const QSize design(TwipsToPixels(8040, dpi_), TwipsToPixels(8790, dpi_));
+    form_ = new FormLayout(this, design);
+    using Across = FormLayout::Across;
+    using Down = FormLayout::Down;
 
     auto button = [this](const char* caption, QWidget* parent) {
         auto* b = new QPushButton(QString::fromUtf8(caption), parent);
         b->setAutoDefault(false);
         return b;
     };
-    PushButton1 = button("Help", this);
-    place(PushButton1, 120, 120, 7785, 390);
+    PushButton1 = button("&Help", this);
+    place(PushButton1, 120, 120, 7785, 390, Across::Grow);
 
     ListView1 = new FileListView(this);
     ListView1->setModel(&list_);
     ListView1->setDesktop(&desktop_);
-    place(ListView1, 120, 630, 7800, 2535);
+    place(ListView1, 120, 630, 7800, 2535, Across::Grow, Down::Grow);
 
-    PushButton3 = button("Add JPG File(s)", this);
-    place(PushButton3, 120, 3250, 3840, 405);
-    PushButton4 = button("Add All JPG File(s) In Folder", this);
-    place(PushButton4, 4080, 3250, 3840, 405);
-    PushButton6 = button("Clear List", this);
-    place(PushButton6, 120, 3760, 3840, 405);
-    PushButton7 = button("Load Sample/Example Files", this);
-    place(PushButton7, 4080, 3760, 3840, 405);
+    PushButton3 = button("&Add JPG File(s)", this);
+    place(PushButton3, 120, 3250, 3840, 405, Across::LeftHalf, Down::Follow);
+    PushButton4 = button("Add All JPG File(s) In &Folder", this);
+    place(PushButton4, 4080, 3250, 3840, 405, Across::RightHalf, Down::Follow);
+    PushButton6 = button("&Clear List", this);
+    place(PushButton6, 120, 3760, 3840, 405, Across::LeftHalf, Down::Follow);
+    PushButton7 = button("&Load Sample/Example Files", this);
+    place(PushButton7, 4080, 3760, 3840, 405, Across::RightHalf, Down::Follow);
 
     Frame1 = new QGroupBox(QStringLiteral("Many To One vs. One To One"), this);
-    place(Frame1, 120, 4230, 7800, 1530);
+    place(Frame1, 120, 4230, 7800, 1530, Across::Grow, Down::Follow);
     Option1 = new QRadioButton(
-        QStringLiteral("Convert many JPG files to one animated SWF file (many to one)"), Frame1);
+        QStringLiteral("Convert &many JPG files to one animated SWF file (many to one)"), Frame1);
     place(Option1, 240, 300, 6375, 255);
-    Label1 = new QLabel(QStringLiteral("Delay between images (in seconds):"), Frame1);
+    Label1 = new QLabel(QStringLiteral("&Delay between images (in seconds):"), Frame1);
     place(Label1, 600, 705, 3060, 225);
     Text1 = new QLineEdit(Frame1);
     place(Text1, 3840, 650, 735, 345);
-    Option2 = new QRadioButton(QStringLiteral("Convert each JPG file into a SWF file (one to one)"),
-                               Frame1);
+    Label1->setBuddy(Text1);
+    Option2 = new QRadioButton(
+        QStringLiteral("Convert &each JPG file into a SWF file (one to one)"), Frame1);
     place(Option2, 240, 1100, 5415, 270);
 
     Frame5 = new QGroupBox(QStringLiteral("Save Option"), this);
-    place(Frame5, 120, 5810, 7800, 1815);
-    Option3 = new QRadioButton(QStringLiteral("Save results to this folder:"), Frame5);
+    place(Frame5, 120, 5810, 7800, 1815, Across::Grow, Down::Follow);
+    Option3 = new QRadioButton(QStringLiteral("Save results &to this folder:"), Frame5);
     place(Option3, 240, 300, 3615, 255);
     Frame2 = new QGroupBox(Frame5);
     auto* frameStyle = new FrameStyle(QStyleFactory::create(style()->name()));
     frameStyle->setParent(this);
     for (QGroupBox* frame : {Frame1, Frame5, Frame2})
         frame->setStyle(frameStyle);
-    place(Frame2, 480, 510, 6840, 825);
+    place(Frame2, 480, 510, 6840, 825, Across::Grow);
     Text2 = new QLineEdit(Frame2);
-    place(Text2, 240, 300, 5670, 345);
-    PushButton2 = button("...", Frame2);
-    place(PushButton2, 6000, 300, 600, 345);
-    Option4 = new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame5);
+    place(Text2, 240, 300, 5670, 345, Across::Grow);
+    // The button's caption stays "...": its access key is the point (Alt+.).
+    PushButton2 = button("&...", Frame2);
+    place(PushButton2, 6000, 300, 600, 345, Across::Follow);
+    Option4 = new QRadioButton(QStringLiteral("Save results in folder of &original file"), Frame5);
     place(Option4, 240, 1410, 3615, 255);
 
-    PushButton5 = button("Start Converting", this);
-    place(PushButton5, 120, 7740, 7800, 405);
+    PushButton5 = button("&Start Converting", this);
+    place(PushButton5, 120, 7740, 7800, 405, Across::Grow, Down::Follow);
     ProgressBar1 = new ProgressBar(this);
-    place(ProgressBar1, 120, 8260, 7800, 405);
+    place(ProgressBar1, 120, 8260, 7800, 405, Across::Grow, Down::Follow);
+
+    // The list gives up height down to a header and three rows before the window scrolls.
+    const int row = ListView1->fontMetrics().height() + 4;
+    form_->setMinimumGrowHeight(ListView1->header()->sizeHint().height() + 3 * row +
+                                2 * ListView1->frameWidth());
+    const QSize room = FormLayout::roomOn(screen(), {});
+    resize(form_->openingSize(room));
+    setMinimumSize(design.width() / 2, design.height() / 3);
+    if (QScreen* s = screen()) {
+        // First place: the middle of the screen's available area.
+        const QRect available = s->availableGeometry();
+        move(available.center() - QRect(QPoint(), size()).center());
+    }
     ProgressBar1->setCaption(QStringLiteral("Progress Bar"));
 
     modeGroup_ = new QButtonGroup(this);
@@ -316,6 +342,41 @@ void MainWindow::buildControls() {
     for (QWidget* clicked :
          std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, ListView1->viewport()})
         clicked->installEventFilter(this);
+    setUpKeyboard();
+}
+
+void MainWindow::setUpKeyboard() {
+    // Tab goes from the top of the window to the bottom, left to right within a row.
+    QWidget* const order[] = {PushButton1, ListView1,   PushButton3, PushButton4, PushButton6,
+                              PushButton7, Option1,     Text1,       Option2,     Option3,
+                              Text2,       PushButton2, Option4,     PushButton5};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
+    // Of two option buttons, Tab stops at the selected one (at both while neither is); the
+    // arrow keys move between them.
+    for (QButtonGroup* group : {modeGroup_, saveGroup_}) {
+        auto tabStop = [group] {
+            const bool any = group->checkedButton() != nullptr;
+            for (QAbstractButton* b : group->buttons())
+                b->setFocusPolicy(!any || b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        connect(group, &QButtonGroup::buttonToggled, this, tabStop);
+        tabStop();
+    }
+    // "Save results to this folder:" reaches a few pixels into the folder frame below it,
+    // where the frame would hide the underline of its access key. It lies above the frame,
+    // but only as far as its button and text reach.
+    Option3->raise();
+    QStyleOptionButton look;
+    look.initFrom(Option3);
+    look.text = Option3->text();
+    Option3->setMask(
+        QRegion(Option3->style()->subElementRect(QStyle::SE_RadioButtonClickRect, &look, Option3)));
+    // Enter in the delay box checks it as leaving it does; the focus stays in the box.
+    connect(Text1, &QLineEdit::returnPressed, this, [this] {
+        delayCheckPending_ = false;
+        Text1_LostFocus();
+    });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,6 +2,7 @@
 // Form1: the main window. Its handlers are thin: each opens the error trap where it has
 // one and calls the plain functions of the other folders.
 
+#include "FormLayout.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "platform/Desktop.h"
@@ -76,6 +77,8 @@ public:
     Desktop& desktop() { return desktop_; }
     SettingsStore& settings() { return settings_; }
     FileListModel& fileList() { return list_; }
+    // The controls' places for the window's size, and the form's scrolling.
+    FormLayout& form() { return *form_; }
 
     // Set while a conversion runs: a second "Start Converting" then does nothing.
     bool ConversionBusy = false;
@@ -123,7 +126,12 @@ protected:
 
 private:
     void buildControls();
-    void place(QWidget* w, int left, int top, int width, int height);
+    // The keyboard: the Tab order from top to bottom, and Enter in the delay box.
+    void setUpKeyboard();
+    // A control's place in twips, and how it follows a change of the window's size.
+    void place(QWidget* w, int left, int top, int width, int height,
+               FormLayout::Across across = FormLayout::Across::Fixed,
+               FormLayout::Down down = FormLayout::Down::Fixed);
     // Selects or clears an option as start-up does: clearing it selects nothing else.
     static void setOption(QRadioButton* option, bool selected);
     // Stores both options of a group, first then second.
@@ -138,6 +146,7 @@ private:
     FileListModel list_;
     QButtonGroup* modeGroup_;
     QButtonGroup* saveGroup_;
+    FormLayout* form_ = nullptr;
     double dpi_ = 96;
     QString productName_;
     QString homePage_;

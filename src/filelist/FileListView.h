@@ -66,6 +66,11 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // With the keyboard focus the list draws a ring inside its edge, so the focus shows also
+    // when the list is empty or no row is current.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

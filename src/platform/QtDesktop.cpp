@@ -11,15 +11,24 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
+#include <QHeaderView>
 #include <QImageReader>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 namespace vm {
 
@@ -38,6 +47,131 @@ public:
 private:
     QPointer<QWidget> window_;
 };
+
+// A message box the user can resize, whose details (behind "Show Details...") show ten lines of
+// eighty characters without scrolling. Qt's box fixes its size whenever it lays itself out;
+// each time, the box lets go again: no smaller than Qt made it, as large as the user likes.
+class ReadableBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    void setDetails(const QString& details) {
+        setDetailedText(details);
+        auto* text = findChild<QTextEdit*>();
+        if (!text)
+            return;
+        const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        text->setFont(fixed);
+        const QFontMetrics fm(fixed);
+        const int edges =
+            2 * text->frameWidth() + 2 * int(std::ceil(text->document()->documentMargin()));
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, text);
+        text->setMinimumSize(fm.horizontalAdvance(QString(DetailColumns, QLatin1Char('M'))) +
+                                 edges + bar + 2,
+                             fm.lineSpacing() * DetailLines + edges + 2);
+        text->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    static constexpr int DetailLines = 10;
+    static constexpr int DetailColumns = 80;
+
+protected:
+    bool event(QEvent* e) override {
+        const bool done = QMessageBox::event(e);
+        letGo();
+        return done;
+    }
+    void showEvent(QShowEvent* e) override {
+        QMessageBox::showEvent(e);
+        letGo();
+    }
+
+private:
+    void letGo() {
+        if (letting_ || minimumSize() != maximumSize() || !isVisible())
+            return;
+        letting_ = true;
+        // Never smaller than what the box holds needs, nor larger than the screen.
+        QSize least = size();
+        if (layout())
+            least = least.expandedTo(layout()->totalMinimumSize());
+        if (const QScreen* s = screen())
+            least = least.boundedTo(s->availableGeometry().size());
+        setMinimumSize(least);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (size() != size().expandedTo(least))
+            resize(size().expandedTo(least));
+        setSizeGripEnabled(true);
+        letting_ = false;
+    }
+    bool letting_ = false;
+};
+
+// The file and folder dialogs open large enough to show whole names, sizes, types and dates,
+// and each one opens again at the size and with the columns the user last gave it.
+struct DialogShape {
+    QSize size;
+    QByteArray columns;
+};
+
+class SizedDialog {
+public:
+    SizedDialog(QFileDialog& dialog, DialogShape& shape) : dialog_(dialog), shape_(shape) {
+        dialog.setViewMode(QFileDialog::Detail);
+        details_ = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (shape.size.isValid()) {
+            dialog.resize(shape.size);
+            if (details_ && !shape.columns.isEmpty())
+                details_->header()->restoreState(shape.columns);
+            return;
+        }
+        const QFontMetrics fm(dialog.font());
+        QSize want(fm.averageCharWidth() * 130, fm.lineSpacing() * 32);
+        if (const QScreen* s = dialog.screen())
+            want = want.boundedTo(s->availableGeometry().size() * 9 / 10);
+        dialog.resize(want.expandedTo(dialog.minimumSizeHint()));
+        // Whenever a folder has been read, its columns grow to what they show; the names take
+        // at most what the other columns leave of the list. No column becomes narrower.
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        if (!details_ || !model)
+            return;
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, details_, [view = details_] {
+            const int columns = view->header()->count();
+            int others = 0;
+            for (int c = 1; c < columns; ++c) {
+                const int before = view->columnWidth(c);
+                view->resizeColumnToContents(c);
+                view->setColumnWidth(c, std::max(before, view->columnWidth(c)));
+                if (!view->isColumnHidden(c))
+                    others += view->columnWidth(c);
+            }
+            const int before = view->columnWidth(0);
+            view->resizeColumnToContents(0);
+            const int room = view->viewport()->width() - others;
+            view->setColumnWidth(0, std::max(before, std::min(view->columnWidth(0), room)));
+        });
+    }
+    ~SizedDialog() {
+        shape_.size = dialog_.size();
+        if (details_)
+            shape_.columns = details_->header()->saveState();
+    }
+
+private:
+    QFileDialog& dialog_;
+    DialogShape& shape_;
+    QTreeView* details_ = nullptr;
+};
+
+DialogShape& openFilesShape() {
+    static DialogShape shape;
+    return shape;
+}
+DialogShape& browseFolderShape() {
+    static DialogShape shape;
+    return shape;
+}
 } // namespace
 
 QtDesktop::QtDesktop() {
@@ -55,18 +189,18 @@ void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon ic
                            const QString& details) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
     ActivationBack back(window_);
-    QMessageBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
+    ReadableBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, window_);
     box.setTextFormat(Qt::PlainText); // a path may hold "<b>" or "&amp;"
     if (!details.isEmpty())
-        box.setDetailedText(details);
+        box.setDetails(details);
     box.exec();
 }
 
 bool QtDesktop::askYesNo(const QString& text, const QString& title) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
     ActivationBack back(window_);
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text),
+    ReadableBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, window_);
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
@@ -134,6 +268,7 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
     ActivationBack back(window_);
     QFileDialog dialog(window_);
     setUpOpenFilesDialog(dialog, title, filter);
+    SizedDialog sized(dialog, openFilesShape());
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
         return result;
@@ -179,6 +314,7 @@ QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolde
         // No start folder, or one that is gone: the usual place, without a word.
         dialog.setDirectory(QDir::homePath());
     }
+    SizedDialog sized(dialog, browseFolderShape());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();

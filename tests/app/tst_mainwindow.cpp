@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
@@ -201,6 +202,8 @@ private slots:
             shown = e->text();
         else if (auto* p = qobject_cast<ProgressBar*>(c))
             shown = p->caption();
+        // The caption as shown: the '&' that marks the access key is not drawn.
+        shown.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
         QCOMPARE(shown, caption);
         // Arial, or the metric-compatible face that stands in for it.
         const QString family = QFontInfo(c->font()).family();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, as `make install` does, and checks the layout:
 # the application folder PREFIX/lib/velmarrow with both programs, the samples and the cursor
-# files; links in PREFIX/bin that work from anywhere; the launcher and the icons.
+# files; links in PREFIX/bin that work from anywhere; the launcher and the icons; the manual
+# pages, the software-centre entry and the documents.
 # Usage: install-check.sh BUILD SOURCE
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -74,6 +75,24 @@ else
         note "desktop-file-validate not installed; launcher not validated"
     fi
 fi
+
+# Manual pages that man finds under the prefix, the software-centre entry and the documents.
+for program in velmarrow jpeg2swf; do
+    page=$P/share/man/man1/$program.1.gz
+    if [ ! -f "$page" ]; then
+        fail "no manual page $page"
+    elif ! gzip -t "$page"; then
+        fail "$page is no gzip file"
+    elif command -v man >/dev/null; then
+        found=$(MANPATH="$P/share/man" man -w "$program" 2>/dev/null)
+        [ "$found" = "$page" ] || fail "man -w $program finds '$found', not $page"
+    fi
+done
+[ -f "$P/share/metainfo/example.marrowind.velmarrow.metainfo.xml" ] ||
+    fail "the software-centre entry is not in $P/share/metainfo"
+for doc in README.md copyright changelog.gz; do
+    [ -f "$P/share/doc/velmarrow/$doc" ] || fail "$doc is not in $P/share/doc/velmarrow"
+done
 
 # Icons: one per square size of the application icon, each in the folder of its size.
 shopt -s nullglob

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package as `make package` does, into a temporary folder, and checks it
-# without installing it: the layout under /usr and that it depends on the Debian package of
-# every shared library the two programs link.
+# without installing it: the layout under /usr, the documents Debian asks for, that it depends
+# on the Debian package of every shared library the two programs link, and, when lintian is
+# installed, that lintian finds neither an error nor a warning.
 # Usage: package-check.sh BUILD          Exit code 77: the Debian tools are not installed.
 set -uo pipefail
 BUILD=$(cd "$1" && pwd)
@@ -36,7 +37,11 @@ contents=$(dpkg-deb -c "$DEB")
 for want in './usr/lib/velmarrow/velmarrow' './usr/lib/velmarrow/jpeg2swf' \
     './usr/bin/velmarrow -> ../lib/velmarrow/velmarrow' \
     './usr/bin/jpeg2swf -> ../lib/velmarrow/jpeg2swf' \
-    './usr/share/applications/velmarrow.desktop'; do
+    './usr/share/applications/velmarrow.desktop' \
+    './usr/share/doc/velmarrow/copyright' './usr/share/doc/velmarrow/changelog.gz' \
+    './usr/share/doc/velmarrow/README.md' \
+    './usr/share/man/man1/velmarrow.1.gz' './usr/share/man/man1/jpeg2swf.1.gz' \
+    './usr/share/metainfo/example.marrowind.velmarrow.metainfo.xml'; do
     grep -qF -- " $want" <<<"$contents" || fail "the package lacks $want"
 done
 if [ -d "$BUILD/bin/Samples" ]; then
@@ -62,6 +67,21 @@ for program in velmarrow jpeg2swf; do
         fi
     done
 done
+
+# The change log's newest entry is this version.
+version=$(dpkg-deb -f "$DEB" Version)
+mkdir -p "$T/x"
+dpkg-deb -x "$DEB" "$T/x"
+head=$(gzip -dc "$T/x/usr/share/doc/velmarrow/changelog.gz" 2>/dev/null | head -n1)
+[[ $head == "velmarrow ($version) "* ]] || fail "the change log begins '$head', the package is $version"
+
+if command -v lintian >/dev/null; then
+    # Debian 12's lintian; info and pedantic tags are not counted.
+    lintian --fail-on error,warning --tag-display-limit 0 "$DEB" 2>&1 | grep -v 'running with root privileges'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || fail "lintian reports errors or warnings"
+else
+    echo "note: lintian is not installed; the package is not linted (scripts/setup installs it)"
+fi
 
 if ((failures)); then
     echo "$failures check(s) failed"

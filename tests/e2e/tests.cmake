@@ -5,5 +5,13 @@ add_test(NAME e2e.install COMMAND bash ${VM_E2E}/install-check.sh ${CMAKE_BINARY
                                   ${PROJECT_SOURCE_DIR})
 add_test(NAME e2e.package COMMAND bash ${VM_E2E}/package-check.sh ${CMAKE_BINARY_DIR})
 add_test(NAME e2e.first_run COMMAND bash ${VM_E2E}/first-run-check.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(e2e.install e2e.package PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
+# The manual pages against the programs' --help, and the software-centre entry.
+add_test(NAME e2e.manpages COMMAND bash ${VM_E2E}/manpage-check.sh ${CMAKE_BINARY_DIR}
+                                   ${PROJECT_SOURCE_DIR})
+add_test(NAME e2e.metainfo COMMAND bash ${VM_E2E}/metainfo-check.sh ${PROJECT_SOURCE_DIR}
+                                   ${PROJECT_VERSION})
+set_tests_properties(e2e.install e2e.manpages e2e.metainfo PROPERTIES TIMEOUT 120
+                     SKIP_RETURN_CODE 77)
+# lintian alone takes half a minute on a busy machine.
+set_tests_properties(e2e.package PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 set_tests_properties(e2e.first_run PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)

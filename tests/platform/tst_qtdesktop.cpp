@@ -13,9 +13,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 
 using namespace vm;
@@ -322,6 +326,136 @@ private slots:
             const double r = d.random();
             QVERIFY(r >= 0 && r < 1);
         }
+    }
+
+    // --- Readable boxes and dialogs -------------------------------------------------------
+
+    void boxesCanBeResizedAndShowTheirDetailsWhole_data() {
+        QTest::addColumn<QString>("details");
+        QTest::newRow("no details") << QString();
+        // Ten lines of eighty characters, the widest a terminal shows.
+        QStringList lines;
+        for (int i = 0; i < 10; ++i)
+            lines << QString::number(i).repeated(8) + QStringLiteral("abcdefghij").repeated(7) +
+                         QStringLiteral("WWWWWWWWWW").left(2);
+        QTest::newRow("ten lines of eighty") << lines.join(QLatin1Char('\n'));
+    }
+    void boxesCanBeResizedAndShowTheirDetailsWhole() {
+        QFETCH(QString, details);
+        for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            QCOMPARE(line.size(), 80);
+        QtDesktop d;
+        QSize before, after, asked;
+        int detailLines = -1, scrollDown = -1, scrollAcross = -1, detailHeightGrew = -1;
+        bool fixed = true;
+        whenDialogOpens([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            QTextEdit* text = box->findChild<QTextEdit*>();
+            if (!details.isEmpty()) {
+                QVERIFY(text);
+                // "Show Details...", the one button that does not close the box.
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::ActionRole)
+                        b->click();
+                QTRY_VERIFY(text->isVisible());
+            }
+            QTest::qWait(20);
+            QCoreApplication::processEvents();
+            fixed = box->minimumSize() == box->maximumSize();
+            const int detailHeight = text ? text->height() : 0;
+            if (text) {
+                detailLines = text->document()->lineCount();
+                scrollDown = text->verticalScrollBar()->maximum();
+                scrollAcross = text->horizontalScrollBar()->maximum();
+            }
+            before = box->size();
+            asked = before + QSize(120, 90);
+            box->resize(asked);
+            QTest::qWait(20);
+            after = box->size();
+            if (text)
+                detailHeightGrew = text->height() > detailHeight;
+            box->button(QMessageBox::Ok)->click();
+        });
+        d.messageBox(QStringLiteral("Conversion failed."), QStringLiteral("Velmarrow"),
+                     BoxIcon::None, details);
+        QVERIFY(!fixed);
+        QCOMPARE(after, asked);
+        if (!details.isEmpty()) {
+            QCOMPARE(detailLines, 10); // no line wrapped
+            QCOMPARE(scrollDown, 0);
+            QCOMPARE(scrollAcross, 0);
+            QCOMPARE(detailHeightGrew, 1);
+        }
+    }
+
+    void theFileDialogShowsWholeNamesSizesAndDates() {
+        QTemporaryDir dir;
+        const QStringList names{"IMG_20230714_153012_HDR at the lake.jpg", "IMG_0002.JPG",
+                                "deb.jpg"};
+        for (const QString& n : names)
+            test::WriteFile(dir.filePath(n), QByteArray(2500000, 'x'));
+        QtDesktop d;
+        QSize size, screen;
+        QStringList cut;
+        int scrollAcross = -1;
+        whenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            size = dlg->size();
+            screen = dlg->screen()->availableGeometry().size();
+            dlg->setDirectory(dir.path());
+            auto* view = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(view && view->isVisible());
+            QAbstractItemModel* model = view->model();
+            QTRY_COMPARE(model->rowCount(view->rootIndex()), names.size());
+            QTest::qWait(200);
+            const QFontMetrics fm(view->font());
+            // Every cell's text fits its column, the icon and a margin beside it.
+            for (int r = 0; r < names.size(); ++r)
+                for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+                    const QString shown = model->index(r, c, view->rootIndex()).data().toString();
+                    const int need = fm.horizontalAdvance(shown) + (c == 0 ? 20 : 0);
+                    if (view->columnWidth(c) < need)
+                        cut << QStringLiteral("%1 (%2 < %3)")
+                                   .arg(shown)
+                                   .arg(view->columnWidth(c))
+                                   .arg(need);
+                }
+            scrollAcross = view->horizontalScrollBar()->maximum();
+            dlg->reject();
+        });
+        d.openFiles(QStringLiteral("Add File(s)"), QStringLiteral("All JPEG (*.jpg *.jpeg)"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
+        QCOMPARE(scrollAcross, 0);
+        QVERIFY2(size.width() >= 700 || size.width() >= screen.width() * 85 / 100,
+                 qPrintable(QString::number(size.width())));
+        QVERIFY(size.width() <= screen.width() && size.height() <= screen.height());
+    }
+
+    void eachDialogOpensAgainAtTheSizeTheUserGaveIt() {
+        QtDesktop d;
+        QSize files, folder;
+        whenDialogOpens([&](QWidget* w) {
+            files = w->size();
+            w->resize(files + QSize(-40, 50)); // the user's size
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        d.openFiles(QStringLiteral("Add File(s)"), QStringLiteral("All JPEG (*.jpg *.jpeg)"));
+        whenDialogOpens([&](QWidget* w) {
+            folder = w->size();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        d.browseFolder(QStringLiteral("Please select folder:"), QDir::tempPath());
+        QVERIFY(folder != files + QSize(-40, 50)); // a size of its own
+        QSize again;
+        whenDialogOpens([&](QWidget* w) {
+            again = w->size();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        d.openFiles(QStringLiteral("Add File(s)"), QStringLiteral("All JPEG (*.jpg *.jpeg)"));
+        QCOMPARE(again, files + QSize(-40, 50));
     }
 };
 

@@ -1,0 +1,402 @@
+// The main window at sizes other than its own: larger (the list and the controls across the
+// window grow, nothing overlaps), smaller (the list gives up height, then the form scrolls and
+// every control can still be reached and clicked); and the keyboard: the Tab order, the access
+// keys, Enter in the delay box and the focus on the empty list.
+#include "ScriptedDesktop.h"
+#include "TestEnv.h"
+#include "WindowChecks.h"
+#include "app/MainWindow.h"
+#include "platform/AppInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    test::ScriptedDesktop desktop;
+    std::unique_ptr<test::RecordingSettings> store;
+    std::unique_ptr<MainWindow> window;
+
+    Fixture() {
+        QDir().mkpath(dir.filePath("app"));
+        SetApplicationFolder(dir.filePath("app"));
+        store = std::make_unique<test::RecordingSettings>(dir.filePath("store/s.conf"));
+        window = std::make_unique<MainWindow>(desktop, *store);
+        window->Form_Load();
+    }
+    MainWindow& w() { return *window; }
+    bool show() {
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    void resize(int width, int height) {
+        window->resize(width, height);
+        QCoreApplication::processEvents();
+    }
+};
+
+// The places as laid out, before the window is shown or resized.
+std::map<QWidget*, QRect> placesOf(MainWindow& w) {
+    std::map<QWidget*, QRect> out;
+    for (const auto& [name, c] : test::NamedControls(w))
+        out[c] = c->geometry();
+    return out;
+}
+
+// The access key of a caption: the letter after a single '&'.
+QChar accessKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return caption[i + 1].toLower();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { test::UseTemporarySettings(); }
+    void cleanup() { SetApplicationFolder({}); }
+
+    // --- Size ---------------------------------------------------------------------------
+
+    void atItsOwnSizeTheWindowIsAsLaidOutAndResizable() {
+        Fixture f;
+        MainWindow& w = f.w();
+        const auto laidOut = placesOf(w);
+        QVERIFY(f.show());
+        QCOMPARE(w.size(), w.form().designSize());
+        for (const auto& [c, place] : laidOut)
+            QCOMPARE(c->geometry(), place);
+        QVERIFY(!w.form().verticalBar()->isVisible());
+        QVERIFY(!w.form().horizontalBar()->isVisible());
+        // Resizable, so the window manager's maximise button has something to do.
+        QVERIFY(w.minimumSize().width() < w.width() && w.minimumSize().height() < w.height());
+        QCOMPARE(w.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        QVERIFY(!w.windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    }
+
+    void aLargerWindowGrowsTheListAndTheRows_data() {
+        QTest::addColumn<int>("dw");
+        QTest::addColumn<int>("dh");
+        QTest::newRow("wider") << 200 << 0;
+        QTest::newRow("taller") << 0 << 150;
+        QTest::newRow("both, odd") << 301 << 201;
+    }
+    void aLargerWindowGrowsTheListAndTheRows() {
+        QFETCH(int, dw);
+        QFETCH(int, dh);
+        Fixture f;
+        MainWindow& w = f.w();
+        auto was = placesOf(w);
+        const int column = w.ListView1->columnWidth(0);
+        QVERIFY(f.show());
+        f.resize(w.width() + dw, w.height() + dh);
+        QCOMPARE(w.size(), w.form().designSize() + QSize(dw, dh));
+        QVERIFY(!w.form().verticalBar()->isVisible());
+
+        // The list takes the extra width and height, and its column the extra width.
+        QCOMPARE(w.ListView1->geometry(), was[w.ListView1].adjusted(0, 0, dw, dh));
+        QCOMPARE(w.ListView1->columnWidth(0), column + dw);
+        // Controls across the window grow; what lies below the list moves down.
+        for (QWidget* c : {w.PushButton1})
+            QCOMPARE(c->geometry(), was[c].adjusted(0, 0, dw, 0));
+        for (QWidget* c :
+             {static_cast<QWidget*>(w.Frame1), static_cast<QWidget*>(w.Frame5),
+              static_cast<QWidget*>(w.PushButton5), static_cast<QWidget*>(w.ProgressBar1)})
+            QCOMPARE(c->geometry(), was[c].adjusted(0, 0, dw, 0).translated(0, dh));
+        QCOMPARE(w.Frame2->geometry(), was[w.Frame2].adjusted(0, 0, dw, 0));
+        QCOMPARE(w.Text2->geometry(), was[w.Text2].adjusted(0, 0, dw, 0));
+        QCOMPARE(w.PushButton2->geometry(), was[w.PushButton2].translated(dw, 0));
+        // The two buttons of a row share the width and keep their gap; the right one ends
+        // where the list ends.
+        for (auto [left, right] :
+             {std::pair{w.PushButton3, w.PushButton4}, std::pair{w.PushButton6, w.PushButton7}}) {
+            QCOMPARE(left->x(), was[left].x());
+            QCOMPARE(left->y(), was[left].y() + dh);
+            QCOMPARE(right->x() - left->geometry().right(), was[right].x() - was[left].right());
+            QCOMPARE(right->geometry().right(), w.ListView1->geometry().right());
+            QVERIFY(std::abs(left->width() - right->width()) <= 1);
+        }
+        // What lies inside the frames stays where it was.
+        for (QWidget* c : {static_cast<QWidget*>(w.Option1), static_cast<QWidget*>(w.Label1),
+                           static_cast<QWidget*>(w.Text1), static_cast<QWidget*>(w.Option2),
+                           static_cast<QWidget*>(w.Option3), static_cast<QWidget*>(w.Option4)})
+            QCOMPARE(c->geometry(), was[c]);
+        const QString overlap = test::FirstOverlap(w);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+
+        // Back to its own size, everything is where it was laid out.
+        f.resize(w.form().designSize().width(), w.form().designSize().height());
+        for (const auto& [c, place] : was)
+            QCOMPARE(c->geometry(), place);
+        QCOMPARE(w.ListView1->columnWidth(0), column);
+    }
+
+    void aLowerWindowTakesHeightFromTheListFirst() {
+        Fixture f;
+        MainWindow& w = f.w();
+        auto was = placesOf(w);
+        QVERIFY(f.show());
+        const QSize design = w.form().designSize();
+        f.resize(design.width(), design.height() - 40);
+        QVERIFY(!w.form().verticalBar()->isVisible());
+        QCOMPARE(w.ListView1->height(), was[w.ListView1].height() - 40);
+        QCOMPARE(w.ProgressBar1->geometry(), was[w.ProgressBar1].translated(0, -40));
+        QVERIFY(w.rect().contains(w.ProgressBar1->geometry()));
+        const QString overlap = test::FirstOverlap(w);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    }
+
+    void aWindowTooSmallScrollsAndEveryControlCanBeClicked_data() {
+        QTest::addColumn<QSize>("less"); // taken from the window's own size
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<bool>("across");
+        QTest::newRow("low") << QSize(0, 280) << true << false;
+        QTest::newRow("a little narrow") << QSize(5, 0) << false << false;
+        QTest::newRow("narrow") << QSize(150, 0) << false << true;
+        QTest::newRow("low and narrow") << QSize(200, 300) << true << true;
+    }
+    void aWindowTooSmallScrollsAndEveryControlCanBeClicked() {
+        QFETCH(QSize, less);
+        QFETCH(bool, down);
+        QFETCH(bool, across);
+        Fixture f;
+        MainWindow& w = f.w();
+        QVERIFY(f.show());
+        const QSize size = w.form().designSize() - less;
+        w.setMinimumSize(0, 0);
+        f.resize(size.width(), size.height());
+        QCOMPARE(w.size(), size);
+        QCOMPARE(w.form().verticalBar()->isVisible(), down);
+        QCOMPARE(w.form().horizontalBar()->isVisible(), across);
+        const QString overlap = test::FirstOverlap(w);
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+        for (const auto& [name, c] : test::NamedControls(w)) {
+            const QString why = test::CannotBeClicked(w, c);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+
+        // The wheel over the form scrolls it (a control that does not take the wheel hands
+        // it on to the form); "Start Converting" then takes a click of the mouse at the
+        // place where it shows.
+        if (down || across) {
+            QScrollBar* bar = down ? w.form().verticalBar() : w.form().horizontalBar();
+            bar->setValue(0);
+            const QPoint at(4, 4);
+            QWheelEvent wheel(at, w.mapToGlobal(at), {}, down ? QPoint(0, -120) : QPoint(-120, 0),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&w, &wheel);
+            QVERIFY(bar->value() > 0);
+        }
+        QVERIFY(test::CannotBeClicked(w, w.PushButton5).isEmpty());
+        const QPoint middle = test::InWindow(w, w.PushButton5).center();
+        QWidget* under = w.childAt(middle);
+        QCOMPARE(under, static_cast<QWidget*>(w.PushButton5));
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&w, middle));
+        QTRY_COMPARE(f.desktop.messages(), QStringList{"No files added."});
+    }
+
+    void theFocusScrollsItsControlIntoView() {
+        Fixture f;
+        MainWindow& w = f.w();
+        QVERIFY(f.show());
+        w.setMinimumSize(0, 0);
+        f.resize(w.form().designSize().width(), 250);
+        QVERIFY(w.form().verticalBar()->isVisible());
+        w.PushButton1->setFocus(Qt::TabFocusReason);
+        // Tab down to "Start Converting", the last control: each one shows when it has the
+        // focus.
+        for (int i = 0; i < 20 && QApplication::focusWidget() != w.PushButton5; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(test::ShownArea(w).contains(test::InWindow(w, now)),
+                     qPrintable(test::NameOf(w, now)));
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.PushButton5));
+        QVERIFY(w.form().verticalBar()->value() > 0);
+        // Back up to "Help" with Shift+Tab.
+        for (int i = 0; i < 20 && QApplication::focusWidget() != w.PushButton1; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.PushButton1));
+        QVERIFY(test::ShownArea(w).contains(test::InWindow(w, w.PushButton1)));
+    }
+
+    void theWindowOpensAtWhatFits_data() {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("expected"); // 0 stands for the laid-out size
+        QTest::newRow("plenty") << QSize(1920, 1040) << QSize(0, 0);
+        QTest::newRow("exactly") << QSize(536, 586) << QSize(0, 0);
+        QTest::newRow("low screen") << QSize(960, 540) << QSize(0, 540);
+        QTest::newRow("small screen") << QSize(400, 300) << QSize(400, 300);
+        QTest::newRow("unknown") << QSize() << QSize(0, 0);
+    }
+    void theWindowOpensAtWhatFits() {
+        QFETCH(QSize, room);
+        QFETCH(QSize, expected);
+        const QSize want(expected.width() ? expected.width() : 536,
+                         expected.height() ? expected.height() : 586);
+        QCOMPARE(FormLayout::Fitting(QSize(536, 586), room), want);
+    }
+
+    // --- Keyboard -----------------------------------------------------------------------
+
+    void tabGoesFromTopToBottom_data() {
+        QTest::addColumn<bool>("oneToOneNextToSource");
+        QTest::addColumn<QStringList>("order");
+        // Of two option buttons, Tab stops at the selected one; the arrow keys move between
+        // them. A disabled folder frame is passed over.
+        QTest::newRow("as first started")
+            << false << QStringList{"PushButton1", "ListView1",   "PushButton3", "PushButton4",
+                                    "PushButton6", "PushButton7", "Option1",     "Text1",
+                                    "Option3",     "Text2",       "PushButton2", "PushButton5"};
+        QTest::newRow("one to one, next to the source")
+            << true
+            << QStringList{"PushButton1", "ListView1", "PushButton3", "PushButton4", "PushButton6",
+                           "PushButton7", "Text1",     "Option2",     "Option4",     "PushButton5"};
+    }
+    void tabGoesFromTopToBottom() {
+        QFETCH(bool, oneToOneNextToSource);
+        QFETCH(QStringList, order);
+        Fixture f;
+        MainWindow& w = f.w();
+        if (oneToOneNextToSource) {
+            w.Option2->setChecked(true);
+            w.Option4->setChecked(true);
+        }
+        QVERIFY(f.show());
+        w.PushButton1->setFocus(Qt::TabFocusReason);
+        QStringList seen{test::NameOf(w, QApplication::focusWidget())};
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == w.PushButton1)
+                break;
+            seen << test::NameOf(w, QApplication::focusWidget());
+        }
+        QCOMPARE(seen, order);
+        QVERIFY(f.desktop.boxes.isEmpty()); // the delay box held a number all along
+    }
+
+    void everyButtonHasItsOwnAccessKey() {
+        Fixture f;
+        MainWindow& w = f.w();
+        QMap<QChar, QString> keys;
+        const QList<QWidget*> buttons{w.PushButton1, w.PushButton2, w.PushButton3, w.PushButton4,
+                                      w.PushButton5, w.PushButton6, w.PushButton7, w.Option1,
+                                      w.Option2,     w.Option3,     w.Option4,     w.Label1};
+        for (QWidget* c : buttons) {
+            const QString caption = qobject_cast<QAbstractButton*>(c)
+                                        ? qobject_cast<QAbstractButton*>(c)->text()
+                                        : w.Label1->text();
+            const QChar key = accessKey(caption);
+            QVERIFY2(!key.isNull(), qPrintable(caption + " has no access key"));
+            QVERIFY2(!keys.contains(key),
+                     qPrintable(caption + " and " + keys.value(key) + " share " + key));
+            keys.insert(key, caption);
+        }
+    }
+
+    void anAccessKeyDoesWhatItsControlDoes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+S Start Converting") << int(Qt::Key_S) << "PushButton5";
+        QTest::newRow("Alt+C Clear List") << int(Qt::Key_C) << "PushButton6";
+        QTest::newRow("Alt+A Add JPG File(s)") << int(Qt::Key_A) << "PushButton3";
+        QTest::newRow("Alt+F Add All") << int(Qt::Key_F) << "PushButton4";
+        QTest::newRow("Alt+. the folder button") << int(Qt::Key_Period) << "PushButton2";
+        QTest::newRow("Alt+E one to one") << int(Qt::Key_E) << "Option2";
+        QTest::newRow("Alt+O next to the source") << int(Qt::Key_O) << "Option4";
+        QTest::newRow("Alt+D the delay box") << int(Qt::Key_D) << "Text1";
+    }
+    void anAccessKeyDoesWhatItsControlDoes() {
+        QFETCH(int, key);
+        QFETCH(QString, control);
+        Fixture f;
+        MainWindow& w = f.w();
+        QVERIFY(f.show());
+        w.PushButton1->setFocus(Qt::TabFocusReason);
+        QWidget* target = nullptr;
+        for (const auto& [name, c] : test::NamedControls(w))
+            if (name == control)
+                target = c;
+        QVERIFY(target);
+        std::unique_ptr<QSignalSpy> clicked;
+        if (auto* b = qobject_cast<QAbstractButton*>(target))
+            clicked = std::make_unique<QSignalSpy>(b, &QAbstractButton::clicked);
+        QTest::keyClick(&w, Qt::Key(key), Qt::AltModifier);
+        if (auto* option = qobject_cast<QRadioButton*>(target))
+            QTRY_VERIFY(option->isChecked());
+        else if (clicked)
+            QTRY_COMPARE(clicked->count(), 1);
+        else
+            QTRY_VERIFY(target->hasFocus());
+    }
+
+    void enterInTheDelayBoxChecksIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("complains");
+        QTest::newRow("letters") << "abc" << true;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("number") << "2.5" << false;
+    }
+    void enterInTheDelayBoxChecksIt() {
+        QFETCH(QString, text);
+        QFETCH(bool, complains);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Fixture f;
+        MainWindow& w = f.w();
+        QVERIFY(f.show());
+        w.Text1->setFocus(Qt::TabFocusReason);
+        w.Text1->setText(text);
+        QTest::keyClick(w.Text1, Qt::Key_Return);
+        QTest::qWait(30);
+        QCOMPARE(f.desktop.messages(),
+                 complains ? QStringList{"Must be a numeric entry."} : QStringList{});
+        QVERIFY(w.Text1->hasFocus());
+        // Leaving afterwards checks again, as before.
+        f.desktop.clear();
+        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTest::qWait(30);
+        QCOMPARE(f.desktop.messages().size(), complains ? 1 : 0);
+    }
+
+    void theFocusShowsOnTheEmptyList() {
+        Fixture f;
+        MainWindow& w = f.w();
+        QVERIFY(f.show());
+        QCOMPARE(w.ListView1->model()->rowCount(), 0);
+        w.PushButton1->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage without = w.ListView1->grab().toImage();
+        QTest::keyClick(w.PushButton1, Qt::Key_Tab);
+        QVERIFY(w.ListView1->hasFocus());
+        const QImage with = w.ListView1->grab().toImage();
+        QVERIFY(without != with);
+        // The ring is drawn in the highlight colour inside the list's edge.
+        const QColor ring = w.ListView1->palette().color(QPalette::Active, QPalette::Highlight);
+        const QPoint edge = w.ListView1->viewport()->mapTo(
+            w.ListView1, QPoint(1, w.ListView1->viewport()->height() / 2));
+        const qreal dpr = with.devicePixelRatio();
+        QCOMPARE(with.pixelColor((edge * dpr)).rgb(), ring.rgb());
+    }
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "tst_windowlayout.moc"
