@@ -118,8 +118,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The list's context-menu actions that reach beyond the list.
+    void RemoveNonJpegFiles();
+    void PreviewSlideshow(int startRow);
+
+    // Settings key of "Show Thumbnails".
+    static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
+
 private:
     void buildControls();
+    void connectListExtras();
+    void restoreListLook();
     void place(QWidget* w, int left, int top, int width, int height);
     // Selects or clears an option as start-up does: clearing it selects nothing else.
     static void setOption(QRadioButton* option, bool selected);

@@ -2,6 +2,8 @@
 #include "FileListModel.h"
 #include "FolderAdd.h"
 #include "ListEditing.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailDelegate.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
 
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QUrl>
 #include <cmath>
 
@@ -45,6 +48,17 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     viewport()->setCursor(Qt::ArrowCursor);
     // Every move over the list counts, with or without a button (the pointer rule).
     viewport()->setMouseTracking(true);
+
+    // Rows are drawn by a delegate that adds thumbnails when asked and is otherwise plain.
+    thumbnails_ = new ThumbnailCache(this);
+    delegate_ = new ThumbnailDelegate(thumbnails_, this);
+    setItemDelegate(delegate_);
+    thumbnailTimer_.setSingleShot(true);
+    thumbnailTimer_.setInterval(30);
+    connect(&thumbnailTimer_, &QTimer::timeout, this, &FileListView::wantVisibleThumbnails);
+    connect(thumbnails_, &ThumbnailCache::ready, viewport(), qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &FileListView::scheduleThumbnails);
 }
 
 FileListModel* FileListView::fileList() const {
@@ -222,6 +236,19 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         ListView1_KeyDown(event->key());
+        event->accept();
+        return;
+    }
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier) {
+        requestPreview(SelectedRow());
         event->accept();
         return;
     }

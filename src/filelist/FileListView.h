@@ -8,14 +8,19 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QStringList>
+#include <QTimer>
 #include <QTreeView>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QMimeData;
 
 namespace vm {
 
 class FileListModel;
+class ThumbnailCache;
+class ThumbnailDelegate;
 
 class FileListView : public QTreeView {
     Q_OBJECT
@@ -56,12 +61,39 @@ public:
     std::optional<int> DraggedRow() const;
     bool ButtonIsDown() const { return buttonIsDown_; }
 
+    // Thumbnails before the paths (off: the list looks as it always did).
+    void setThumbnailsShown(bool shown);
+    bool thumbnailsShown() const;
+    ThumbnailCache* thumbnails() const { return thumbnails_; }
+    // Asks for the pictures of the rows in view and a page either side, now.
+    void wantVisibleThumbnails();
+
+    // The list's context menu, for a row (the one under the pointer or the selected one) or
+    // for none. Items that change rows do nothing while the window is busy.
+    std::unique_ptr<QMenu> contextMenuFor(std::optional<int> row);
+    enum class RowOrderKind { Name, DateTaken, Reverse };
+    // Puts the rows in that order, unless busy.
+    void sortRows(RowOrderKind kind);
+    // Shell opens of a row's folder and of its image.
+    void openContainingFolder(int row);
+    void openImage(int row);
+    // Asks the window to drop the rows that are not JPEG images, unless busy.
+    void requestRemoveNonJpeg();
+    // Asks the window for the slideshow preview, starting at the row (or the first).
+    void requestPreview(std::optional<int> row);
+
     // Screen heights above and below which a row drag scrolls the list.
     static constexpr int ScrollUpAbove = 305;
     static constexpr int ScrollDownFrom = 365;
 
+signals:
+    void thumbnailsShownChanged(bool shown);
+    void removeNonJpegRequested();
+    void previewRequested(int row);
+
 protected:
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,6 +113,11 @@ private:
     QPersistentModelIndex draggedRow_;
     QPersistentModelIndex rowUnderPointer_;
     bool buttonIsDown_ = false;
+
+    void scheduleThumbnails();
+    ThumbnailCache* thumbnails_ = nullptr;
+    ThumbnailDelegate* delegate_ = nullptr;
+    QTimer thumbnailTimer_;
 };
 
 } // namespace vm
