@@ -3,7 +3,6 @@
 #include "DateTaken.h"
 #include "fs/Paths.h"
 
-#include <QCollator>
 #include <QThread>
 #include <algorithm>
 #include <numeric>
@@ -46,22 +45,55 @@ void ForEachIndex(int n, const std::function<void(int)>& work) {
 
 } // namespace
 
+// Compares as people read names: runs of digits by their value, other text without regard
+// to case; the same in every locale.
+int NaturalCompare(const QString& a, const QString& b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit())
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit())
+                ++ej;
+            // Leading zeros do not count; then the longer run is the larger number.
+            qsizetype si = i, sj = j;
+            while (si + 1 < ei && a[si] == QLatin1Char('0'))
+                ++si;
+            while (sj + 1 < ej && b[sj] == QLatin1Char('0'))
+                ++sj;
+            if (ei - si != ej - sj)
+                return ei - si < ej - sj ? -1 : 1;
+            if (const int c =
+                    QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)))
+                return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const QChar ca = a[i].toCaseFolded(), cb = b[j].toCaseFolded();
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return 0;
+}
+
 RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QString&)>& exists) {
     const int n = int(rows.size());
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct Key {
         bool gone;
-        QCollatorSortKey name;
-        QCollatorSortKey folder;
+        QString name;
+        QString folder;
     };
     std::vector<Key> keys;
-    keys.reserve(size_t(n));
+    keys.reserve(static_cast<size_t>(n));
     for (const QString& row : rows) {
         const QString name = GetFileName(row, QLatin1Char('/'));
-        const QString folder = row.left(row.size() - name.size());
-        keys.push_back({!exists(row), collator.sortKey(name), collator.sortKey(folder)});
+        keys.push_back({!exists(row), name, row.left(row.size() - name.size())});
     }
     RowOrder order = Identity(n);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -71,9 +103,9 @@ RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QSt
             return kb.gone;
         if (ka.gone)
             return false;
-        if (const int c = ka.name.compare(kb.name))
+        if (const int c = NaturalCompare(ka.name, kb.name))
             return c < 0;
-        return ka.folder.compare(kb.folder) < 0;
+        return NaturalCompare(ka.folder, kb.folder) < 0;
     });
     return order;
 }

@@ -16,6 +16,9 @@ namespace vm {
 // The new order as old row positions (0-based): entry i is the row that moves to place i.
 using RowOrder = std::vector<int>;
 
+// Compares names as people read them: numbers by value, case ignored; -1, 0 or 1.
+int NaturalCompare(const QString& a, const QString& b);
+
 // By file name as people read it (case ignored, numbers by value), then by folder.
 RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QString&)>& exists);
 RowOrder OrderByName(const QStringList& rows);

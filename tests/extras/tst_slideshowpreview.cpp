@@ -37,7 +37,10 @@ private slots:
         QCOMPARE(StageSize({dir_.filePath("notes.txt")}), QSize());
         // A stage of 400x300 in an 800x400 window: 533x400, centred.
         const QRect area(0, 0, 800, 400);
-        QCOMPARE(StageRect(QSize(400, 300), area).toRect(), QRect(133, 0, 533, 400));
+        const QRectF stage = StageRect(QSize(400, 300), area);
+        QCOMPARE(stage.x(), 400.0 / 3);
+        QCOMPARE(stage.width(), 1600.0 / 3);
+        QCOMPARE(stage.height(), 400.0);
         // A small image keeps its size on the stage; a large one is fitted to it.
         QCOMPARE(ImageRect(QSize(50, 50), QSize(400, 300), area).size().toSize(), QSize(67, 67));
         QCOMPARE(ImageRect(QSize(800, 300), QSize(400, 300), area).size().toSize(),

@@ -137,6 +137,29 @@ private slots:
         }
     }
 
+    void naturalCompare_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("numbers by value") << "IMG_9.jpg"
+                                          << "IMG_10.jpg" << -1;
+        QTest::newRow("leading zeros") << "IMG_0010.jpg"
+                                       << "IMG_9.jpg" << 1;
+        QTest::newRow("case ignored") << "img_2.JPG"
+                                      << "IMG_2.jpg" << 0;
+        QTest::newRow("prefix first") << "IMG"
+                                      << "IMG_1" << -1;
+        QTest::newRow("non-Latin") << "Ärger 2.jpg"
+                                   << "ärger 10.jpg" << -1;
+    }
+    void naturalCompare() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QCOMPARE(NaturalCompare(a, b), expected);
+        QCOMPARE(NaturalCompare(b, a), -expected);
+    }
+
     void orderByName() {
         const QStringList rows = {"/c/IMG_10.JPG", "/b/img_9.jpg", "/gone/a.jpg", "/a/IMG_10.JPG",
                                   "/a/Img_2.jpg"};
