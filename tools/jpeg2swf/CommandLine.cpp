@@ -93,6 +93,14 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.verbose = true;
             continue;
         }
+        if (a == "--skip-bad") {
+            o.skipBad = true;
+            continue;
+        }
+        if (a == "--check") {
+            o.check = true;
+            continue;
+        }
         if (a == "--no-loop") {
             o.loop = false;
             continue;
@@ -156,6 +164,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.inputs.empty()) {
         fail("no input file given");
+    } else if (o.check) {
+        if (haveOutput) {
+            fail("--check writes nothing; it takes no -o");
+        }
     } else if (!haveOutput) {
         fail("no output file given (-o OUT)");
     } else if (!o.rate && o.inputs.size() > 1) {
@@ -167,6 +179,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 std::string UsageText() {
     return "Usage: jpeg2swf -r RATE IN.jpg... -o OUT.swf   many images, one movie\n"
            "       jpeg2swf IN.jpg -o OUT.swf              one image, a one-frame movie\n"
+           "       jpeg2swf --check IN.jpg...              check images, write nothing\n"
            "\n"
            "Turns JPEG images into a Flash movie (SWF). Each image is shown in turn for 1/RATE\n"
            "seconds; RATE is images per second, a decimal number with a '.' point (0.5 shows\n"
@@ -182,12 +195,27 @@ std::string UsageText() {
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"
            "  --no-loop   stop at the last image instead of starting over\n"
+           "  --skip-bad  leave out inputs that fail the check (each named on standard\n"
+           "              error) and write the movie from the rest\n"
+           "  --check     check each input as a conversion does; print a line for each\n"
+           "              one that fails, nothing for those that pass\n"
            "  -v          one line per image on standard error\n"
            "  -h, --help  this text\n"
            "  --version   the version\n"
            "\n"
-           "Exit status: 0 when the movie was written, 1 when an input or the output failed,\n"
-           "2 for a wrong command line.\n";
+           "A problem with an input is one line on standard error,\n"
+           "  jpeg2swf: [i/n] PATH: REASON\n"
+           "i being the input's place among the n inputs; control characters in PATH and\n"
+           "REASON are written as \\n, \\t, \\xNN, and a backslash as \\\\.\n"
+           "\n"
+           "The output is written to an unnamed file in the output's folder and takes its\n"
+           "name only when complete. A symbolic link at OUT is not followed: the movie\n"
+           "replaces the link itself.\n"
+           "\n"
+           "Exit status: 0 when the movie was written (with --check: every input passed),\n"
+           "1 when an input or the output failed (--check: an input failed), 2 for a wrong\n"
+           "command line, 3 with --skip-bad when the movie was written and some inputs were\n"
+           "left out.\n";
 }
 
 std::string VersionText() {

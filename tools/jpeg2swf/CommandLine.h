@@ -2,6 +2,7 @@
 // The converter's command line:
 //   jpeg2swf -r RATE IN... -o OUT    many images to one movie, RATE images per second
 //   jpeg2swf IN -o OUT               one image to a one-frame movie
+//   jpeg2swf --check IN...           checks the inputs, writes nothing
 // Options may stand anywhere; "--" ends them.
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct Options {
     int quality = 95;
     bool loop = true;
     bool verbose = false;
+    bool skipBad = false; // leave out inputs that fail, write the movie from the rest
+    bool check = false;   // only check the inputs
     bool help = false;
     bool version = false;
 };

@@ -3,10 +3,12 @@
 #include "Failure.h"
 #include "FrameTiming.h"
 #include "ImagePrep.h"
+#include "Messages.h"
 #include "OutputFile.h"
 #include "SwfWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,24 +25,57 @@ namespace {
 constexpr int kZlibLevel = 1;
 
 struct Entry {
+    size_t index = 0; // place among the listed inputs
     std::string path;
     Size size; // shown size
     JpegInfo info;
+    bool scaled = false;
+};
+
+// What stopped a write: one input (which --skip-bad may leave out), or the output.
+struct Problem {
+    bool input = false;
+    size_t entry = 0; // into the entries being written, when `input`
+    std::string reason;
+    bool Empty() const { return reason.empty(); }
 };
 
 std::string SizeText(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
+const char* FitText(const Options& o) {
+    return o.stageWidth || o.stageHeight ? "the stage" : "a player shows";
+}
+
+void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedImage& image,
+               size_t count) {
+    if (!o.verbose) {
+        return;
+    }
+    if (image.scaled) {
+        ReportInput(err, e.index, count, e.path,
+                    "note: " + SizeText(image.sourceSize) + " is larger than " + FitText(o) +
+                        "; scaled down to " + SizeText(image.size));
+    }
+    ReportInput(err, e.index, count, e.path, image.description);
+}
+
+std::string Reason(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        return "not enough memory";
+    }
+    return e.what();
+}
+
 class Pipeline {
 public:
-    Pipeline(const Options& o, std::vector<Entry>& entries, SwfWriter& writer,
+    Pipeline(const Options& o, const std::vector<Entry>& entries, SwfWriter& writer,
              uint32_t framesPerImage, std::FILE* err)
         : options_(o), entries_(entries), writer_(writer), framesPerImage_(framesPerImage),
           err_(err) {}
 
-    // Empty on success, else the one-line reason.
-    std::string Run(int threads) {
+    Problem Run(int threads) {
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t) {
             helpers.emplace_back([this] { Work(); });
@@ -49,7 +84,7 @@ public:
         for (auto& h : helpers) {
             h.join();
         }
-        return error_;
+        return problem_;
     }
 
 private:
@@ -58,7 +93,7 @@ private:
         try {
             prep = std::make_unique<ImagePreparer>(options_.quality);
         } catch (const std::exception& e) {
-            Fail(e.what());
+            Fail(Problem{false, 0, Reason(e)});
             return;
         }
         for (;;) {
@@ -72,15 +107,14 @@ private:
             }
             const Entry& e = entries_[i];
             const PreparedImage* image = nullptr;
-            std::string problem;
+            Problem problem;
             try {
                 image = &prep->PrepareFile(e.path, e.size);
-            } catch (const Failure& f) {
-                problem = e.path + ": " + f.what();
-            } catch (const std::bad_alloc&) {
-                problem = e.path + ": not enough memory";
+                if (!(image->size == e.size)) {
+                    throw Failure("JPEG data is corrupt (the image changed while being read)");
+                }
             } catch (const std::exception& ex) {
-                problem = e.path + ": " + ex.what();
+                problem = Problem{true, i, Reason(ex)};
             }
             {
                 // Images are written in order; a failure is reported for the first bad one.
@@ -90,17 +124,17 @@ private:
                     return;
                 }
             }
-            if (problem.empty()) {
+            if (problem.Empty()) {
                 try {
                     Write(i, *image);
                 } catch (const std::exception& ex) {
-                    problem = ex.what();
+                    problem = Problem{false, 0, Reason(ex)};
                 }
             }
             std::lock_guard lk(m_);
-            if (!problem.empty()) {
+            if (!problem.Empty()) {
                 failed_ = true;
-                error_ = problem;
+                problem_ = problem;
             } else {
                 ++turn_;
             }
@@ -115,31 +149,21 @@ private:
         const Entry& e = entries_[i];
         const bool last = i + 1 == entries_.size();
         const bool stop = last && !options_.loop;
-        if (image.scaled) {
-            std::fprintf(err_, "jpeg2swf: %s: note: %s is larger than %s; scaled down to %s\n",
-                         e.path.c_str(), SizeText(image.sourceSize).c_str(),
-                         options_.stageWidth || options_.stageHeight ? "the stage"
-                                                                     : "a player shows",
-                         SizeText(image.size).c_str());
-        }
-        if (options_.verbose) {
-            std::fprintf(err_, "jpeg2swf: [%zu/%zu] %s: %s\n", i + 1, entries_.size(),
-                         e.path.c_str(), image.description.c_str());
-        }
+        NoteImage(options_, err_, e, image, options_.inputs.size());
         writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_, stop);
     }
 
-    void Fail(std::string message) {
+    void Fail(Problem problem) {
         std::lock_guard lk(m_);
         if (!failed_) {
             failed_ = true;
-            error_ = std::move(message);
+            problem_ = std::move(problem);
         }
         cv_.notify_all();
     }
 
     const Options& options_;
-    std::vector<Entry>& entries_;
+    const std::vector<Entry>& entries_;
     SwfWriter& writer_;
     uint32_t framesPerImage_;
     std::FILE* err_;
@@ -147,17 +171,20 @@ private:
     std::condition_variable cv_;
     size_t next_ = 0, turn_ = 0;
     bool failed_ = false;
-    std::string error_;
+    Problem problem_;
 };
 
-std::string ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
-                       OutputFile& out, std::FILE* err) {
+Problem ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
+                   OutputFile& out, std::FILE* err) {
     ImagePreparer prep(options.quality);
     const PreparedImage* image = nullptr;
     try {
         image = &prep.PrepareFile(e.path, e.size, true);
-    } catch (const Failure& f) {
-        return e.path + ": " + f.what();
+        if (!(image->size == e.size)) {
+            throw Failure("JPEG data is corrupt (the image changed while being read)");
+        }
+    } catch (const std::exception& f) {
+        return Problem{true, 0, Reason(f)};
     }
     std::string damage;
     std::thread check;
@@ -166,100 +193,42 @@ std::string ConvertOne(const Options& options, const Entry& e, uint32_t frames, 
             try {
                 prep.CheckPending();
             } catch (const std::exception& f) {
-                damage = e.path + ": " + f.what();
+                damage = Reason(f);
             }
         });
     }
     std::string problem;
     try {
-        if (image->scaled) {
-            std::fprintf(err, "jpeg2swf: %s: note: %s is larger than %s; scaled down to %s\n",
-                         e.path.c_str(), SizeText(image->sourceSize).c_str(),
-                         options.stageWidth || options.stageHeight ? "the stage" : "a player shows",
-                         SizeText(image->size).c_str());
-        }
-        if (options.verbose) {
-            std::fprintf(err, "jpeg2swf: [1/1] %s: %s\n", e.path.c_str(),
-                         image->description.c_str());
-        }
+        NoteImage(options, err, e, *image, options.inputs.size());
         writer.AddImage(image->jpeg, image->size.width, image->size.height, frames, !options.loop);
         writer.End();
         out.Sync();
     } catch (const std::exception& f) {
-        problem = f.what();
+        problem = Reason(f);
     }
     if (check.joinable()) {
         check.join();
     }
-    return !damage.empty() ? damage : problem;
+    if (!damage.empty()) {
+        return Problem{true, 0, damage};
+    }
+    return Problem{false, 0, problem};
 }
 
-} // namespace
-
-int Convert(const Options& options, std::FILE* err) {
-    auto fail = [&](const std::string& message) {
-        std::fprintf(err, "jpeg2swf: %s\n", message.c_str());
-        return 1;
-    };
-    const uint32_t count = static_cast<uint32_t>(options.inputs.size());
-    FrameTiming timing = SingleFrameTiming();
-    if (options.rate) {
-        TimingResult t = ComputeFrameTiming(*options.rate, count);
-        if (!t.timing) {
-            return fail(t.error);
-        }
-        timing = *t.timing;
-    } else if (count != 1) {
-        return fail("several input files need a rate (-r RATE)");
-    }
-
-    // Every header first: a bad file fails before anything is written, and the stage is known.
-    Limits limits;
-    if (options.stageWidth) {
-        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
-    }
-    if (options.stageHeight) {
-        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
-    }
-    // The movie must not replace one of its own pictures (the output, symbolic links followed,
-    // is what gets replaced; a hard link of an input may be replaced, the picture stays).
-    std::string outReal;
-    if (char* real = ::realpath(options.output.c_str(), nullptr)) {
-        outReal = real;
-        std::free(real);
-    }
-    std::vector<Entry> entries(count);
-    std::vector<uint8_t> scratch;
+// Writes the movie of `entries` and gives it its name.
+Problem WriteMovie(const Options& options, const std::vector<Entry>& entries,
+                   const FrameTiming& timing, std::FILE* err) {
     uint32_t stageW = 0, stageH = 0;
-    for (size_t i = 0; i < count; ++i) {
-        Entry& e = entries[i];
-        e.path = options.inputs[i];
-        if (!outReal.empty()) {
-            char* real = ::realpath(e.path.c_str(), nullptr);
-            const bool same = real && outReal == real;
-            std::free(real);
-            if (same) {
-                return fail(options.output +
-                            ": is also an input file; the movie would overwrite it");
-            }
-        }
-        try {
-            e.info = ReadJpegHeader(e.path, scratch);
-        } catch (const Failure& f) {
-            return fail(e.path + ": " + f.what());
-        }
-        e.size = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), limits);
+    for (const Entry& e : entries) {
         stageW = std::max(stageW, e.size.width);
         stageH = std::max(stageH, e.size.height);
     }
-    scratch = {};
     if (options.stageWidth) {
         stageW = options.stageWidth;
     }
     if (options.stageHeight) {
         stageH = options.stageHeight;
     }
-
     try {
         OutputFile out(options.output);
         FdSink file(out.Fd(), options.output);
@@ -278,33 +247,216 @@ int Convert(const Options& options, std::FILE* err) {
         writer.Begin(movie);
 
         const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        if (count == 1 && cores > 1) {
+        if (entries.size() == 1 && cores > 1) {
             // One image: when it passes through unchanged, its check runs while it is written
             // and synced; the file takes its name only after both.
-            const std::string problem =
+            const Problem problem =
                 ConvertOne(options, entries[0], timing.framesPerImage, writer, out, err);
-            if (!problem.empty()) {
-                return fail(problem);
+            if (!problem.Empty()) {
+                return problem;
             }
         } else {
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
-            const std::string problem = pipeline.Run(count > 1 && cores > 1 ? 2 : 1);
-            if (!problem.empty()) {
-                return fail(problem);
+            const Problem problem = pipeline.Run(entries.size() > 1 && cores > 1 ? 2 : 1);
+            if (!problem.Empty()) {
+                return problem;
             }
             writer.End();
         }
         out.Commit();
-    } catch (const Failure& f) {
-        return fail(f.what());
     } catch (const std::bad_alloc&) {
-        return fail("not enough memory");
+        return Problem{false, 0, "not enough memory"};
+    } catch (const std::exception& f) {
+        return Problem{false, 0, f.what()};
+    }
+    return {};
+}
+
+// --check: every input as a conversion checks it, two at a time; lines in input order.
+int CheckInputs(const Options& options, std::FILE* err) {
+    const size_t count = options.inputs.size();
+    std::vector<std::string> reasons(count);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        std::unique_ptr<ImagePreparer> prep;
+        for (;;) {
+            const size_t i = next++;
+            if (i >= count) {
+                return;
+            }
+            try {
+                if (!prep) {
+                    prep = std::make_unique<ImagePreparer>(options.quality);
+                }
+                prep->CheckFile(options.inputs[i]);
+            } catch (const std::exception& e) {
+                reasons[i] = Reason(e);
+                if (reasons[i].empty()) {
+                    reasons[i] = "cannot be checked";
+                }
+            }
+        }
+    };
+    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+    std::thread helper;
+    if (count > 1 && cores > 1) {
+        helper = std::thread(work);
+    }
+    work();
+    if (helper.joinable()) {
+        helper.join();
+    }
+    int status = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!reasons[i].empty()) {
+            ReportInput(err, i, count, options.inputs[i], reasons[i]);
+            status = 1;
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,
+                                     int quality) {
+    const InspectResult head = InspectJpegHeader(jpeg);
+    if (head.status != InspectStatus::Ok) {
+        throw Failure(head.status == InspectStatus::NeedMoreData ? "JPEG data is truncated"
+                                                                 : head.message);
+    }
+    const Size size = FitSize(head.info.ShownWidth(), head.info.ShownHeight(), limits);
+    ImagePreparer prep(quality);
+    const PreparedImage& image = prep.Prepare(jpeg, size);
+    if (!(image.size == size)) {
+        throw Failure("JPEG data is corrupt (the image changed while being read)");
+    }
+    MemorySink sink;
+    SwfWriter writer(sink);
+    const FrameTiming timing = SingleFrameTiming();
+    MovieSettings movie;
+    movie.stageWidth = size.width;
+    movie.stageHeight = size.height;
+    movie.rate88 = timing.rate88;
+    movie.frameCount = timing.frameCount;
+    writer.Begin(movie);
+    writer.AddImage(image.jpeg, size.width, size.height, timing.framesPerImage, false);
+    writer.End();
+    return sink.Bytes();
+}
+
+int Convert(const Options& options, std::FILE* err) {
+    if (options.check) {
+        return CheckInputs(options, err);
+    }
+    auto fail = [&](const std::string& message) {
+        Report(err, message);
+        return 1;
+    };
+    const size_t count = options.inputs.size();
+    if (!options.rate && count != 1) {
+        return fail("several input files need a rate (-r RATE)");
+    }
+    if (options.rate) {
+        // The rate must suit the movie as listed, whatever is left out later.
+        TimingResult t = ComputeFrameTiming(*options.rate, static_cast<uint32_t>(count));
+        if (!t.timing) {
+            return fail(t.error);
+        }
+    }
+
+    // Every header first: a bad file fails (or, with --skip-bad, is left out) before anything is
+    // written, and the stage is known.
+    Limits limits;
+    if (options.stageWidth) {
+        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
+    }
+    if (options.stageHeight) {
+        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
+    }
+    // The movie must not replace one of its own pictures (a hard link of an input may be
+    // replaced, the picture stays).
+    std::string outReal;
+    if (char* real = ::realpath(options.output.c_str(), nullptr)) {
+        outReal = real;
+        std::free(real);
+    }
+    std::vector<Entry> entries;
+    entries.reserve(count);
+    std::vector<uint8_t> scratch;
+    size_t leftOut = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Entry e;
+        e.index = i;
+        e.path = options.inputs[i];
+        if (!outReal.empty()) {
+            char* real = ::realpath(e.path.c_str(), nullptr);
+            const bool same = real && outReal == real;
+            std::free(real);
+            if (same) {
+                return fail(options.output +
+                            ": is also an input file; the movie would overwrite it");
+            }
+        }
+        try {
+            e.info = ReadJpegHeader(e.path, scratch);
+        } catch (const std::exception& f) {
+            ReportInput(err, i, count, e.path, Reason(f));
+            if (!options.skipBad) {
+                return 1;
+            }
+            ++leftOut;
+            continue;
+        }
+        e.size = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), limits);
+        e.scaled = !(e.size == Size{e.info.ShownWidth(), e.info.ShownHeight()});
+        entries.push_back(std::move(e));
+    }
+    scratch = {};
+
+    // An image found damaged while the movie is written is, with --skip-bad, left out and the
+    // movie written again from the rest.
+    FrameTiming timing;
+    for (;;) {
+        if (entries.empty()) {
+            return 1; // each input has had its line
+        }
+        timing = SingleFrameTiming();
+        if (options.rate) {
+            TimingResult t = ComputeFrameTiming(*options.rate, uint32_t(entries.size()));
+            if (!t.timing) {
+                return fail(t.error);
+            }
+            timing = *t.timing;
+        }
+        const Problem problem = WriteMovie(options, entries, timing, err);
+        if (problem.Empty()) {
+            break;
+        }
+        if (!problem.input) {
+            return fail(problem.reason);
+        }
+        const Entry& bad = entries[problem.entry];
+        ReportInput(err, bad.index, count, bad.path, problem.reason);
+        if (!options.skipBad) {
+            return 1;
+        }
+        ++leftOut;
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(problem.entry));
+    }
+    const size_t scaled =
+        std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.scaled; });
+    if (scaled > 0 && !options.verbose) {
+        Report(err, "note: " + std::to_string(scaled) + " of " + std::to_string(entries.size()) +
+                        " image(s) larger than " + FitText(options) + " scaled down to fit");
     }
     if (options.verbose) {
-        std::fprintf(err, "jpeg2swf: wrote %s: %u image(s), %u frame(s) at %.4f fps\n",
-                     options.output.c_str(), count, timing.frameCount, timing.rate88 / 256.0);
+        char line[160];
+        std::snprintf(line, sizeof line, ": %zu image(s), %u frame(s) at %.4f fps", entries.size(),
+                      timing.frameCount, timing.rate88 / 256.0);
+        Report(err, "wrote " + options.output + line);
     }
-    return 0;
+    return leftOut > 0 ? 3 : 0;
 }
 
 } // namespace j2s

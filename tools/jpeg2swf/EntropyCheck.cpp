@@ -14,53 +14,12 @@ namespace {
 
 constexpr int kMaxScans = 500;
 
-// Stray bytes a writer may leave at the end of a scan without harm.
-constexpr long kMaxStrayBytes = 8;
-
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool damaged;
-    bool inScans; // the header has been read
-    const uint8_t* data;
 };
-
-// Stray bytes before a marker: in the header (cameras write these), a few, or padding after a
-// scan leave the picture whole. Many bytes left over after a scan mean the entropy decoder
-// finished early: the data is damaged.
-bool HarmlessStrayBytes(j_decompress_ptr cinfo, const ErrorManager& err) {
-    const long count = cinfo->err->msg_parm.i[0];
-    if (!err.inScans || count <= kMaxStrayBytes) {
-        return true;
-    }
-    // The source stands just past the marker; the stray bytes end right before its 0xFF.
-    const uint8_t* marker = cinfo->src->next_input_byte - 2;
-    if (marker - err.data < count) {
-        return false;
-    }
-    const uint8_t* first = marker - count;
-    for (const uint8_t* p = first; p < marker; ++p) {
-        if (*p != *first || (*first != 0x00 && *first != 0xFF)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool HarmlessWarning(j_decompress_ptr cinfo, const ErrorManager& err) {
-    switch (cinfo->err->msg_code) {
-    case JWRN_EXTRANEOUS_DATA:
-        return HarmlessStrayBytes(cinfo, err);
-    case JWRN_JFIF_MAJOR:
-    case JWRN_ADOBE_XFORM:
-    case JWRN_BOGUS_ICC:
-    case JWRN_NOT_SEQUENTIAL:
-        return true;
-    default:
-        return false;
-    }
-}
 
 [[noreturn]] void OnError(j_common_ptr cinfo) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -70,8 +29,8 @@ bool HarmlessWarning(j_decompress_ptr cinfo, const ErrorManager& err) {
 
 void OnMessage(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    if (level < 0 && !HarmlessWarning(reinterpret_cast<j_decompress_ptr>(cinfo), *err)) {
-        // The picture is not whole: stop right here.
+    if (level < 0) {
+        // Any warning: some decoder may not show the picture whole. Stop right here.
         (*cinfo->err->format_message)(cinfo, err->message);
         err->damaged = true;
         std::longjmp(err->jump, 1);
@@ -122,11 +81,8 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
         jpeg_abort_decompress(cinfo);
         return false;
     }
-    err->data = data;
-    err->inScans = false;
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    err->inScans = true;
     cinfo->scale_num = 1;
     cinfo->scale_denom = 8;
     cinfo->dct_method = JDCT_IFAST;

@@ -1,7 +1,7 @@
 #pragma once
 // Decodes a JPEG once, cheaply (1/8 scale, no colour conversion), to prove its entropy-coded data
-// is whole. Damage that libjpeg only reports as a warning counts as damage here, except the
-// warnings that leave the picture intact (stray bytes before a marker and the like).
+// is whole. Any warning of libjpeg (stray bytes before a marker, a restart marker out of
+// sequence, a bad Huffman code, ...) counts as damage here: another decoder may not cope.
 
 #include <cstdint>
 #include <memory>

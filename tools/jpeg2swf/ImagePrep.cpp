@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "Pixels.h"
+#include "ScanCheck.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -34,7 +35,9 @@ std::string OpenError(int err) {
 
 class Fd {
 public:
-    explicit Fd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    // Never blocks: a FIFO or a device is opened without waiting, then refused by CheckedSize().
+    explicit Fd(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
         if (fd_ < 0) {
             throw Failure(OpenError(errno));
         }
@@ -237,11 +240,43 @@ const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size sh
     return Prepare({file_.data(), size}, shown, deferCheck);
 }
 
+void ImagePreparer::CheckFile(const std::string& path) {
+    Fd fd(path);
+    const size_t size = fd.CheckedSize();
+    if (file_.size() < size) {
+        file_.clear();
+        file_.shrink_to_fit();
+        file_.resize(size);
+    }
+    if (fd.ReadAt(file_.data(), size, 0) != size) {
+        throw Failure("file changed while being read");
+    }
+    const InspectResult r = InspectJpeg({file_.data(), size});
+    if (r.status != InspectStatus::Ok) {
+        ThrowInspect(r);
+    }
+    const std::string damage = CheckImage({file_.data(), r.info.end}, r.info);
+    if (!damage.empty()) {
+        throw Failure(damage);
+    }
+}
+
+std::string ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info) {
+    if (!info.Arithmetic() && !info.Progressive()) {
+        std::string damage = CheckSequentialScans(jpeg);
+        if (!damage.empty()) {
+            return damage;
+        }
+    }
+    return checker_.Check(jpeg);
+}
+
 void ImagePreparer::CheckPending() {
     if (!result_.checkPending) {
         return;
     }
-    const std::string damage = checker_.Check(result_.jpeg);
+    // The input as read is checked, exactly as --check does.
+    const std::string damage = CheckImage(pendingJpeg_, pendingInfo_);
     if (!damage.empty()) {
         throw Failure(damage);
     }
@@ -257,6 +292,11 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     const JpegInfo& info = r.info;
     const std::span<const uint8_t> jpeg = data.first(info.end);
 
+    // The size was planned from the header; it can only shrink the upright image.
+    if (shown.width == 0 || shown.height == 0 || shown.width > info.ShownWidth() ||
+        shown.height > info.ShownHeight()) {
+        throw Failure("the file changed while being read");
+    }
     result_ = PreparedImage{};
     result_.size = shown;
     result_.sourceSize = {info.ShownWidth(), info.ShownHeight()};
@@ -273,8 +313,10 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     bool reencode = needPixels;
     if (!needPixels && !needTransform) {
         // Every image is decoded once before the movie is complete.
-        result_.jpeg = jpeg;
+        result_.jpeg = WithoutMetadata(jpeg, stripped_);
         result_.checkPending = true;
+        pendingInfo_ = info;
+        pendingJpeg_ = jpeg;
         if (!deferCheck) {
             CheckPending();
         }
@@ -283,7 +325,7 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
         return result_;
     }
     // Every image is decoded once before anything of it is written.
-    const std::string damage = checker_.Check(jpeg);
+    const std::string damage = CheckImage(jpeg, info);
     if (!damage.empty()) {
         throw Failure(damage);
     }
@@ -313,9 +355,10 @@ void ImagePreparer::Transform(std::span<const uint8_t> jpeg, const JpegInfo& inf
     tjtransform xform{};
     xform.op = OrientationOp(info.orientation);
     if (xform.op != TJXOP_NONE) {
-        // Drop the metadata too, so no reader turns the picture a second time.
-        xform.options = TJXOPT_PERFECT | TJXOPT_COPYNONE;
+        xform.options = TJXOPT_PERFECT;
     }
+    // No metadata goes into the movie (nor could a reader turn the picture a second time).
+    xform.options |= TJXOPT_COPYNONE;
     tjFree(tjOutput_);
     tjOutput_ = nullptr;
     tjOutputSize_ = 0;

@@ -60,10 +60,15 @@ public:
     // Same for bytes already in memory (they must outlive the result).
     const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown,
                                  bool deferCheck = false);
+    // The check a conversion makes of the file, without preparing anything. Throws
+    // Failure(reason).
+    void CheckFile(const std::string& path);
     // Throws Failure(reason) when the deferred decode finds damage.
     void CheckPending();
 
 private:
+    // The strict check of whole JPEG data: empty when it passes, else the reason.
+    std::string CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info);
     void Transform(std::span<const uint8_t> jpeg, const JpegInfo& info, bool& notPerfect);
     void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown);
 
@@ -73,9 +78,12 @@ private:
     void* transformer_ = nullptr;
     EntropyChecker checker_;
     std::vector<uint8_t> file_;
+    std::vector<uint8_t> stripped_; // a passed-through image without its metadata
     unsigned char* tjOutput_ = nullptr;
     unsigned long tjOutputSize_ = 0;
     PreparedImage result_;
+    JpegInfo pendingInfo_;
+    std::span<const uint8_t> pendingJpeg_;
 };
 
 } // namespace j2s

@@ -82,6 +82,12 @@ InspectResult ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo&
             info.vSampling[c] > 4 || p[2] > 3) {
             return Fail(InspectStatus::Corrupt, "bad frame header");
         }
+        info.quantTable[c] = p[2];
+        for (int other = 0; other < c; ++other) {
+            if (info.componentIds[other] == p[0]) {
+                return Fail(InspectStatus::Corrupt, "bad frame header");
+            }
+        }
     }
     if (info.width == 0 || info.height == 0) {
         return Fail(InspectStatus::Corrupt, "image size is zero (" + std::to_string(info.width) +
@@ -130,6 +136,146 @@ size_t SkipEntropyData(const uint8_t* d, size_t size, size_t pos) {
     return size;
 }
 
+// What the tables and scans so far define; a scan may only use what stands before it.
+struct Tables {
+    bool quant[4] = {};
+    bool dc[4] = {}, ac[4] = {};
+    bool scanned[4] = {}; // components coded by a sequential scan
+};
+
+InspectResult Corrupt(const std::string& what) {
+    return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (" + what + ")");
+}
+
+// Quantisation tables: 64 values of 1..255 each (8-bit images; a 16-bit table is refused when a
+// value does not fit in 8 bits, as players expect 8-bit tables).
+InspectResult ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
+    size_t at = 0;
+    if (len == 0) {
+        return Corrupt("empty quantisation table segment");
+    }
+    while (at < len) {
+        const int precision = seg[at] >> 4, id = seg[at] & 15;
+        if (precision > 1 || id > 3) {
+            return Corrupt("bad quantisation table");
+        }
+        const size_t bytes = precision ? 128 : 64;
+        if (len - at - 1 < bytes) {
+            return Corrupt("bad quantisation table length");
+        }
+        for (size_t k = 0; k < 64; ++k) {
+            const uint8_t* v = seg + at + 1 + (precision ? 2 * k : k);
+            const unsigned value = precision ? Be16(v) : *v;
+            if (value == 0 || value > 255) {
+                return Corrupt("quantisation value " + std::to_string(value));
+            }
+        }
+        t.quant[id] = true;
+        at += 1 + bytes;
+    }
+    return {};
+}
+
+// Huffman tables: a prefix code that is complete enough to decode (not over-subscribed, no
+// all-ones code), with symbols an 8-bit image can use.
+InspectResult ParseDht(const uint8_t* seg, size_t len, Tables& t) {
+    size_t at = 0;
+    if (len == 0) {
+        return Corrupt("empty Huffman table segment");
+    }
+    while (at < len) {
+        if (len - at < 17) {
+            return Corrupt("bad Huffman table length");
+        }
+        const int cls = seg[at] >> 4, id = seg[at] & 15;
+        if (cls > 1 || id > 3) {
+            return Corrupt("bad Huffman table");
+        }
+        const uint8_t* counts = seg + at + 1;
+        size_t total = 0;
+        uint32_t code = 0;
+        for (int l = 1; l <= 16; ++l) {
+            total += counts[l - 1];
+            code += counts[l - 1];
+            if (code >= (uint32_t{1} << l)) {
+                return Corrupt("Huffman table is over-subscribed");
+            }
+            code <<= 1;
+        }
+        if (total == 0 || total > 256 || len - at - 17 < total) {
+            return Corrupt("bad Huffman table length");
+        }
+        const uint8_t* symbols = counts + 16;
+        for (size_t k = 0; k < total; ++k) {
+            const uint8_t sym = symbols[k];
+            if (cls == 0 ? sym > 11 : (sym & 15) > 10) {
+                return Corrupt("bad Huffman table symbol");
+            }
+        }
+        (cls == 0 ? t.dc : t.ac)[id] = true;
+        at += 17 + total;
+    }
+    return {};
+}
+
+// A scan header: its components belong to the frame, in frame order, each once, with tables
+// defined before it; a sequential scan codes the whole block.
+InspectResult ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t,
+                       bool arithmetic) {
+    if (len < 1) {
+        return Corrupt("bad scan header");
+    }
+    const int n = seg[0];
+    if (n < 1 || n > 4 || len != 4 + 2 * static_cast<size_t>(n)) {
+        return Corrupt("bad scan header");
+    }
+    const uint8_t ss = seg[1 + 2 * n], se = seg[2 + 2 * n], ah = seg[3 + 2 * n] >> 4,
+                  al = seg[3 + 2 * n] & 15;
+    const bool progressive = info.Progressive();
+    if (!progressive) {
+        if (ss != 0 || se != 63 || ah != 0 || al != 0) {
+            return Corrupt("bad scan header");
+        }
+    } else if (se > 63 || ss > se || (ss == 0 && se != 0) || (ss > 0 && n != 1) || ah > 13 ||
+               al > 13) {
+        return Corrupt("bad progressive scan header");
+    }
+    int last = -1;
+    for (int k = 0; k < n; ++k) {
+        const uint8_t id = seg[1 + 2 * k];
+        const int dcTable = seg[2 + 2 * k] >> 4, acTable = seg[2 + 2 * k] & 15;
+        int c = 0;
+        while (c < info.components && info.componentIds[c] != id) {
+            ++c;
+        }
+        if (c == info.components || c <= last) {
+            return Corrupt("bad component in a scan");
+        }
+        last = c;
+        if (!t.quant[info.quantTable[c]]) {
+            return Corrupt("a quantisation table is missing");
+        }
+        if (arithmetic) {
+            continue;
+        }
+        if (dcTable > 3 || acTable > 3 || (info.Baseline() && (dcTable > 1 || acTable > 1))) {
+            return Corrupt("bad table in a scan");
+        }
+        const bool needDc = !progressive || (ss == 0 && ah == 0);
+        const bool needAc = !progressive || ss > 0;
+        if ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable])) {
+            return Corrupt("a Huffman table is missing");
+        }
+        if (!progressive) {
+            if (t.scanned[c]) {
+                return Corrupt("a component is coded twice");
+            }
+            t.scanned[c] = true;
+        }
+    }
+    return {};
+}
+
 InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
     const uint8_t* d = data.data();
     const size_t size = data.size();
@@ -141,10 +287,11 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
     JpegInfo info;
     bool sawSof = false, sawExif = false, sawScan = false;
     size_t pos = 2;
+    Tables tables;
     for (;;) {
-        // Find the next marker; bytes that are not 0xFF here are junk some writers leave.
-        while (pos < size && d[pos] != 0xFF) {
-            ++pos;
+        // The next marker must follow at once (0xFF fill bytes allowed).
+        if (pos < size && d[pos] != 0xFF) {
+            return Corrupt("stray bytes between segments");
         }
         while (pos < size && d[pos] == 0xFF) {
             ++pos;
@@ -157,6 +304,13 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
             if (!sawScan) {
                 return Fail(InspectStatus::Corrupt, "JPEG has no image data");
             }
+            if (!info.Progressive()) {
+                for (int c = 0; c < info.components; ++c) {
+                    if (!tables.scanned[c]) {
+                        return Corrupt("a component has no scan");
+                    }
+                }
+            }
             info.end = pos;
             DecideColour(info);
             return InspectResult{InspectStatus::Ok, {}, info};
@@ -165,7 +319,7 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
             return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (start marker repeated)");
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00) {
-            continue; // markers without a length
+            return Corrupt("marker " + Hex(marker) + " outside a scan");
         }
         if (pos + 2 > size) {
             return Fail(shortStatus, "JPEG data is truncated");
@@ -189,11 +343,20 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
             }
             sawSof = true;
         } else if (marker >= 0xE0 && marker <= 0xEF) {
-            ParseApp(seg, segLen, marker, info, sawExif);
+            // Only the header's blocks describe the image: one after the scans (an EXIF block
+            // some tools append) is not read, so the header alone and the whole stream give
+            // the same size and orientation.
+            if (!sawScan) {
+                ParseApp(seg, segLen, marker, info, sawExif);
+            }
         } else if (marker == 0xDA) {
             if (!sawSof) {
                 return Fail(InspectStatus::Corrupt,
                             "JPEG data is corrupt (scan before frame header)");
+            }
+            const InspectResult sos = ParseSos(seg, segLen, info, tables, info.Arithmetic());
+            if (sos.status != InspectStatus::Ok) {
+                return sos;
             }
             if (!sawScan) {
                 info.headerEnd = pos - 2;
@@ -205,9 +368,19 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
             sawScan = true;
             pos = SkipEntropyData(d, size, pos + len);
             continue;
-        } else if (marker != 0xC4 && marker != 0xDB && marker != 0xDD && marker != 0xCC &&
-                   marker != 0xFE && marker != 0xDC && marker != 0xDE && marker != 0xDF &&
-                   !(marker >= 0xF0 && marker <= 0xFD)) {
+        } else if (marker == 0xDB || marker == 0xC4) {
+            const InspectResult table =
+                marker == 0xDB ? ParseDqt(seg, segLen, tables) : ParseDht(seg, segLen, tables);
+            if (table.status != InspectStatus::Ok) {
+                return table;
+            }
+        } else if (marker == 0xDD) {
+            if (segLen != 2) {
+                return Corrupt("bad restart interval");
+            }
+            info.restartInterval = Be16(seg);
+        } else if (marker != 0xCC && marker != 0xFE && marker != 0xDC && marker != 0xDE &&
+                   marker != 0xDF && !(marker >= 0xF0 && marker <= 0xFD)) {
             return Fail(InspectStatus::Corrupt,
                         "JPEG data is corrupt (unknown marker " + Hex(marker) + ")");
         }
@@ -223,6 +396,58 @@ InspectResult InspectJpegHeader(std::span<const uint8_t> data) {
 
 InspectResult InspectJpeg(std::span<const uint8_t> data) {
     return Inspect(data, false);
+}
+
+std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
+                                         std::vector<uint8_t>& storage) {
+    const uint8_t* d = jpeg.data();
+    const size_t size = jpeg.size();
+    // Byte ranges to leave out, in order.
+    std::vector<std::pair<size_t, size_t>> drop;
+    size_t pos = 2;
+    while (pos + 1 < size) {
+        const size_t start = pos;
+        while (pos < size && d[pos] == 0xFF) {
+            ++pos;
+        }
+        if (pos >= size || pos == start) {
+            return jpeg; // not as inspected: leave it alone
+        }
+        const uint8_t marker = d[pos++];
+        if (marker == 0xD9) {
+            break;
+        }
+        if (pos + 2 > size) {
+            return jpeg;
+        }
+        const size_t len = Be16(d + pos);
+        if (len < 2 || pos + len > size) {
+            return jpeg;
+        }
+        const uint8_t* seg = d + pos + 2;
+        const size_t segLen = len - 2;
+        const bool plainJfif = marker == 0xE0 && segLen == 14 && std::memcmp(seg, "JFIF\0", 5) == 0;
+        const bool adobe = marker == 0xEE && segLen >= 12 && std::memcmp(seg, "Adobe", 5) == 0;
+        if ((marker >= 0xE0 && marker <= 0xEF && !plainJfif && !adobe) || marker == 0xFE) {
+            drop.emplace_back(start, pos + len);
+        }
+        pos += len;
+        if (marker == 0xDA) {
+            pos = SkipEntropyData(d, size, pos);
+        }
+    }
+    if (drop.empty()) {
+        return jpeg;
+    }
+    storage.clear();
+    storage.reserve(size);
+    size_t from = 0;
+    for (const auto& [a, b] : drop) {
+        storage.insert(storage.end(), d + from, d + a);
+        from = b;
+    }
+    storage.insert(storage.end(), d + from, d + size);
+    return {storage.data(), storage.size()};
 }
 
 int ExifOrientation(std::span<const uint8_t> tiff) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace j2s {
 
@@ -18,6 +19,8 @@ struct JpegInfo {
     int components = 0;
     uint8_t componentIds[4] = {};
     uint8_t hSampling[4] = {}, vSampling[4] = {};
+    uint8_t quantTable[4] = {};
+    uint16_t restartInterval = 0; // of the last DRI before the first scan
     JpegColour colour = JpegColour::YCbCr;
     bool hasJfif = false;
     bool hasAdobe = false;
@@ -56,6 +59,14 @@ constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
 InspectResult InspectJpegHeader(std::span<const uint8_t> data);
 // Whole stream: also walks the scans to the EOI marker (sets info.end).
 InspectResult InspectJpeg(std::span<const uint8_t> data);
+
+// The same JPEG without the blocks that only describe it: APPn blocks (EXIF with its GPS position
+// and thumbnail, XMP, IPTC, ICC profiles, maker notes) and comments. A plain JFIF block (no
+// thumbnail) and the Adobe block (it tells how the colours are coded) stay; everything else,
+// the entropy-coded data above all, is copied unchanged. Returns `jpeg` itself when there is
+// nothing to leave out, else the bytes put in `storage`. Expects data InspectJpeg() accepted.
+std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
+                                         std::vector<uint8_t>& storage);
 
 // Parses an APP1 Exif payload (after the "Exif\0\0" signature) for the orientation tag; 0 when
 // absent or malformed.

@@ -29,13 +29,15 @@ std::string WriteError(const std::string& name, int err) {
     return name + ": cannot write: " + std::strerror(err);
 }
 
-// Temporary file to remove when a signal ends the program.
-char g_tempPath[PATH_MAX + 1];
-std::atomic<bool> g_tempSet{false};
+// Named temporary file (folder descriptor and short name) to remove when a signal ends the
+// program. An unnamed one (O_TMPFILE) needs nothing: it vanishes with the process.
+char g_tempName[32];
+std::atomic<int> g_tempDir{-1};
 
 void OnSignal(int sig) {
-    if (g_tempSet.load()) {
-        ::unlink(g_tempPath);
+    const int dir = g_tempDir.load();
+    if (dir >= 0) {
+        ::unlinkat(dir, g_tempName, 0);
     }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
@@ -302,66 +304,93 @@ void ZlibSink::Finish() {
     inner_.Finish();
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path), target_(path) {
+OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (path.empty()) {
         throw Failure("the output file name is empty");
     }
+    // What stands at the name itself: a symbolic link is never followed (the movie replaces
+    // the link, so a link planted in a shared folder cannot redirect the write).
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode)) {
             throw Failure(path + ": is a folder");
         }
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             // A device (/dev/null, /dev/full): nothing to replace, write to it directly.
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
             if (fd_ < 0) {
                 throw Failure(path + ": cannot open: " + std::strerror(errno));
             }
             direct_ = true;
             return;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             throw Failure(path + ": not a regular file");
         }
-        // Replace what a symbolic link points to, not the link.
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved)) {
-            target_ = resolved;
+    }
+    const std::string folder = FolderOf(path);
+    base_ = BaseOf(path);
+    if (base_.empty() || base_ == "." || base_ == "..") {
+        throw Failure(path + ": is a folder");
+    }
+    dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) {
+        const int err = errno;
+        if (err == ENOENT) {
+            throw Failure(path + ": the folder " + folder + " does not exist");
         }
+        if (err == ENOTDIR) {
+            throw Failure(path + ": " + folder + " is not a folder");
+        }
+        throw Failure(path + ": cannot create the file: " + std::strerror(err));
     }
-    const std::string folder = FolderOf(target_);
-    struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0) {
-        throw Failure(path + ": the folder " + folder + " does not exist");
-    }
-    if (!S_ISDIR(dir.st_mode)) {
-        throw Failure(path + ": " + folder + " is not a folder");
-    }
-    std::string pattern = folder + "/." + BaseOf(target_) + ".XXXXXX";
-    if (pattern.size() > PATH_MAX) {
-        throw Failure(path + ": the path is too long");
-    }
-    InstallSignalHandlers();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) {
-        throw Failure(path + ": cannot create the file: " + std::strerror(errno));
-    }
-    temp_ = name.data();
-    std::memcpy(g_tempPath, temp_.c_str(), temp_.size() + 1);
-    g_tempSet.store(true);
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
-    // An ordinary new file: the usual permissions, or those of the file it replaces.
+    // An ordinary new file: the usual permissions, or those of the regular file it replaces.
     mode_t mode;
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (exists && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    InstallSignalHandlers();
+    // Unnamed until complete: whatever ends the program, nothing is left behind.
+    fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ >= 0) {
+        unnamed_ = true;
+    } else {
+        // A file system without O_TMPFILE: a hidden file with a short name.
+        fd_ = CreateNamedTemp();
+    }
     ::fchmod(fd_, mode);
+}
+
+int OutputFile::CreateNamedTemp() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    uint64_t seed = static_cast<uint64_t>(::getpid()) * 2654435761u ^
+                    reinterpret_cast<uintptr_t>(&seed) ^ static_cast<uint64_t>(::time(nullptr));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = ".jpeg2swf-";
+        for (int i = 0; i < 8; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            name += letters[(seed >> 33) % (sizeof letters - 1)];
+        }
+        // Known before the file exists, so a signal in between cannot leave it behind.
+        std::memcpy(g_tempName, name.c_str(), name.size() + 1);
+        g_tempDir.store(dir_);
+        const int fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temp_ = name;
+            return fd;
+        }
+        const int err = errno;
+        g_tempDir.store(-1);
+        if (err != EEXIST) {
+            throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
+        }
+    }
+    throw Failure(path_ + ": cannot create the file: no free temporary name");
 }
 
 OutputFile::~OutputFile() {
@@ -369,8 +398,11 @@ OutputFile::~OutputFile() {
         ::close(fd_);
     }
     if (!committed_ && !temp_.empty()) {
-        ::unlink(temp_.c_str());
-        g_tempSet.store(false);
+        ::unlinkat(dir_, temp_.c_str(), 0);
+        g_tempDir.store(-1);
+    }
+    if (dir_ >= 0) {
+        ::close(dir_);
     }
 }
 
@@ -379,11 +411,6 @@ void OutputFile::Sync() {
         return;
     }
     if (::fsync(fd_) != 0) {
-        throw Failure(WriteError(path_, errno));
-    }
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    if (rc != 0 && errno != EINTR) {
         throw Failure(WriteError(path_, errno));
     }
     synced_ = true;
@@ -400,11 +427,67 @@ void OutputFile::Commit() {
         return;
     }
     Sync();
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    if (unnamed_) {
+        // Give the file a name. Where nothing stands at the output name yet, that is the name
+        // itself; otherwise a short temporary name, renamed over the old output at once.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        auto link = [&](const char* name) {
+            if (::linkat(AT_FDCWD, self.c_str(), dir_, name, AT_SYMLINK_FOLLOW) == 0) {
+                return 0;
+            }
+            const int err = errno;
+            if (err == ENOENT || err == EXDEV || err == EPERM) {
+                // No /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
+                if (::linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0) {
+                    return 0;
+                }
+            }
+            return err;
+        };
+        int err = link(base_.c_str());
+        if (err == 0) {
+            Finish();
+            return;
+        }
+        if (err != EEXIST) {
+            throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
+        }
+        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+            std::string name =
+                ".jpeg2swf-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            std::memcpy(g_tempName, name.c_str(), name.size() + 1);
+            g_tempDir.store(dir_);
+            err = link(name.c_str());
+            if (err == 0) {
+                temp_ = name;
+            } else {
+                g_tempDir.store(-1);
+                if (err != EEXIST) {
+                    throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
+                }
+            }
+        }
+        if (temp_.empty()) {
+            throw Failure(path_ + ": cannot create the file: no free temporary name");
+        }
+    }
+    if (::renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0) {
         throw Failure(path_ + ": cannot create the file: " + std::strerror(errno));
     }
+    temp_.clear();
+    g_tempDir.store(-1);
+    Finish();
+}
+
+void OutputFile::Finish() {
     committed_ = true;
-    g_tempSet.store(false);
+    // The new name on disk too.
+    ::fsync(dir_);
+    const int rc = ::close(fd_);
+    fd_ = -1;
+    if (rc != 0 && errno != EINTR) {
+        throw Failure(WriteError(path_, errno));
+    }
 }
 
 } // namespace j2s

@@ -74,8 +74,10 @@ private:
 // nothing and makes the stream reach a multiple of 4096 bytes.
 std::vector<uint8_t> DeflatePadding(uint64_t compressedSoFar);
 
-// The movie file. Until Commit() the bytes go to a hidden temporary file beside the target; the
-// destructor removes it unless committed, and so does SIGINT/SIGTERM/SIGHUP.
+// The movie file. Until Commit() the bytes go to an unnamed file in the output's folder
+// (O_TMPFILE; where the file system lacks it, a hidden file with a short name that the destructor
+// and SIGINT/SIGTERM/SIGHUP remove). Commit() gives it the output's name. A symbolic link at the
+// output name is replaced, never followed.
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path); // throws Failure
@@ -89,11 +91,16 @@ public:
     void Commit(); // Sync() if not done, then the file takes its name; throws Failure
 
 private:
-    std::string path_;   // as given
-    std::string target_; // what gets replaced (symbolic links followed)
-    std::string temp_;
+    int CreateNamedTemp();
+    void Finish();
+
+    std::string path_; // as given
+    std::string base_; // its last part
+    int dir_ = -1;     // the folder it goes into
+    std::string temp_; // a named temporary file's name in that folder
     int fd_ = -1;
-    bool direct_ = false; // a device such as /dev/null: written in place
+    bool unnamed_ = false; // O_TMPFILE
+    bool direct_ = false;  // a device such as /dev/null: written in place
     bool committed_ = false;
     bool synced_ = false;
 };

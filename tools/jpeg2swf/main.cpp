@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Converter.h"
+#include "Messages.h"
 
 #include <cstdio>
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     }
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "jpeg2swf: %s\nTry 'jpeg2swf --help' for more information.\n",
-                     parsed.error.c_str());
+                     j2s::Escaped(parsed.error).c_str());
         return 2;
     }
     return j2s::Convert(parsed.options, stderr);

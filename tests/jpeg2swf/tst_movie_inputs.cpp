@@ -1,0 +1,278 @@
+// Lists of inputs some of which cannot be used: --skip-bad writes the movie from the rest,
+// --check names the ones that fail without writing anything, and every problem is one stderr
+// line "jpeg2swf: [i/n] PATH: REASON" whatever the file's name holds.
+
+#include "MovieKit.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace movie;
+
+namespace {
+
+QStringList Listing(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// The indexes named by "jpeg2swf: [i/n] ..." lines (all lines must have that form).
+QList<int> LineIndexes(const Run& r, int count) {
+    QList<int> found;
+    static const QRegularExpression form(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] .+: .+$"));
+    for (const QString& line : r.errLines()) {
+        const auto m = form.match(line);
+        if (!m.hasMatch() || m.captured(2).toInt() != count)
+            return {-1};
+        found << m.captured(1).toInt();
+    }
+    return found;
+}
+
+} // namespace
+
+class TestMovieInputs : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir tmp_;
+    QStringList goods_;
+    QByteArray baseline_;
+
+    QString path(const QString& name) const { return tmp_.filePath(name); }
+
+    // A bad input of the given kind in `dir`.
+    QString makeBad(const QString& what, const QString& dir) {
+        const QString p = dir + "/" + what + ".jpg";
+        const int scan = ScanDataOffset(baseline_);
+        if (what == "missing")
+            return p;
+        if (what == "folder") {
+            QDir().mkpath(p);
+        } else if (what == "fifo") {
+            ::mkfifo(QFile::encodeName(p).constData(), 0600);
+        } else if (what == "socket") {
+            const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(p);
+            if (size_t(name.size()) < sizeof addr.sun_path) {
+                std::memcpy(addr.sun_path, name.constData(), name.size());
+                ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            }
+            ::close(s);
+        } else if (what == "text") {
+            WriteAll(p, "IMG_0001 notes\n");
+        } else if (what == "cut in the scan") {
+            WriteAll(p, baseline_.left(scan + (baseline_.size() - scan) / 2));
+        } else if (what == "marker in the scan") {
+            QByteArray d = baseline_;
+            d.replace(scan + (d.size() - scan) / 2, 2, QByteArray("\xFF\xD3", 2));
+            WriteAll(p, d);
+        } else if (what == "unreadable") {
+            WriteAll(p, baseline_);
+            QFile::setPermissions(p, QFileDevice::WriteOwner);
+        }
+        return p;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        QVERIFY2(QFileInfo(vm::test::Jpeg2SwfPath()).isExecutable(), "converter not built");
+        QVERIFY2(HaveFfmpeg(), "ffmpeg is needed to read the movies back");
+        baseline_ = EncodeJpeg(Pattern(96, 64, 1), Kind::Baseline);
+        for (int i = 0; i < 3; ++i) {
+            goods_ << path(QStringLiteral("good %1.jpg").arg(i));
+            QVERIFY(
+                WriteAll(goods_.last(), EncodeJpeg(Pattern(80 + 8 * i, 60, i), Kind::Baseline)));
+        }
+    }
+
+    void skipBadLeavesOutWhatFails_data() {
+        QTest::addColumn<QStringList>("bads");
+        for (const char* w : {"missing", "folder", "fifo", "socket", "text", "cut in the scan",
+                              "marker in the scan", "unreadable"})
+            QTest::newRow(w) << QStringList{QString::fromLatin1(w)};
+        // Damage found only while the movie is being written, and several at once.
+        QTest::newRow("three kinds") << QStringList{"text", "cut in the scan", "fifo"};
+    }
+    void skipBadLeavesOutWhatFails() {
+        QFETCH(QStringList, bads);
+        if (bads.contains("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        const QString dir = path(QString(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(dir + "/out"));
+        // good, bad, good, bad, ... good
+        QStringList args{"--skip-bad", "-r", "2"};
+        QList<int> badIndexes;
+        for (int i = 0; i < bads.size(); ++i) {
+            args << goods_[i % goods_.size()];
+            args << makeBad(bads[i], dir);
+            badIndexes << 2 * (i + 1);
+        }
+        args << goods_.last();
+        const int count = int(args.size() - 3);
+        const int goodCount = count - int(bads.size());
+        const QString out = dir + "/out/movie.swf";
+        args << "-o" << out;
+
+        QElapsedTimer clock;
+        clock.start();
+        const Run r = RunConverter(args, QString(), {}, 30000);
+        QVERIFY2(!r.timedOut && clock.elapsed() < 20000, "the converter blocked");
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(LineIndexes(r, count), badIndexes);
+        const Movie m = ReadMovie(ReadAll(out));
+        const QStringList problems = Problems(m, goodCount);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        QCOMPARE(int(m.bitmaps.size()), goodCount);
+        QCOMPARE(Listing(dir + "/out"), QStringList{"movie.swf"});
+        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
+        QCOMPARE(decode.exitCode, 0);
+        QVERIFY2(decode.err.trimmed().isEmpty(), decode.err.constData());
+
+        // Without the option the same list writes nothing.
+        args.removeFirst();
+        QFile::remove(out);
+        const Run strict = RunConverter(args, QString(), {}, 30000);
+        QCOMPARE(strict.exitCode, 1);
+        QCOMPARE(LineIndexes(strict, count), QList<int>{badIndexes.first()});
+        QCOMPARE(Listing(dir + "/out"), QStringList());
+    }
+
+    void skipBadWithNothingUsableFails_data() {
+        QTest::addColumn<QStringList>("bads");
+        QTest::newRow("one image") << QStringList{"text"};
+        QTest::newRow("one image, damaged scan") << QStringList{"cut in the scan"};
+        QTest::newRow("many, all bad") << QStringList{"missing", "cut in the scan", "fifo"};
+    }
+    void skipBadWithNothingUsableFails() {
+        QFETCH(QStringList, bads);
+        const QString dir = path(QString(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(dir + "/out"));
+        QStringList args{"--skip-bad"};
+        if (bads.size() > 1)
+            args << "-r"
+                 << "1";
+        for (const QString& b : bads)
+            args << makeBad(b, dir);
+        const QString out = dir + "/out/movie.swf";
+        QVERIFY(WriteAll(out, "an older movie"));
+        const Run r = RunConverter(args + QStringList{"-o", out}, QString(), {}, 30000);
+        QCOMPARE(r.exitCode, 1);
+        QList<int> all;
+        for (int i = 1; i <= bads.size(); ++i)
+            all << i;
+        QCOMPARE(LineIndexes(r, int(bads.size())), all);
+        QCOMPARE(ReadAll(out), QByteArray("an older movie"));
+        QCOMPARE(Listing(dir + "/out"), QStringList{"movie.swf"});
+    }
+
+    void checkNamesEachFailingInput() {
+        const QString dir = path("check");
+        QVERIFY(QDir().mkpath(dir));
+        const QStringList kinds{
+            "text", "fifo", "missing", "cut in the scan", "folder", "marker in the scan", "socket"};
+        QStringList args{"--check"};
+        QList<int> expected;
+        for (int i = 0; i < kinds.size(); ++i) {
+            args << goods_[i % goods_.size()] << makeBad(kinds[i], dir);
+            expected << 2 * (i + 1);
+        }
+        const QStringList before = Listing(dir);
+        QElapsedTimer clock;
+        clock.start();
+        Run r = RunConverter(args, dir, {}, 30000);
+        QVERIFY2(!r.timedOut && clock.elapsed() < 20000, "the check blocked");
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(LineIndexes(r, int(args.size() - 1)), expected);
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(Listing(dir), before); // nothing written
+
+        // Every file passes: nothing said. Files a conversion takes pass the check.
+        QStringList kinds2;
+        for (Kind k : {Kind::Progressive, Kind::Gray, Kind::Cmyk, Kind::Restarts}) {
+            const QString p = dir + QStringLiteral("/kind %1.jpg").arg(int(k));
+            QVERIFY(WriteAll(p, EncodeJpeg(Pattern(64, 48, 3), k)));
+            kinds2 << p;
+        }
+        r = RunConverter(QStringList{"--check"} + goods_ + kinds2);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        r = RunConverter(QStringList{"-r", "1"} + goods_ + kinds2 +
+                         QStringList{"-o", dir + "/all.swf"});
+        QCOMPARE(r.exitCode, 0);
+    }
+
+    void checkUsageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no file") << QStringList{"--check"};
+        QTest::newRow("with -o") << QStringList{"--check", "IN", "-o", "OUT"};
+    }
+    void checkUsageErrors() {
+        QFETCH(QStringList, args);
+        const QString dir = path("check usage");
+        QVERIFY(QDir().mkpath(dir));
+        for (QString& a : args) {
+            if (a == "IN")
+                a = goods_[0];
+            else if (a == "OUT")
+                a = dir + "/movie.swf";
+        }
+        const Run r = RunConverter(args, dir);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(Listing(dir), QStringList());
+    }
+
+    void aProblemIsOneLineWhateverTheName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // how the name appears in the line
+        QTest::newRow("newline") << "IMG\n0001.jpg"
+                                 << "IMG\\n0001.jpg";
+        QTest::newRow("carriage return") << "IMG\r0001.jpg"
+                                         << "IMG\\r0001.jpg";
+        QTest::newRow("tab") << "IMG\t0001.jpg"
+                             << "IMG\\t0001.jpg";
+        QTest::newRow("escape") << "IMG\x1b[31m.jpg"
+                                << "IMG\\x1b[31m.jpg";
+        QTest::newRow("backslash") << "IMG\\n.jpg"
+                                   << "IMG\\\\n.jpg";
+        QTest::newRow("non-Latin")
+            << QString::fromUtf8("Фото 1.jpg") << QString::fromUtf8("Фото 1.jpg");
+    }
+    void aProblemIsOneLineWhateverTheName() {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        const QString dir = path("names");
+        QVERIFY(QDir().mkpath(dir));
+        const QString p = dir + "/" + name;
+        QVERIFY(WriteAll(p, "not a picture"));
+        const QString out = dir + "/movie.swf";
+        const QList<QStringList> runs{{p, "-o", out},
+                                      {"-r", "1", goods_[0], p, "-o", out},
+                                      {"--skip-bad", "-r", "1", goods_[0], p, "-o", out},
+                                      {"--check", goods_[0], p}};
+        for (const QStringList& args : runs) {
+            const Run r = RunConverter(args);
+            const QStringList lines = r.errLines();
+            QVERIFY2(lines.size() == 1, r.err.constData());
+            QVERIFY2(lines[0].contains(QString(dir + "/" + shown + ": ")), r.err.constData());
+            const bool alone = args.size() == 3 && args[0] != "--check";
+            QVERIFY(lines[0].startsWith(alone ? "jpeg2swf: [1/1] " : "jpeg2swf: [2/2] "));
+        }
+        QFile::remove(p);
+        QFile::remove(out);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMovieInputs)
+#include "tst_movie_inputs.moc"

@@ -1,0 +1,341 @@
+#include "ScanCheck.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace j2s {
+
+namespace {
+
+constexpr int kFastBits = 9;
+
+struct HuffTable {
+    bool defined = false;
+    uint16_t fast[1 << kFastBits] = {}; // (length << 8) | symbol; length 0: a longer code
+    int32_t maxCode[18] = {};           // largest code of each length, -1 when none
+    int32_t valOffset[18] = {};         // symbol index = code + valOffset[length]
+    uint8_t symbols[256] = {};
+
+    void Build(const uint8_t* counts, const uint8_t* syms, size_t total) {
+        std::memset(fast, 0, sizeof fast);
+        std::memcpy(symbols, syms, total);
+        int32_t code = 0;
+        size_t k = 0;
+        for (int len = 1; len <= 16; ++len) {
+            const int n = counts[len - 1];
+            valOffset[len] = static_cast<int32_t>(k) - code;
+            if (n == 0) {
+                maxCode[len] = -1;
+            } else {
+                for (int i = 0; i < n; ++i, ++k, ++code) {
+                    if (len <= kFastBits) {
+                        const int shift = kFastBits - len;
+                        for (int fill = 0; fill < (1 << shift); ++fill) {
+                            fast[(code << shift) | fill] =
+                                static_cast<uint16_t>(len << 8 | symbols[k]);
+                        }
+                    }
+                }
+                maxCode[len] = code - 1;
+            }
+            code <<= 1;
+        }
+        maxCode[17] = 0x7FFFFFFF;
+        defined = true;
+    }
+};
+
+class BitReader {
+public:
+    BitReader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
+
+    // Tops the buffer up to at least 57 bits; past the scan's end it feeds zero bits.
+    void Fill() {
+        while (n_ <= 56) {
+            uint8_t b = 0;
+            if (!atMarker_ && p_ < end_) {
+                b = *p_;
+                if (b == 0xFF) {
+                    if (p_ + 1 < end_ && p_[1] == 0x00) {
+                        p_ += 2;
+                    } else {
+                        atMarker_ = true; // p_ stays on the marker
+                        b = 0;
+                        fake_ += 8;
+                    }
+                } else {
+                    ++p_;
+                }
+            } else {
+                atMarker_ = true;
+                fake_ += 8;
+            }
+            buf_ |= uint64_t{b} << (56 - n_);
+            n_ += 8;
+        }
+    }
+    // Real (not fed) bits still unread; negative when the data ran out.
+    int RealBits() const { return n_ - fake_; }
+    uint32_t Peek(int bits) const { return static_cast<uint32_t>(buf_ >> (64 - bits)); }
+    void Skip(int bits) {
+        buf_ <<= bits;
+        n_ -= bits;
+    }
+    uint32_t Get(int bits) {
+        if (bits == 0) {
+            return 0;
+        }
+        const uint32_t v = Peek(bits);
+        Skip(bits);
+        return v;
+    }
+    bool AtMarker() const { return atMarker_; }
+    const uint8_t* Position() const { return p_; }
+
+private:
+    const uint8_t* p_;
+    const uint8_t* end_;
+    uint64_t buf_ = 0;
+    int n_ = 0;
+    int fake_ = 0;
+    bool atMarker_ = false;
+};
+
+// -1 for a code not in the table.
+int Decode(BitReader& bits, const HuffTable& t) {
+    bits.Fill();
+    const uint16_t e = t.fast[bits.Peek(kFastBits)];
+    if (e >> 8) {
+        bits.Skip(e >> 8);
+        return e & 0xFF;
+    }
+    for (int len = kFastBits + 1; len <= 16; ++len) {
+        const int32_t code = static_cast<int32_t>(bits.Peek(len));
+        if (code <= t.maxCode[len]) {
+            bits.Skip(len);
+            const int32_t index = code + t.valOffset[len];
+            return index >= 0 && index < 256 ? t.symbols[index] : -1;
+        }
+    }
+    return -1;
+}
+
+struct Component {
+    uint8_t id = 0;
+    int h = 1, v = 1;
+    int blocksW = 0, blocksH = 0; // of the whole component
+};
+
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+int CeilDiv(long a, long b) {
+    return static_cast<int>((a + b - 1) / b);
+}
+
+} // namespace
+
+std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
+    const uint8_t* d = jpeg.data();
+    const size_t size = jpeg.size();
+    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+        return "not a JPEG file";
+    }
+    HuffTable dc[4], ac[4];
+    std::vector<Component> comps;
+    int hMax = 1, vMax = 1;
+    long width = 0, height = 0;
+    unsigned restartInterval = 0;
+    bool sequential = false;
+    size_t pos = 2;
+    for (;;) {
+        while (pos < size && d[pos] == 0xFF) {
+            ++pos;
+        }
+        if (pos >= size || d[pos - 1] != 0xFF) {
+            return "JPEG data is corrupt (no marker where one belongs)";
+        }
+        const uint8_t marker = d[pos++];
+        if (marker == 0xD9) {
+            return {};
+        }
+        if (pos + 2 > size) {
+            return "JPEG data is truncated";
+        }
+        const size_t len = Be16(d + pos);
+        if (len < 2 || pos + len > size) {
+            return "JPEG data is corrupt (bad marker length)";
+        }
+        const uint8_t* seg = d + pos + 2;
+        const size_t segLen = len - 2;
+        pos += len;
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (segLen < 6) {
+                return "JPEG data is corrupt (bad frame header)";
+            }
+            sequential = true;
+            height = Be16(seg + 1);
+            width = Be16(seg + 3);
+            const int n = seg[5];
+            if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || width == 0 || height == 0) {
+                return "JPEG data is corrupt (bad frame header)";
+            }
+            comps.resize(n);
+            for (int c = 0; c < n; ++c) {
+                comps[c].id = seg[6 + 3 * c];
+                comps[c].h = seg[7 + 3 * c] >> 4;
+                comps[c].v = seg[7 + 3 * c] & 15;
+                if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4) {
+                    return "JPEG data is corrupt (bad frame header)";
+                }
+                hMax = std::max(hMax, comps[c].h);
+                vMax = std::max(vMax, comps[c].v);
+            }
+            for (Component& c : comps) {
+                c.blocksW = CeilDiv(CeilDiv(width * c.h, hMax), 8);
+                c.blocksH = CeilDiv(CeilDiv(height * c.v, vMax), 8);
+            }
+        } else if ((marker >= 0xC2 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
+                   marker != 0xCC) {
+            return {}; // not Huffman sequential: libjpeg's check covers it
+        } else if (marker == 0xC4) {
+            size_t at = 0;
+            while (at + 17 <= segLen) {
+                const int cls = seg[at] >> 4, id = seg[at] & 15;
+                size_t total = 0;
+                for (int l = 0; l < 16; ++l) {
+                    total += seg[at + 1 + l];
+                }
+                if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen) {
+                    return "JPEG data is corrupt (bad Huffman table)";
+                }
+                (cls ? ac : dc)[id].Build(seg + at + 1, seg + at + 17, total);
+                at += 17 + total;
+            }
+        } else if (marker == 0xDD) {
+            if (segLen != 2) {
+                return "JPEG data is corrupt (bad restart interval)";
+            }
+            restartInterval = Be16(seg);
+        } else if (marker == 0xDA) {
+            if (!sequential || segLen < 1) {
+                return "JPEG data is corrupt (scan before frame header)";
+            }
+            const int n = seg[0];
+            if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n)) {
+                return "JPEG data is corrupt (bad scan header)";
+            }
+            struct ScanComp {
+                const Component* comp;
+                const HuffTable* dc;
+                const HuffTable* ac;
+            };
+            std::vector<ScanComp> sc;
+            for (int k = 0; k < n; ++k) {
+                const Component* found = nullptr;
+                for (const Component& c : comps) {
+                    if (c.id == seg[1 + 2 * k]) {
+                        found = &c;
+                    }
+                }
+                const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
+                if (!found || td > 3 || ta > 3 || !dc[td].defined || !ac[ta].defined) {
+                    return "JPEG data is corrupt (bad scan header)";
+                }
+                sc.push_back({found, &dc[td], &ac[ta]});
+            }
+            long mcusX, mcusY;
+            if (n == 1) {
+                mcusX = sc[0].comp->blocksW;
+                mcusY = sc[0].comp->blocksH;
+            } else {
+                mcusX = CeilDiv(width, 8L * hMax);
+                mcusY = CeilDiv(height, 8L * vMax);
+            }
+            const long mcus = mcusX * mcusY;
+            BitReader bits(d + pos, d + size);
+            unsigned nextRestart = 0;
+            long inInterval = 0;
+            for (long m = 0; m < mcus; ++m) {
+                for (const ScanComp& s : sc) {
+                    const int blocks = n == 1 ? 1 : s.comp->h * s.comp->v;
+                    for (int b = 0; b < blocks; ++b) {
+                        const int cat = Decode(bits, *s.dc);
+                        if (cat < 0) {
+                            return "damaged JPEG data (bad Huffman code)";
+                        }
+                        if (cat > 11) {
+                            return "damaged JPEG data (DC difference out of range)";
+                        }
+                        bits.Get(cat);
+                        for (int k = 1; k < 64;) {
+                            const int sym = Decode(bits, *s.ac);
+                            if (sym < 0) {
+                                return "damaged JPEG data (bad Huffman code)";
+                            }
+                            const int run = sym >> 4, bitsNeeded = sym & 15;
+                            if (bitsNeeded) {
+                                k += run;
+                                if (k > 63 || bitsNeeded > 10) {
+                                    return "damaged JPEG data (coefficient past the end of a "
+                                           "block)";
+                                }
+                                bits.Fill();
+                                bits.Get(bitsNeeded);
+                                ++k;
+                            } else if (run == 15) {
+                                k += 16;
+                                if (k > 63) {
+                                    return "damaged JPEG data (coefficient past the end of a "
+                                           "block)";
+                                }
+                            } else if (run == 0) {
+                                break;
+                            } else {
+                                return "damaged JPEG data (bad AC symbol)";
+                            }
+                        }
+                        if (bits.RealBits() < 0) {
+                            return "JPEG data is truncated (scan data ends early)";
+                        }
+                    }
+                }
+                ++inInterval;
+                const bool last = m + 1 == mcus;
+                if (last || (restartInterval && inInterval == long(restartInterval))) {
+                    bits.Fill();
+                    if (bits.RealBits() < 0) {
+                        return "JPEG data is truncated (scan data ends early)";
+                    }
+                    if (!bits.AtMarker() || bits.RealBits() >= 8) {
+                        return "damaged JPEG data (stray bytes before a marker)";
+                    }
+                    const uint8_t* p = bits.Position();
+                    while (p < d + size && *p == 0xFF) {
+                        ++p;
+                    }
+                    if (p >= d + size) {
+                        return "JPEG data is truncated";
+                    }
+                    if (last) {
+                        if (*p >= 0xD0 && *p <= 0xD7) {
+                            return "damaged JPEG data (restart marker after the last block)";
+                        }
+                        pos = static_cast<size_t>(p - 1 - d);
+                        break;
+                    }
+                    if (*p != 0xD0 + nextRestart) {
+                        return "damaged JPEG data (restart marker missing or out of sequence)";
+                    }
+                    nextRestart = (nextRestart + 1) & 7;
+                    inInterval = 0;
+                    bits = BitReader(p + 1, d + size);
+                }
+            }
+        }
+    }
+}
+
+} // namespace j2s

@@ -1,0 +1,17 @@
+#pragma once
+// Walks the Huffman-coded data of a sequential JPEG (baseline or extended) the way a strict
+// decoder does and refuses what some players cannot decode although libjpeg decodes it without a
+// word: a code that is not in its table, a coefficient past the end of a block, a restart marker
+// missing, out of sequence or preceded by stray bytes, data that ends early or leaves bytes over.
+// Expects data that InspectJpeg() accepted; safe on any input nevertheless.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace j2s {
+
+// Empty when every scan decodes strictly; otherwise the reason.
+std::string CheckSequentialScans(std::span<const uint8_t> jpeg);
+
+} // namespace j2s
