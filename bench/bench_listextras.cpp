@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <unistd.h>
 
 using namespace vm;
@@ -52,13 +53,18 @@ public:
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            if (last_ >= 0)
+            const qint64 cpu = ThreadCpuNs();
+            if (last_ >= 0) {
                 worst_ = std::max(worst_, now - last_);
+                worstCpu_ = std::max(worstCpu_, cpu - lastCpu_);
+            }
             last_ = now;
+            lastCpu_ = cpu;
         });
     }
     void start() {
         worst_ = 0;
+        worstCpu_ = 0;
         last_ = -1;
         clock_.start();
         timer_.start();
@@ -68,7 +74,18 @@ public:
         return worst_ / 1e6;
     }
 
+    // The most processor time the window's thread used within one such gap: its own work,
+    // whatever the other programs of a busy machine did meanwhile.
+    double worstCpuMs() const { return worstCpu_ / 1e6; }
+
 private:
+    static qint64 ThreadCpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
+    qint64 lastCpu_ = 0;
+    qint64 worstCpu_ = 0;
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = -1;
@@ -139,28 +156,37 @@ int main(int argc, char* argv[]) {
     std::printf("made 200 photos of 4000x3000 (%.1f MB each) in %.1f s\n", big.size() / 1e6,
                 t.elapsed() / 1000.0);
 
-    // 1. Opening the 200-photo list with thumbnails on.
-    {
+    // 1. Opening the 200-photo list, first without thumbnails (the machine's own stalls).
+    for (const bool thumbs : {false, true}) {
         FileListModel list;
         FileListView view;
         Prepare(view, list);
-        view.setThumbnailsShown(true);
+        view.setThumbnailsShown(thumbs);
         StallMeter stall;
         stall.start();
         t.restart();
         for (const QString& p : photos)
             list.AppendRow(p);
-        while (MissingInView(view, list) > 0 && t.elapsed() < 60000)
+        while (!thumbs && t.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (thumbs && MissingInView(view, list) > 0 && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double shown = t.elapsed();
         // Let the page either side finish too, still measuring.
         while (!view.thumbnails()->idle() && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const double worst = stall.stopMs();
+        if (!thumbs) {
+            std::printf("200 photos, thumbnails off: longest event-loop stall %.1f ms (own work in "
+                        "it %.1f ms)\n",
+                        worst, stall.worstCpuMs());
+            continue;
+        }
         std::printf("200 photos, thumbnails on: every row in view shows its picture after %.0f ms "
-                    "(%d rows in view); longest event-loop stall %.1f ms (goal < 50 ms) %s\n",
+                    "(%d rows in view); longest event-loop stall %.1f ms, own work in one turn "
+                    "at most %.1f ms (goal < 50 ms) %s\n",
                     shown, view.viewport()->height() / std::max(view.sizeHintForRow(0), 1) + 1,
-                    worst, worst < 50 ? "PASS" : "FAIL");
+                    worst, stall.worstCpuMs(), worst < 50 ? "PASS" : "FAIL");
         // Scrolling the 200 rows end to end, a page per turn.
         stall.start();
         t.restart();
@@ -171,9 +197,10 @@ int main(int argc, char* argv[]) {
         }
         while (MissingInView(view, list) > 0 && t.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double scrolled = stall.stopMs();
         std::printf("200 photos scrolled to the end: last page shown after %.0f ms; longest stall "
-                    "%.1f ms\n",
-                    double(t.elapsed()), stall.stopMs());
+                    "%.1f ms (own work %.1f ms)\n",
+                    double(t.elapsed()), scrolled, stall.worstCpuMs());
     }
 
     // 2. 100,000 rows (links to the 200 photos, each row its own file name) scrolled end to end.
@@ -215,8 +242,9 @@ int main(int argc, char* argv[]) {
             const double ms = t.elapsed();
             const double worst = stall.stopMs();
             std::printf("100,000 rows, thumbnails %s: scrolled end to end in %.1f s, longest stall "
-                        "%.1f ms; memory %ld -> %ld KiB",
-                        thumbs ? "on " : "off", ms / 1000, worst, before, RssKiB());
+                        "%.1f ms (own work %.1f ms); memory %ld -> %ld KiB",
+                        thumbs ? "on " : "off", ms / 1000, worst, stall.worstCpuMs(), before,
+                        RssKiB());
             if (thumbs)
                 std::printf("; cache %d pictures, %.1f MB (bound 48 MB) %s",
                             view.thumbnails()->cachedCount(),

@@ -114,16 +114,16 @@ public:
     void Text1_LostFocus();
     void Text2_Change();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
     // The list's context-menu actions that reach beyond the list.
     void RemoveNonJpegFiles();
     void PreviewSlideshow(int startRow);
 
     // Settings key of "Show Thumbnails".
     static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();

@@ -3,6 +3,9 @@
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMutexLocker>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -102,6 +105,8 @@ void ThumbnailCache::startWorkers() {
 }
 
 void ThumbnailCache::workLoop(quint64 generation) {
+    // Decoding gives way to the window's own thread whenever both want a processor.
+    ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
     const QSize box = box_;
     for (;;) {
         QString path;
