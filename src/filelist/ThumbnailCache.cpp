@@ -50,6 +50,7 @@ void ThumbnailCache::setBox(const QSize& box) {
     if (box == box_)
         return;
     clear();
+    QMutexLocker lock(&mutex_);
     box_ = box;
 }
 
@@ -60,6 +61,15 @@ void ThumbnailCache::clear() {
         ++generation_;
     }
     pool_.waitForDone();
+    cache_.clear();
+}
+
+void ThumbnailCache::forget() {
+    {
+        QMutexLocker lock(&mutex_);
+        queue_.clear();
+        ++generation_;
+    }
     cache_.clear();
 }
 
@@ -97,28 +107,30 @@ bool ThumbnailCache::idle() const {
 
 void ThumbnailCache::startWorkers() {
     QMutexLocker lock(&mutex_);
-    const quint64 generation = generation_;
     while (running_ < threads_ && running_ < int(queue_.size())) {
         ++running_;
-        pool_.start([this, generation] { workLoop(generation); });
+        pool_.start([this] { workLoop(); });
     }
 }
 
-void ThumbnailCache::workLoop(quint64 generation) {
+void ThumbnailCache::workLoop() {
     // Decoding gives way to the window's own thread whenever both want a processor.
     ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
-    const QSize box = box_;
     for (;;) {
         QString path;
+        quint64 generation = 0;
+        QSize box;
         {
             QMutexLocker lock(&mutex_);
-            if (queue_.empty() || generation != generation_) {
+            if (queue_.empty()) {
                 --running_;
                 return;
             }
             path = queue_.front();
             queue_.pop_front();
             inHand_.append(path);
+            generation = generation_;
+            box = box_;
         }
         const QImage image = DecodeThumbnail(path, box);
         QMetaObject::invokeMethod(

@@ -9,6 +9,7 @@
 #include <QCache>
 #include <QImage>
 #include <QMutex>
+#include <QMutexLocker>
 #include <QObject>
 #include <QPixmap>
 #include <QSize>
@@ -33,7 +34,10 @@ public:
 
     // The box every picture fits in. Changing it forgets every picture.
     void setBox(const QSize& box);
-    QSize box() const { return box_; }
+    QSize box() const {
+        QMutexLocker lock(&mutex_);
+        return box_;
+    }
 
     enum class State { Missing, Ready, Unreadable };
     // The picture of a file, if it is ready (state Ready). Asks for nothing.
@@ -45,6 +49,8 @@ public:
 
     // Forgets every picture and every wish, waiting for decodes in hand.
     void clear();
+    // The same without waiting: decodes in hand finish and are thrown away.
+    void forget();
 
     // For measuring: pictures kept and their bytes, decodes waiting and running.
     int cachedCount() const { return cache_.count(); }
@@ -61,15 +67,15 @@ private:
         QPixmap picture; // null: unreadable
     };
     void startWorkers();
-    void workLoop(quint64 generation);
+    void workLoop();
     void deliver(const QString& path, const QImage& image, quint64 generation);
 
     QCache<QString, Entry> cache_;
-    QSize box_{48, 32};
     QThreadPool pool_;
     int threads_;
 
     mutable QMutex mutex_; // guards the fields below
+    QSize box_{48, 32};
     std::deque<QString> queue_;
     QStringList inHand_;
     int running_ = 0;

@@ -108,7 +108,7 @@ void FileListView::setThumbnailsShown(bool shown) {
         delegate_->setOnMissing([this] { scheduleThumbnails(); });
     } else {
         delegate_->setOnMissing({});
-        thumbnails_->want({});
+        thumbnails_->forget(); // pictures are read afresh when shown again
     }
     // Rows change height: the view measures them again, keeping the current row in view.
     doItemsLayout();

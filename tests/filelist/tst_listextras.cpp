@@ -254,6 +254,15 @@ private slots:
         cache.want({});
         QTRY_VERIFY(cache.idle());
         QVERIFY(ready.count() <= 3);
+
+        // Forgotten while decodes are in hand: the next wishes are still served.
+        cache.want(paths.mid(10, 6));
+        cache.forget();
+        QCOMPARE(cache.cachedCount(), 0);
+        cache.want(paths.mid(0, 4));
+        QTRY_VERIFY(cache.idle());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(cache.lookup(paths[i]), ThumbnailCache::State::Ready);
     }
 
     // With thumbnails off the rows are drawn and measured by the plain delegate; on, they
