@@ -58,6 +58,7 @@ void ThumbnailCache::clear() {
     {
         QMutexLocker lock(&mutex_);
         queue_.clear();
+        inHand_.clear();
         ++generation_;
     }
     pool_.waitForDone();
@@ -68,6 +69,7 @@ void ThumbnailCache::forget() {
     {
         QMutexLocker lock(&mutex_);
         queue_.clear();
+        inHand_.clear(); // their pictures will be thrown away: wanted again, read again
         ++generation_;
     }
     cache_.clear();
@@ -98,7 +100,8 @@ void ThumbnailCache::want(const QStringList& paths) {
 
 int ThumbnailCache::pendingCount() const {
     QMutexLocker lock(&mutex_);
-    return int(queue_.size()) + running_;
+    // Files waiting, and files being decoded or decoded but not yet delivered.
+    return int(queue_.size() + inHand_.size());
 }
 
 bool ThumbnailCache::idle() const {
@@ -142,9 +145,9 @@ void ThumbnailCache::workLoop() {
 void ThumbnailCache::deliver(const QString& path, const QImage& image, quint64 generation) {
     {
         QMutexLocker lock(&mutex_);
-        inHand_.removeOne(path);
         if (generation != generation_)
             return;
+        inHand_.removeOne(path);
     }
     auto* e = new Entry{image.isNull() ? QPixmap() : QPixmap::fromImage(image)};
     const qint64 bytes =
