@@ -197,6 +197,7 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* paren
         desktop_, this,
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7},
         {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
+    connectListExtras();
 }
 
 void MainWindow::place(QWidget* w, int left, int top, int width, int height,
@@ -479,6 +480,7 @@ void MainWindow::Form_Load() {
         trap.run(146, [&] { Frame2->setEnabled(true); });
     else
         trap.run(148, [&] { Frame2->setEnabled(false); });
+    restoreListLook();
 }
 
 void MainWindow::setOption(QRadioButton* option, bool selected) {

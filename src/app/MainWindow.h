@@ -120,6 +120,13 @@ public:
     void Text1_LostFocus();
     void Text2_Change();
 
+    // The list's context-menu actions that reach beyond the list.
+    void RemoveNonJpegFiles();
+    void PreviewSlideshow(int startRow);
+
+    // Settings key of "Show Thumbnails".
+    static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -132,6 +139,8 @@ private:
     void place(QWidget* w, int left, int top, int width, int height,
                FormLayout::Across across = FormLayout::Across::Fixed,
                FormLayout::Down down = FormLayout::Down::Fixed);
+    void connectListExtras();
+    void restoreListLook();
     // Selects or clears an option as start-up does: clearing it selects nothing else.
     static void setOption(QRadioButton* option, bool selected);
     // Stores both options of a group, first then second.

@@ -56,6 +56,32 @@ void FileListModel::MoveRow(int from, int to) {
     endMoveRows();
 }
 
+void FileListModel::ReorderRows(const std::vector<int>& order) {
+    const int n = RowCount();
+    if (int(order.size()) != n)
+        return;
+    std::vector<int> newPlace(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const int from = order[size_t(i)];
+        if (from < 0 || from >= n || newPlace[size_t(from)] != -1)
+            return;
+        newPlace[size_t(from)] = i;
+    }
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    QStringList sorted;
+    sorted.reserve(n);
+    for (int from : order)
+        sorted.append(rows_[from]);
+    rows_.swap(sorted);
+    const QModelIndexList kept = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(kept.size());
+    for (const QModelIndex& i : kept)
+        moved.append(createIndex(newPlace[size_t(i.row())], i.column()));
+    changePersistentIndexList(kept, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 bool FileListModel::IsAlreadyListed(const QString& candidate) const {
     bool answer = false;
     for (const QString& row : rows_)

@@ -6,6 +6,7 @@
 
 #include <QAbstractListModel>
 #include <QStringList>
+#include <vector>
 
 namespace vm {
 
@@ -25,6 +26,10 @@ public:
     // Exact, case-sensitive comparison with every row.
     bool IsAlreadyListed(const QString& candidate) const;
     const QStringList& rows() const { return rows_; }
+    // Puts the rows in a new order: entry i names the row (0-based) that moves to place i.
+    // The selection and every kept index follow their rows. An order that is not a
+    // permutation of the rows changes nothing.
+    void ReorderRows(const std::vector<int>& order);
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;

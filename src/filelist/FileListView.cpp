@@ -2,6 +2,8 @@
 #include "FileListModel.h"
 #include "FolderAdd.h"
 #include "ListEditing.h"
+#include "ThumbnailCache.h"
+#include "ThumbnailDelegate.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
 
@@ -51,6 +53,17 @@ FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
     viewport()->setMouseTracking(true);
     autoScroll_.setInterval(AutoScrollInterval);
     connect(&autoScroll_, &QTimer::timeout, this, &FileListView::autoScrollStep);
+
+    // Rows are drawn by a delegate that adds thumbnails when asked and is otherwise plain.
+    thumbnails_ = new ThumbnailCache(this);
+    delegate_ = new ThumbnailDelegate(thumbnails_, this);
+    setItemDelegate(delegate_);
+    thumbnailTimer_.setSingleShot(true);
+    thumbnailTimer_.setInterval(30);
+    connect(&thumbnailTimer_, &QTimer::timeout, this, &FileListView::wantVisibleThumbnails);
+    connect(thumbnails_, &ThumbnailCache::ready, viewport(), qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &FileListView::scheduleThumbnails);
 }
 
 FileListModel* FileListView::fileList() const {
@@ -164,7 +177,9 @@ void FileListView::dragTo(const QPoint& pointInViewport) {
     FileListModel* list = fileList();
     const auto under = RowAtPoint(pointInViewport);
     rowUnderPointer_ = under ? model()->index(*under - 1, 0) : QModelIndex();
-    if (list && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
+    // While a conversion reads the rows in order, a moved row could be read twice and
+    // another not at all: rows stay where they are until the window is no longer busy.
+    if (list && !isBusy() && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
         const int target = rowUnderPointer_.row() + 1;
         const int dragged = draggedRow_.row() + 1;
         // By position: the dragged row lands where the pointer is and the rows between
@@ -263,6 +278,19 @@ void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
         ListView1_KeyDown(event->key());
+        event->accept();
+        return;
+    }
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && mods == Qt::NoModifier) {
+        requestPreview(SelectedRow());
         event->accept();
         return;
     }

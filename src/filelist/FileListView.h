@@ -10,13 +10,17 @@
 #include <QStringList>
 #include <QTimer>
 #include <QTreeView>
+#include <memory>
 #include <optional>
 
+class QMenu;
 class QMimeData;
 
 namespace vm {
 
 class FileListModel;
+class ThumbnailCache;
+class ThumbnailDelegate;
 
 class FileListView : public QTreeView {
     Q_OBJECT
@@ -63,6 +67,31 @@ public:
     static constexpr int AutoScrollInterval = 80;
     // -1 while scrolling up, 1 while scrolling down, 0 otherwise.
     int autoScrollDirection() const { return autoScroll_.isActive() ? scrollDirection_ : 0; }
+    // Thumbnails before the paths (off: the list looks as it always did).
+    void setThumbnailsShown(bool shown);
+    bool thumbnailsShown() const;
+    ThumbnailCache* thumbnails() const { return thumbnails_; }
+    // Asks for the pictures of the rows in view and a page either side, now.
+    void wantVisibleThumbnails();
+
+    // The list's context menu, for a row (the one under the pointer or the selected one) or
+    // for none. Items that change rows do nothing while the window is busy.
+    std::unique_ptr<QMenu> contextMenuFor(std::optional<int> row);
+    enum class RowOrderKind { Name, DateTaken, Reverse };
+    // Puts the rows in that order, unless busy.
+    void sortRows(RowOrderKind kind);
+    // Shell opens of a row's folder and of its image.
+    void openContainingFolder(int row);
+    void openImage(int row);
+    // Asks the window to drop the rows that are not JPEG images, unless busy.
+    void requestRemoveNonJpeg();
+    // Asks the window for the slideshow preview, starting at the row (or the first).
+    void requestPreview(std::optional<int> row);
+
+signals:
+    void thumbnailsShownChanged(bool shown);
+    void removeNonJpegRequested();
+    void previewRequested(int row);
 
 protected:
     bool event(QEvent* event) override;
@@ -71,6 +100,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -99,6 +129,11 @@ private:
     QTimer autoScroll_;
     int scrollDirection_ = 0;
     QPoint dragPoint_;
+
+    void scheduleThumbnails();
+    ThumbnailCache* thumbnails_ = nullptr;
+    ThumbnailDelegate* delegate_ = nullptr;
+    QTimer thumbnailTimer_;
 };
 
 } // namespace vm

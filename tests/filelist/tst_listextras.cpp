@@ -1,0 +1,400 @@
+// The list's extras: dates taken, the orders of the context menu, thumbnails and the menu.
+#include "ExifJpeg.h"
+#include "ScriptedDesktop.h"
+#include "TestEnv.h"
+#include "filelist/DateTaken.h"
+#include "filelist/FileListModel.h"
+#include "filelist/FileListView.h"
+#include "filelist/ListContextMenu.h"
+#include "filelist/ListSorting.h"
+#include "filelist/ThumbnailCache.h"
+#include "filelist/ThumbnailDelegate.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace vm;
+
+namespace {
+
+QImage Striped(int w, int h) {
+    // Left half red, right half blue: shows which way a picture was turned.
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, x < w / 2 ? qRgb(220, 0, 0) : qRgb(0, 0, 220));
+    return img;
+}
+
+void SetModified(const QString& path, const QDateTime& when) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+QStringList Apply(const QStringList& rows, const RowOrder& order) {
+    QStringList out;
+    for (int i : order)
+        out << rows[i];
+    return out;
+}
+
+} // namespace
+
+class TestListExtras : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString at(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() { test::UseTemporarySettings(); }
+
+    void parseExifDate_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("expected"); // ISO form, empty for none
+        QTest::newRow("camera form") << QByteArray("2021:07:04 09:15:30") << "2021-07-04T09:15:30";
+        QTest::newRow("dashes") << QByteArray("2021-07-04 09:15:30") << "2021-07-04T09:15:30";
+        QTest::newRow("padded") << QByteArray("2021:07:04 09:15:30  ") << "2021-07-04T09:15:30";
+        QTest::newRow("blank date") << QByteArray("0000:00:00 00:00:00") << "";
+        QTest::newRow("spaces only") << QByteArray("                   ") << "";
+        QTest::newRow("no day 31") << QByteArray("2021:02:31 10:00:00") << "";
+        QTest::newRow("mixed marks") << QByteArray("2021:07-04 09:15:30") << "";
+        QTest::newRow("short") << QByteArray("2021:07:04") << "";
+    }
+    void parseExifDate() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, expected);
+        const auto d = ParseExifDate(text);
+        QCOMPARE(d ? d->toString(Qt::ISODate) : QString(), expected);
+    }
+
+    // Names and file times say one order, the cameras' records another: the records win;
+    // files without a record fall back to their time; files that are gone go last.
+    void orderByDateTaken() {
+        const QStringList names = {"a.jpg", "b.jpg", "c.jpg", "d-no-exif.jpg", "e.txt"};
+        QVERIFY(test::WriteJpegWithExif(at("a.jpg"), Striped(8, 8), "2020:05:03 10:00:00"));
+        QVERIFY(test::WriteJpegWithExif(at("b.jpg"), Striped(8, 8), "2020:05:01 10:00:00"));
+        QVERIFY(test::WriteJpegWithExif(at("c.jpg"), Striped(8, 8), "2020:05:02 10:00:00"));
+        QVERIFY(test::WriteJpegWithExif(at("d-no-exif.jpg"), Striped(8, 8), ""));
+        test::WriteFile(at("e.txt"), "not a picture");
+        const QDateTime base(QDate(2020, 5, 2), QTime(12, 0));
+        SetModified(at("a.jpg"), base.addDays(-30)); // times say a, b, c
+        SetModified(at("b.jpg"), base.addDays(-20));
+        SetModified(at("c.jpg"), base.addDays(-10));
+        SetModified(at("d-no-exif.jpg"), base); // between c and a by its time
+        SetModified(at("e.txt"), base.addYears(-5));
+
+        QCOMPARE(ExifDateTaken(at("a.jpg"))->toString(Qt::ISODate),
+                 QStringLiteral("2020-05-03T10:00:00"));
+        QVERIFY(!ExifDateTaken(at("d-no-exif.jpg")));
+        QVERIFY(!ExifDateTaken(at("e.txt")));
+        QCOMPARE(*DateTaken(at("d-no-exif.jpg")), base);
+        QVERIFY(!DateTaken(at("gone.jpg")));
+
+        QStringList rows;
+        rows << at("gone.jpg");
+        for (const QString& n : names)
+            rows << at(n);
+        rows << at("b.jpg"); // a repeat keeps its place after its twin
+        const QStringList sorted = Apply(rows, OrderByDateTaken(rows));
+        QCOMPARE(sorted, QStringList({at("e.txt"), at("b.jpg"), at("b.jpg"), at("c.jpg"),
+                                      at("d-no-exif.jpg"), at("a.jpg"), at("gone.jpg")}));
+    }
+
+    // Equal dates keep their order; so does a list sorted twice; many rows on several threads
+    // give the same order as one thread.
+    void dateOrderIsStable() {
+        QStringList rows;
+        QHash<QString, QDateTime> dates;
+        for (int i = 0; i < 500; ++i) {
+            const QString name = QStringLiteral("r%1").arg(i);
+            rows << name;
+            if (i % 7 != 0)
+                dates[name] = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs((i * 37) % 50);
+        }
+        const DateOf dateOf = [&](const QString& p) -> std::optional<QDateTime> {
+            if (!dates.contains(p))
+                return std::nullopt;
+            return dates.value(p);
+        };
+        const QStringList once = Apply(rows, OrderByDateTaken(rows, dateOf));
+        QCOMPARE(Apply(once, OrderByDateTaken(once, dateOf)), once);
+        for (int i = 1; i < once.size(); ++i) {
+            const bool ga = !dates.contains(once[i - 1]), gb = !dates.contains(once[i]);
+            QVERIFY(!ga || gb); // gone ones last
+            if (!ga && !gb) {
+                QVERIFY(dates[once[i - 1]] <= dates[once[i]]);
+                if (dates[once[i - 1]] == dates[once[i]])
+                    QVERIFY(rows.indexOf(once[i - 1]) < rows.indexOf(once[i]));
+            } else if (ga && gb) {
+                QVERIFY(rows.indexOf(once[i - 1]) < rows.indexOf(once[i]));
+            }
+        }
+    }
+
+    void naturalCompare_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("numbers by value") << "IMG_9.jpg"
+                                          << "IMG_10.jpg" << -1;
+        QTest::newRow("leading zeros") << "IMG_0010.jpg"
+                                       << "IMG_9.jpg" << 1;
+        QTest::newRow("case ignored") << "img_2.JPG"
+                                      << "IMG_2.jpg" << 0;
+        QTest::newRow("prefix first") << "IMG"
+                                      << "IMG_1" << -1;
+        QTest::newRow("non-Latin") << "Ärger 2.jpg"
+                                   << "ärger 10.jpg" << -1;
+    }
+    void naturalCompare() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, expected);
+        QCOMPARE(NaturalCompare(a, b), expected);
+        QCOMPARE(NaturalCompare(b, a), -expected);
+    }
+
+    void orderByName() {
+        const QStringList rows = {"/c/IMG_10.JPG", "/b/img_9.jpg", "/gone/a.jpg", "/a/IMG_10.JPG",
+                                  "/a/Img_2.jpg"};
+        const auto exists = [](const QString& p) { return !p.startsWith(QLatin1String("/gone")); };
+        QCOMPARE(Apply(rows, OrderByName(rows, exists)),
+                 QStringList({"/a/Img_2.jpg", "/b/img_9.jpg", "/a/IMG_10.JPG", "/c/IMG_10.JPG",
+                              "/gone/a.jpg"}));
+        QCOMPARE(Apply(rows, ReversedOrder(int(rows.size()))),
+                 QStringList({"/a/Img_2.jpg", "/a/IMG_10.JPG", "/gone/a.jpg", "/b/img_9.jpg",
+                              "/c/IMG_10.JPG"}));
+    }
+
+    // The selection and a kept index follow their rows; an order that is no permutation is
+    // refused.
+    void reorderRows() {
+        FileListModel list;
+        for (const char* r : {"a", "b", "c", "d"})
+            list.AppendRow(QString::fromLatin1(r));
+        QPersistentModelIndex kept = list.index(1, 0); // "b"
+        list.ReorderRows({3, 2, 1, 0});
+        QCOMPARE(list.rows(), QStringList({"d", "c", "b", "a"}));
+        QCOMPARE(kept.row(), 2);
+        list.ReorderRows({0, 0, 1, 2});
+        list.ReorderRows({0, 1, 2});
+        list.ReorderRows({0, 1, 2, 4});
+        QCOMPARE(list.rows(), QStringList({"d", "c", "b", "a"}));
+    }
+
+    void decodeThumbnail_data() {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("expected");
+        QTest::addColumn<bool>("redOnLeft");
+        QTest::newRow("upright") << 1 << QSize(48, 24) << true;
+        QTest::newRow("turned right (6)") << 6 << QSize(16, 32) << false;
+        QTest::newRow("mirrored (2)") << 2 << QSize(48, 24) << false;
+    }
+    // Upright by the EXIF orientation, aspect kept, fitted into the box.
+    void decodeThumbnail() {
+        QFETCH(int, orientation);
+        QFETCH(QSize, expected);
+        QFETCH(bool, redOnLeft);
+        const QString path = at(QStringLiteral("o%1.jpg").arg(orientation));
+        QVERIFY(
+            test::WriteJpegWithExif(path, Striped(800, 400), "2020:01:01 00:00:00", orientation));
+        const QImage t = DecodeThumbnail(path, QSize(48, 32));
+        QCOMPARE(t.size(), expected);
+        const QRgb left = t.pixel(2, t.height() / 2);
+        if (orientation == 6) {
+            // A quarter turn clockwise puts the left half on top.
+            QVERIFY(qRed(t.pixel(t.width() / 2, 2)) > 150);
+            QVERIFY(qBlue(t.pixel(t.width() / 2, t.height() - 3)) > 150);
+        } else {
+            QCOMPARE(qRed(left) > 150, redOnLeft);
+        }
+    }
+
+    void unreadableFilesHaveNoThumbnail() {
+        test::WriteFile(at("plain.txt"), "hello");
+        QByteArray half = test::JpegWithExif(Striped(64, 64), "");
+        QVERIFY(DecodeThumbnail(at("plain.txt"), QSize(48, 32)).isNull());
+        QVERIFY(DecodeThumbnail(at("nothing-here.jpg"), QSize(48, 32)).isNull());
+        test::WriteFile(at("head-only.jpg"), half.left(20));
+        QVERIFY(DecodeThumbnail(at("head-only.jpg"), QSize(48, 32)).isNull());
+    }
+
+    // Pictures arrive in the background; the cache keeps no more than its limit; a wish list
+    // that is replaced drops what is no longer wanted.
+    void cacheIsBoundedAndAnswers() {
+        QStringList paths;
+        for (int i = 0; i < 30; ++i) {
+            paths << at(QStringLiteral("c%1.jpg").arg(i));
+            QVERIFY(test::WriteJpegWithExif(paths.last(), Striped(200, 100), ""));
+        }
+        paths << at("plain.txt");
+        // Room for about ten 48x24 pictures.
+        ThumbnailCache cache(nullptr, 10 * (48 * 24 * 4 + 64), 2);
+        cache.setBox(QSize(48, 32));
+        QSignalSpy ready(&cache, &ThumbnailCache::ready);
+        cache.want(paths);
+        QTRY_VERIFY(cache.idle());
+        QCOMPARE(ready.count(), paths.size());
+        QVERIFY(cache.cachedCount() <= 11);
+        QVERIFY(cache.cachedBytes() <= 10 * (48 * 24 * 4 + 64));
+        QCOMPARE(cache.lookup(at("plain.txt")), ThumbnailCache::State::Unreadable);
+        QPixmap p;
+        int kept = 0;
+        for (int i = 0; i < 30; ++i)
+            if (cache.lookup(paths[i], &p) == ThumbnailCache::State::Ready) {
+                ++kept;
+                QCOMPARE(p.size(), QSize(48, 24));
+            }
+        QVERIFY(kept >= 9 && kept <= 10); // the rest made room
+
+        ready.clear();
+        cache.want(paths.mid(0, 3));
+        cache.want({});
+        QTRY_VERIFY(cache.idle());
+        QVERIFY(ready.count() <= 3);
+
+        // Forgotten while decodes are in hand: the next wishes are still served.
+        cache.want(paths.mid(10, 6));
+        cache.forget();
+        QCOMPARE(cache.cachedCount(), 0);
+        cache.want(paths.mid(0, 4));
+        QTRY_VERIFY(cache.idle());
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(cache.lookup(paths[i]), ThumbnailCache::State::Ready);
+    }
+
+    // With thumbnails off the rows are drawn and measured by the plain delegate; on, they
+    // are two text lines high.
+    void rowHeights() {
+        FileListModel list;
+        FileListView view;
+        view.setModel(&list);
+        list.AppendRow(at("c0.jpg"));
+        view.resize(300, 200);
+        const QStyledItemDelegate plain;
+        QStyleOptionViewItem opt;
+        opt.initFrom(view.viewport());
+        opt.font = view.font();
+        opt.fontMetrics = view.fontMetrics();
+        const QModelIndex i = list.index(0, 0);
+        QCOMPARE(view.itemDelegate()->sizeHint(opt, i), plain.sizeHint(opt, i));
+        const int plainRow = view.sizeHintForRow(0);
+        view.setThumbnailsShown(true);
+        QVERIFY(view.sizeHintForRow(0) >= 2 * view.fontMetrics().lineSpacing());
+        view.setThumbnailsShown(false);
+        QCOMPARE(view.sizeHintForRow(0), plainRow);
+    }
+
+    void contextMenuItems() {
+        FileListModel list;
+        FileListView view;
+        test::ScriptedDesktop desktop;
+        view.setModel(&list);
+        view.setDesktop(&desktop);
+        auto texts = [](QMenu& m) {
+            QStringList t;
+            for (QAction* a : m.actions())
+                if (!a->isSeparator())
+                    t << a->text();
+            return t;
+        };
+        auto menu = view.contextMenuFor(std::nullopt);
+        QCOMPARE(texts(*menu),
+                 QStringList({"&Show Thumbnails", "Sort by &Name", "Sort by &Date Taken",
+                              "&Reverse Order", "Re&move Files That Are Not JPEG Images",
+                              "Open Containing &Folder", "Open &Image", "&Preview Slideshow"}));
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->text() != QLatin1String(listmenu::ShowThumbnails))
+                QVERIFY2(!a->isEnabled(), qPrintable(a->text())); // nothing to act on
+
+        list.AppendRow(QStringLiteral("/photos/b.jpg"));
+        list.AppendRow(QStringLiteral("/photos/a.jpg"));
+        auto onRow = view.contextMenuFor(2);
+        QAction* folder = onRow->actions()[7];
+        QAction* image = onRow->actions()[8];
+        QCOMPARE(folder->text(), QString::fromLatin1(listmenu::OpenContainingFolder));
+        folder->trigger();
+        image->trigger();
+        QCOMPARE(desktop.opened, QStringList({"/photos", "/photos/a.jpg"}));
+
+        QSignalSpy thumbs(&view, &FileListView::thumbnailsShownChanged);
+        onRow->actions()[0]->trigger();
+        QVERIFY(view.thumbnailsShown());
+        QCOMPARE(thumbs.count(), 1);
+        QVERIFY(view.contextMenuFor(1)->actions()[0]->isChecked());
+
+        QSignalSpy preview(&view, &FileListView::previewRequested);
+        onRow->actions().last()->trigger();
+        QCOMPARE(preview.takeFirst().at(0).toInt(), 2);
+    }
+
+    // While the window is busy the items that change rows do nothing, like Delete.
+    void busyListIsLeftAlone() {
+        FileListModel list;
+        FileListView view;
+        test::ScriptedDesktop desktop;
+        view.setModel(&list);
+        view.setDesktop(&desktop);
+        for (const char* r : {"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"})
+            list.AppendRow(QString::fromLatin1(r));
+        QSignalSpy remove(&view, &FileListView::removeNonJpegRequested);
+        desktop.setPointer(Pointer::Wait);
+        view.sortRows(FileListView::RowOrderKind::Reverse);
+        view.sortRows(FileListView::RowOrderKind::Name);
+        view.requestRemoveNonJpeg();
+        QCOMPARE(list.rows(), QStringList({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"}));
+        QCOMPARE(remove.count(), 0);
+        desktop.setPointer(Pointer::Default);
+        view.sortRows(FileListView::RowOrderKind::Reverse);
+        view.requestRemoveNonJpeg();
+        QCOMPARE(list.rows(), QStringList({"/x/b.jpg", "/x/a.jpg", "/x/c.jpg"}));
+        QCOMPARE(remove.count(), 1);
+    }
+
+    // Space asks for the preview from the selected row; Shift+F10 and the Menu key open the
+    // menu at the selected row; Delete still removes with thumbnails on.
+    void keys() {
+        FileListModel list;
+        FileListView view;
+        test::ScriptedDesktop desktop;
+        view.setModel(&list);
+        view.setDesktop(&desktop);
+        for (const char* r : {"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"})
+            list.AppendRow(QString::fromLatin1(r));
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setThumbnailsShown(true);
+        view.SelectRow(2);
+        QSignalSpy preview(&view, &FileListView::previewRequested);
+        QTest::keyClick(&view, Qt::Key_Space);
+        QCOMPARE(preview.count(), 1);
+        QCOMPARE(preview.takeFirst().at(0).toInt(), 2);
+
+        for (const auto& key :
+             {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
+            QStringList seen;
+            QTimer::singleShot(0, [&] {
+                if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* a : m->actions())
+                        if (!a->isSeparator())
+                            seen << a->text();
+                    m->close();
+                }
+            });
+            QTest::keyClick(&view, key.first, key.second);
+            QCOMPARE(seen.size(), 8);
+        }
+        QTest::keyClick(&view, Qt::Key_Delete);
+        QCOMPARE(list.rows(), QStringList({"/x/a.jpg", "/x/c.jpg"}));
+    }
+};
+
+QTEST_MAIN(TestListExtras)
+#include "tst_listextras.moc"
