@@ -95,6 +95,7 @@ public:
             n_ += 8;
         }
     }
+    int Bits() const { return n_; }
     // Real (not fed) bits still unread; negative when the data ran out.
     inline int RealBits() const { return n_ - fake_; }
     inline uint32_t Peek(int bits) const { return static_cast<uint32_t>(buf_ >> (64 - bits)); }
@@ -124,7 +125,10 @@ private:
 
 // -1 for a code not in the table.
 inline int Decode(BitReader& bits, const HuffTable& t) {
-    bits.Fill();
+    // A code and its extra bits take at most 16 + 11 bits.
+    if (bits.Bits() < 27) {
+        bits.Fill();
+    }
     const uint16_t e = t.fast[bits.Peek(kFastBits)];
     if (e >> 8) {
         bits.Skip(e >> 8);
@@ -302,7 +306,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                                     return "damaged JPEG data (coefficient past the end of a "
                                            "block)";
                                 }
-                                bits.Skip(bitsNeeded); // Decode() left at least 41 bits
+                                bits.Skip(bitsNeeded); // Decode() left at least 11 bits
                                 ++k;
                             } else if (run == 15) {
                                 k += 16;
