@@ -349,6 +349,12 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                         pos = static_cast<size_t>(p - 1 - d);
                         break;
                     }
+                    // The rest of the last byte is padding of 1 bits; a decoder that finds
+                    // anything else there does not see the restart marker.
+                    const int pad = bits.RealBits();
+                    if (pad > 0 && bits.Peek(pad) != (uint32_t{1} << pad) - 1) {
+                        return "damaged JPEG data (bad padding before a restart marker)";
+                    }
                     if (*p != 0xD0 + nextRestart) {
                         return "damaged JPEG data (restart marker missing or out of sequence)";
                     }
