@@ -10,7 +10,8 @@
 static unsigned char pixel(int x, int y, int c, unsigned* seed) {
     *seed = *seed * 1103515245u + 12345u;
     int v = (x * (c + 1) * 3 + y * (3 - c) * 2) % 256;
-    if ((x / 24 + y / 16) % 3 == c % 3) v = 255 - v;
+    if ((x / 24 + y / 16) % 3 == c % 3)
+        v = 255 - v;
     v += (int)((*seed >> 16) % 21) - 10;
     return (unsigned char)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
@@ -30,23 +31,30 @@ static void write_one(const char* name, int w, int h, int comps, J_COLOR_SPACE c
     jpeg_set_defaults(&ci);
     jpeg_set_quality(&ci, quality, TRUE);
     if (h444 && comps == 3) {
-        for (int c = 0; c < 3; ++c) ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
+        for (int c = 0; c < 3; ++c)
+            ci.comp_info[c].h_samp_factor = ci.comp_info[c].v_samp_factor = 1;
     }
-    if (progressive) jpeg_simple_progression(&ci);
+    if (progressive)
+        jpeg_simple_progression(&ci);
     ci.restart_interval = restart;
     jpeg_start_compress(&ci, TRUE);
     if (orientation) {
         /* APP1 Exif, little-endian TIFF, one IFD entry: Orientation */
-        unsigned char e[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                             0x12, 1, 3, 0, 1, 0, 0, 0, (unsigned char)orientation, 0, 0, 0,
-                             0, 0, 0, 0};
+        unsigned char e[] = {'E', 'x',  'i', 'f', 0,
+                             0,   'I',  'I', 42,  0,
+                             8,   0,    0,   0,   1,
+                             0,   0x12, 1,   3,   0,
+                             1,   0,    0,   0,   (unsigned char)orientation,
+                             0,   0,    0,   0,   0,
+                             0,   0};
         jpeg_write_marker(&ci, JPEG_APP0 + 1, e, sizeof e);
     }
     unsigned char* row = malloc((size_t)w * comps);
     unsigned seed = 7;
     while (ci.next_scanline < ci.image_height) {
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < comps; ++c) row[x * comps + c] = pixel(x, ci.next_scanline, c, &seed);
+            for (int c = 0; c < comps; ++c)
+                row[x * comps + c] = pixel(x, ci.next_scanline, c, &seed);
         JSAMPROW r = row;
         jpeg_write_scanlines(&ci, &r, 1);
     }

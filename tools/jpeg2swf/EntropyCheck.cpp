@@ -76,7 +76,7 @@ namespace {
 
 // Kept apart from anything with a destructor: longjmp lands here.
 bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPLE>* row,
-            const uint8_t* data, size_t size) {
+            const uint8_t* data, size_t size, bool scansWalked) {
     if (setjmp(err->jump)) {
         jpeg_abort_decompress(cinfo);
         return false;
@@ -89,7 +89,11 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
     cinfo->do_fancy_upsampling = FALSE;
     cinfo->do_block_smoothing = FALSE;
     cinfo->out_color_space = cinfo->jpeg_color_space;
-    jpeg_start_decompress(cinfo);
+    jpeg_start_decompress(cinfo); // images of several scans are read whole here
+    if (scansWalked && !jpeg_has_multiple_scans(cinfo)) {
+        jpeg_abort_decompress(cinfo);
+        return true;
+    }
     const size_t rowBytes = size_t{cinfo->output_width} * cinfo->output_components;
     if (row->size() < rowBytes) {
         row->resize(rowBytes);
@@ -104,7 +108,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
 
 } // namespace
 
-std::string EntropyChecker::Check(std::span<const uint8_t> jpeg) {
+std::string EntropyChecker::Check(std::span<const uint8_t> jpeg, bool scansWalked) {
     State& s = *state_;
     // A fresh decoder each time: libjpeg keeps tables from one image to the next, and an image
     // must not pass on tables it lacks itself.
@@ -115,7 +119,7 @@ std::string EntropyChecker::Check(std::span<const uint8_t> jpeg) {
     s.cinfo.progress = &s.progress;
     s.err.damaged = false;
     s.err.message[0] = '\0';
-    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size())) {
+    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size(), scansWalked)) {
         return {};
     }
     std::string reason = s.err.message;

@@ -17,8 +17,11 @@ public:
     EntropyChecker(const EntropyChecker&) = delete;
     EntropyChecker& operator=(const EntropyChecker&) = delete;
 
-    // Empty when the image decodes whole; otherwise the reason.
-    std::string Check(std::span<const uint8_t> jpeg);
+    // Empty when the image decodes whole; otherwise the reason. With `scansWalked` (the data of
+    // a one-scan sequential image already walked strictly by CheckSequentialScans(), which
+    // refuses all that libjpeg warns about in such a scan, and more), libjpeg reads the headers
+    // and sets up decoding but does not decode the scan a second time.
+    std::string Check(std::span<const uint8_t> jpeg, bool scansWalked = false);
 
 private:
     struct State;

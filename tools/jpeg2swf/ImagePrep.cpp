@@ -267,13 +267,14 @@ void ImagePreparer::CheckFile(const std::string& path) {
 }
 
 std::string ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info) {
-    if (!info.Arithmetic() && !info.Progressive()) {
+    const bool sequential = !info.Arithmetic() && !info.Progressive();
+    if (sequential) {
         std::string damage = CheckSequentialScans(jpeg);
         if (!damage.empty()) {
             return damage;
         }
     }
-    return checker_.Check(jpeg);
+    return checker_.Check(jpeg, sequential);
 }
 
 void ImagePreparer::CheckPending() {

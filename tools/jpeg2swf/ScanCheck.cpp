@@ -8,7 +8,7 @@ namespace j2s {
 
 namespace {
 
-constexpr int kFastBits = 9;
+constexpr int kFastBits = 11;
 
 struct HuffTable {
     bool defined = false;
@@ -51,7 +51,27 @@ public:
     BitReader(const uint8_t* p, const uint8_t* end) : p_(p), end_(end) {}
 
     // Tops the buffer up to at least 57 bits; past the scan's end it feeds zero bits.
-    void Fill() {
+    inline void Fill() {
+        if (n_ > 56) {
+            return;
+        }
+        // Fast path: eight bytes without 0xFF at hand.
+        if (!atMarker_ && end_ - p_ >= 8) {
+            uint64_t w;
+            std::memcpy(&w, p_, 8);
+            w = __builtin_bswap64(w);
+            const uint64_t inv = ~w;
+            if (((inv - 0x0101010101010101ULL) & ~inv & 0x8080808080808080ULL) == 0) {
+                const int take = (64 - n_) >> 3; // whole bytes that fit
+                buf_ |= (w >> (64 - take * 8)) << (64 - n_ - take * 8);
+                n_ += take * 8;
+                p_ += take;
+                return;
+            }
+        }
+        SlowFill();
+    }
+    void SlowFill() {
         while (n_ <= 56) {
             uint8_t b = 0;
             if (!atMarker_ && p_ < end_) {
@@ -75,10 +95,11 @@ public:
             n_ += 8;
         }
     }
+    int Bits() const { return n_; }
     // Real (not fed) bits still unread; negative when the data ran out.
-    int RealBits() const { return n_ - fake_; }
-    uint32_t Peek(int bits) const { return static_cast<uint32_t>(buf_ >> (64 - bits)); }
-    void Skip(int bits) {
+    inline int RealBits() const { return n_ - fake_; }
+    inline uint32_t Peek(int bits) const { return static_cast<uint32_t>(buf_ >> (64 - bits)); }
+    inline void Skip(int bits) {
         buf_ <<= bits;
         n_ -= bits;
     }
@@ -103,8 +124,11 @@ private:
 };
 
 // -1 for a code not in the table.
-int Decode(BitReader& bits, const HuffTable& t) {
-    bits.Fill();
+inline int Decode(BitReader& bits, const HuffTable& t) {
+    // A code and its extra bits take at most 16 + 11 bits.
+    if (bits.Bits() < 27) {
+        bits.Fill();
+    }
     const uint16_t e = t.fast[bits.Peek(kFastBits)];
     if (e >> 8) {
         bits.Skip(e >> 8);
@@ -269,7 +293,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                         if (cat > 11) {
                             return "damaged JPEG data (DC difference out of range)";
                         }
-                        bits.Get(cat);
+                        bits.Skip(cat);
                         for (int k = 1; k < 64;) {
                             const int sym = Decode(bits, *s.ac);
                             if (sym < 0) {
@@ -282,8 +306,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                                     return "damaged JPEG data (coefficient past the end of a "
                                            "block)";
                                 }
-                                bits.Fill();
-                                bits.Get(bitsNeeded);
+                                bits.Skip(bitsNeeded); // Decode() left at least 11 bits
                                 ++k;
                             } else if (run == 15) {
                                 k += 16;
@@ -325,6 +348,12 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                         }
                         pos = static_cast<size_t>(p - 1 - d);
                         break;
+                    }
+                    // The rest of the last byte is padding of 1 bits; a decoder that finds
+                    // anything else there does not see the restart marker.
+                    const int pad = bits.RealBits();
+                    if (pad > 0 && bits.Peek(pad) != (uint32_t{1} << pad) - 1) {
+                        return "damaged JPEG data (bad padding before a restart marker)";
                     }
                     if (*p != 0xD0 + nextRestart) {
                         return "damaged JPEG data (restart marker missing or out of sequence)";
