@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(duringRun, (QStringList{"wait", a, b, c}));
         const QString movie = out.filePath("output.swf");
         QCOMPARE(ConverterCalls(app.path()),
-                 (QList<QStringList>{{"-r", "1", "-o", movie, "--", a, b}}));
+                 (QList<QStringList>{{"-r", "1", "--skip-bad", "-o", movie, "--", a, b}}));
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(d.pointer(), Pointer::Default);
         // Both have ended: the rows may go.

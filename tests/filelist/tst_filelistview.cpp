@@ -415,6 +415,25 @@ private slots:
         QVERIFY(desktop_.boxes.isEmpty());
     }
 
+    // A conversion reads the rows one by one while it runs: a row dragged meanwhile could be
+    // read twice and another not at all, so rows stay in place until the window is free.
+    void rowsStayInPlaceWhileBusy() {
+        const QStringList abc{"/a.jpg", "/b.jpg", "/c.jpg"};
+        auto drag = [&] {
+            QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+            QTest::mouseMove(viewport(), rowPoint(2));
+            QTest::mouseMove(viewport(), rowPoint(3));
+            QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(3));
+        };
+        fill(abc);
+        desktop_.beginBusy();
+        drag();
+        QCOMPARE(list_->rows(), abc);
+        desktop_.endBusy();
+        drag();
+        QCOMPARE(list_->rows(), QStringList({"/b.jpg", "/c.jpg", "/a.jpg"}));
+    }
+
     void mouseMoveResetsThePointerUnlessBusy() {
         fill({"/a"});
         desktop_.setPointer(Pointer::Custom);

@@ -186,8 +186,9 @@ private slots:
 
     void failureIsReportedAtItsStepAndTheHandlerGoesOn() {
         // A settings store that cannot be written (its folder is a regular file, which stops
-        // root too): saving the answer fails at step 104 and saving the folder at step 116;
-        // the walk still runs and the pointer comes back.
+        // root too): saving the answer fails at step 104 and is reported; saving the folder at
+        // step 116 fails too, but the same store's failure is not reported again until a
+        // write has worked; the walk still runs and the pointer comes back.
         QTemporaryDir dir;
         const QString blocker = dir.path() + "/blocker";
         QVERIFY(Touch(blocker));
@@ -198,13 +199,10 @@ private slots:
         desktop.folderAnswers << root_;
         AddAllFilesInFolder(list, settings, desktop);
         const QStringList errors = desktop.messages();
-        QCOMPARE(errors.size(), 2);
+        QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(
                      "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 104\r\r"),
                  qPrintable(errors[0]));
-        QVERIFY2(errors[1].contains(
-                     "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 116\r\r"),
-                 qPrintable(errors[1]));
         QCOMPARE(list.RowCount(), 4);
         QCOMPARE(desktop.pointer(), Pointer::Default);
     }

@@ -344,13 +344,13 @@ private slots:
         for (const char* r : {"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"})
             list.AppendRow(QString::fromLatin1(r));
         QSignalSpy remove(&view, &FileListView::removeNonJpegRequested);
-        desktop.setPointer(Pointer::Wait);
+        desktop.beginBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.sortRows(FileListView::RowOrderKind::Name);
         view.requestRemoveNonJpeg();
         QCOMPARE(list.rows(), QStringList({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"}));
         QCOMPARE(remove.count(), 0);
-        desktop.setPointer(Pointer::Default);
+        desktop.endBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.requestRemoveNonJpeg();
         QCOMPARE(list.rows(), QStringList({"/x/b.jpg", "/x/a.jpg", "/x/c.jpg"}));
