@@ -23,3 +23,13 @@ foreach(screen ${VM_SCREENS})
   set_tests_properties(app.screenfit.${screen} PROPERTIES TIMEOUT 120 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${config};QT_SCALE_FACTOR=${scale};QTEST_FUNCTION_TIMEOUT=60000")
 endforeach()
+# The main window's buttons and closing it during a run (in a child process of its own):
+# these need the app library.
+add_executable(app_windowrun ${CMAKE_CURRENT_SOURCE_DIR}/app/windowrun.cpp)
+target_link_libraries(app_windowrun PRIVATE vm_testsupport vm_app)
+set_target_properties(app_windowrun PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME app.windowrun COMMAND app_windowrun)
+set_tests_properties(app.windowrun PROPERTIES TIMEOUT 120
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000")
+add_dependencies(app_windowrun jpeg2swf shipped_files)

@@ -295,4 +295,4 @@ private slots:
 };
 
 QTEST_MAIN(TestWindow)
-#include "tst_window.moc"
+#include "tst_windowextras.moc"
