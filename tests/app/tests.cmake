@@ -1,13 +1,20 @@
-# The main window's tests see the application icon as the program does.
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/app.qrc)
-  target_sources(app_tst_mainwindow PRIVATE ${PROJECT_SOURCE_DIR}/resources/app.qrc)
-endif()
+# The command line, the main window and its layout on the screens people have.
 # The command-line test starts the built program.
+vm_qtest(app tst_commandline LINKS vm_app)
 add_dependencies(app_tst_commandline velmarrow)
+# The main window's tests see the application icon as the program does.
+vm_qtest(app tst_mainwindow LINKS vm_app SOURCES ${PROJECT_SOURCE_DIR}/resources/app.qrc)
+# The pointer effects, the skin, the sample and help buttons as the window shows them.
+vm_qtest(app tst_windowextras LINKS vm_app)
+vm_qtest(app tst_windowlayout LINKS vm_app)
+vm_qtest(app tst_windowlist LINKS vm_app)
+# The main window's buttons and closing it during a run (in a child process of its own).
+vm_qtest(app windowrun LINKS vm_app TIMEOUT 120 FUNCTION_TIMEOUT 60000)
 
 # The main window on the screens people have: size in pixels and scale (QT_SCALE_FACTOR), each
 # an offscreen screen of its own described in a file that the platform plugin reads. The last
 # one is too low for the window even without the list's height: there the form scrolls.
+vm_qtest(app tst_screenfit LINKS vm_app)
 set(VM_SCREENS 1920x1080@1 1920x1080@1.5 1920x1080@2 1366x768@1 1366x768@1.25 1366x768@1.5
                1280x800@1.25 1024x600@1.5)
 foreach(screen ${VM_SCREENS})
@@ -23,13 +30,3 @@ foreach(screen ${VM_SCREENS})
   set_tests_properties(app.screenfit.${screen} PROPERTIES TIMEOUT 120 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${config};QT_SCALE_FACTOR=${scale};QTEST_FUNCTION_TIMEOUT=60000")
 endforeach()
-# The main window's buttons and closing it during a run (in a child process of its own):
-# these need the app library.
-add_executable(app_windowrun ${CMAKE_CURRENT_SOURCE_DIR}/app/windowrun.cpp)
-target_link_libraries(app_windowrun PRIVATE vm_testsupport vm_app)
-set_target_properties(app_windowrun PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-add_test(NAME app.windowrun COMMAND app_windowrun)
-set_tests_properties(app.windowrun PROPERTIES TIMEOUT 120
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTEST_FUNCTION_TIMEOUT=60000")
-add_dependencies(app_windowrun jpeg2swf shipped_files)

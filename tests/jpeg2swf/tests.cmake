@@ -9,8 +9,13 @@ target_link_libraries(vm_moviekit PUBLIC vm_testsupport Qt6::Core Qt6::Gui
 pkg_check_modules(VM_LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_link_libraries(vm_moviekit PRIVATE PkgConfig::VM_LIBJPEG)
 
-file(GLOB vm_movie_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/jpeg2swf/tst_movie*.cpp)
-foreach(t ${vm_movie_tests})
-  get_filename_component(name ${t} NAME_WE)
-  target_link_libraries(jpeg2swf_${name} PRIVATE vm_moviekit)
-endforeach()
+vm_qtest(jpeg2swf tst_movie LINKS vm_moviekit)
+vm_qtest(jpeg2swf tst_movie_errors LINKS vm_moviekit)
+vm_qtest(jpeg2swf tst_movie_inputs LINKS vm_moviekit)
+vm_qtest(jpeg2swf tst_movie_mutations LINKS vm_moviekit)
+vm_qtest(jpeg2swf tst_movie_timing LINKS vm_moviekit)
+
+# Unit tests of the converter's internals link its core library.
+vm_qtest(jpeg2swf tst_unit_jpeg LINKS jpeg2swf_core)
+vm_qtest(jpeg2swf tst_unit_swf LINKS jpeg2swf_core)
+vm_qtest(jpeg2swf tst_unit_timing LINKS jpeg2swf_core)

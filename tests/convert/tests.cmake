@@ -1,0 +1,5 @@
+# The conversion run, the converter's command line and the check of the listed files.
+vm_qtest(convert tst_conversionrun LINKS vm_convert)
+vm_qtest(convert tst_convertercommand LINKS vm_convert)
+vm_qtest(convert tst_jpegcheck LINKS vm_convert)
+vm_qtest(convert tst_toolrunner LINKS vm_convert)

@@ -1,0 +1,6 @@
+# The file list and the ways of filling and editing it.
+vm_qtest(filelist tst_dialogadd LINKS vm_filelist)
+vm_qtest(filelist tst_filelistmodel LINKS vm_filelist)
+vm_qtest(filelist tst_filelistview LINKS vm_filelist)
+vm_qtest(filelist tst_folderadd LINKS vm_filelist)
+vm_qtest(filelist tst_listextras LINKS vm_filelist)

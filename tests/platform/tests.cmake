@@ -1,0 +1,4 @@
+# The desktop seam, the settings store and the error report.
+vm_qtest(platform tst_errortrap LINKS vm_platform)
+vm_qtest(platform tst_qtdesktop LINKS vm_platform)
+vm_qtest(platform tst_settingsstore LINKS vm_platform)
