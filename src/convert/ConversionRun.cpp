@@ -117,7 +117,8 @@ private:
     void say(const QString& text, const QString& details = {}) {
         desktop_.messageBox(text, ApplicationTitle(), BoxIcon::None, details);
     }
-    // Steps 1 to 5 of a row of either mode: pointer, row text, bar, one yield.
+    // The steps that open a row in either mode, firstStep to firstStep + 8: busy pointer, row
+    // text, bar value, bar caption, one yield.
     QString showRow(int i, int firstStep);
     int runConverter(const ConverterCommand& command, QString& errorText);
     void resetBar(int number);

@@ -558,12 +558,12 @@ private slots:
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("line");
-        // No samples in this application folder: the record built at step 8 is empty, so
-        // step 9 builds it once more.
-        QTest::newRow("step 8") << "108T#2" << QStringList{"108T", "108T", "108S", "126T", "126S"}
-                                << 108;
-        QTest::newRow("step 9") << "126T" << QStringList{"108T", "108T", "126T", "126S", "128S"}
-                                << 126;
+        // No samples in this application folder: the record built at step 108 is empty, so
+        // step 126 builds it once more.
+        QTest::newRow("step 108") << "108T#2" << QStringList{"108T", "108T", "108S", "126T", "126S"}
+                                  << 108;
+        QTest::newRow("step 126") << "126T" << QStringList{"108T", "108T", "126T", "126S", "128S"}
+                                  << 126;
     }
     void aFailedRecordTestGoesOnWithTheBuild() {
         QFETCH(QString, failing);
@@ -638,7 +638,7 @@ private slots:
         const QString blocker = test::WriteFile(dir.filePath("blocker"), "x");
         Fixture f({}, blocker + "/Marrowind/Velmarrow Software.conf");
         f.load();
-        // The sample record's write (step 8) is the first to fail and the only one told;
+        // The sample record's write (step 108) is the first to fail and the only one told;
         // the record's second try and both boxes' write-back are tried but not told again.
         QCOMPARE(f.reportedLines(), (QList<int>{108}));
         QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Snapshot could not be saved"));

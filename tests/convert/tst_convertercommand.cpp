@@ -1,5 +1,5 @@
 // The converter's command line (text and argument vector), the rate text and the output
-// paths, in the backslash form of the original examples and in this platform's form.
+// paths, in the backslash form (drive letters, network folders) and in this platform's form.
 #include "convert/ConverterCommand.h"
 #include "convert/ToolRunner.h"
 
