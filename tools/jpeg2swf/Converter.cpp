@@ -5,7 +5,9 @@
 #include "ImagePrep.h"
 #include "Messages.h"
 #include "OutputFile.h"
+#include "OutputSink.h"
 #include "SwfWriter.h"
+#include "ZlibSink.h"
 
 #include <algorithm>
 #include <atomic>
