@@ -84,6 +84,13 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
     return *t.timing;
 }
 
+// The prepared image has the size its header promised. Throws Failure.
+void CheckShownSize(const PreparedImage& image, Size shown) {
+    if (!(image.size == shown)) {
+        throw Failure("JPEG data is corrupt (the image changed while being read)");
+    }
+}
+
 std::string Reason(const std::exception& e) {
     if (dynamic_cast<const std::bad_alloc*>(&e)) {
         return "not enough memory";
@@ -136,9 +143,7 @@ private:
             std::exception_ptr failure;
             try {
                 image = &prep->PrepareFile(e.path, e.size);
-                if (!(image->size == e.size)) {
-                    throw Failure("JPEG data is corrupt (the image changed while being read)");
-                }
+                CheckShownSize(*image, e.size);
             } catch (const std::exception& ex) {
                 failure = std::make_exception_ptr(InputFailure(e, Reason(ex)));
             }
@@ -207,9 +212,7 @@ void ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWrit
     const PreparedImage* image = nullptr;
     try {
         image = &prep.PrepareFile(e.path, e.size, true);
-        if (!(image->size == e.size)) {
-            throw Failure("JPEG data is corrupt (the image changed while being read)");
-        }
+        CheckShownSize(*image, e.size);
     } catch (const std::exception& f) {
         throw InputFailure(e, Reason(f));
     }
@@ -350,9 +353,7 @@ std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits
     const Size size = FitSize(head.info.ShownWidth(), head.info.ShownHeight(), limits);
     ImagePreparer prep(quality);
     const PreparedImage& image = prep.Prepare(jpeg, size);
-    if (!(image.size == size)) {
-        throw Failure("JPEG data is corrupt (the image changed while being read)");
-    }
+    CheckShownSize(image, size);
     MemorySink sink;
     SwfWriter writer(sink);
     const FrameTiming timing = SingleFrameTiming();
