@@ -1,8 +1,8 @@
 // Bit-packed SWF records, tags and the movie writer of jpeg2swf.
 #include "ByteWriter.h"
-#include "OutputFile.h"
 #include "SwfRecords.h"
 #include "SwfWriter.h"
+#include "ZlibSink.h"
 
 #include <QTest>
 

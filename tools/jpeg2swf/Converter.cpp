@@ -5,15 +5,19 @@
 #include "ImagePrep.h"
 #include "Messages.h"
 #include "OutputFile.h"
+#include "OutputSink.h"
 #include "SwfWriter.h"
+#include "ZlibSink.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <zlib.h>
 
@@ -32,12 +36,19 @@ struct Entry {
     bool scaled = false;
 };
 
-// What stopped a write: one input (which --skip-bad may leave out), or the output.
-struct Problem {
-    bool input = false;
-    size_t entry = 0; // into the entries being written, when `input`
-    std::string reason;
-    bool Empty() const { return reason.empty(); }
+// Exit statuses of a conversion.
+constexpr int kWritten = 0;
+constexpr int kFailed = 1;
+constexpr int kWrittenWithInputsLeftOut = 3;
+
+// A failure of one listed input (which --skip-bad may leave out); any other Failure concerns the
+// movie as a whole.
+class InputFailure : public Failure {
+public:
+    InputFailure(const Entry& e, const std::string& reason)
+        : Failure(reason), index(e.index), path(e.path) {}
+    size_t index; // place among the listed inputs
+    std::string path;
 };
 
 std::string SizeText(Size s) {
@@ -54,11 +65,30 @@ void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedI
         return;
     }
     if (image.scaled) {
-        ReportInput(err, e.index, count, e.path,
-                    "note: " + SizeText(image.sourceSize) + " is larger than " + FitText(o) +
-                        "; scaled down to " + SizeText(image.size));
+        NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
+                        SizeText(image.size));
     }
-    ReportInput(err, e.index, count, e.path, image.description);
+    NoteImageDone(err, e.index, count, e.path, image.description);
+}
+
+// The timing for `images` images at the requested rate; one still frame without a rate.
+// Throws Failure when the rate cannot be shown.
+FrameTiming FrameTimingFor(const Options& options, size_t images) {
+    if (!options.rate) {
+        return SingleFrameTiming();
+    }
+    TimingResult t = ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
+    if (!t.timing) {
+        throw Failure(t.error);
+    }
+    return *t.timing;
+}
+
+// The prepared image has the size its header promised. Throws Failure.
+void CheckShownSize(const PreparedImage& image, Size shown) {
+    if (!(image.size == shown)) {
+        throw Failure("JPEG data is corrupt (the image changed while being read)");
+    }
 }
 
 std::string Reason(const std::exception& e) {
@@ -75,7 +105,8 @@ public:
         : options_(o), entries_(entries), writer_(writer), framesPerImage_(framesPerImage),
           err_(err) {}
 
-    Problem Run(int threads) {
+    // Throws the first failure: InputFailure for an input, Failure for the movie.
+    void Run(int threads) {
         std::vector<std::thread> helpers;
         for (int t = 1; t < threads; ++t) {
             helpers.emplace_back([this] { Work(); });
@@ -84,7 +115,9 @@ public:
         for (auto& h : helpers) {
             h.join();
         }
-        return problem_;
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
     }
 
 private:
@@ -93,7 +126,7 @@ private:
         try {
             prep = std::make_unique<ImagePreparer>(options_.quality);
         } catch (const std::exception& e) {
-            Fail(Problem{false, 0, Reason(e)});
+            Fail(std::make_exception_ptr(Failure(Reason(e))));
             return;
         }
         for (;;) {
@@ -107,14 +140,12 @@ private:
             }
             const Entry& e = entries_[i];
             const PreparedImage* image = nullptr;
-            Problem problem;
+            std::exception_ptr failure;
             try {
                 image = &prep->PrepareFile(e.path, e.size);
-                if (!(image->size == e.size)) {
-                    throw Failure("JPEG data is corrupt (the image changed while being read)");
-                }
+                CheckShownSize(*image, e.size);
             } catch (const std::exception& ex) {
-                problem = Problem{true, i, Reason(ex)};
+                failure = std::make_exception_ptr(InputFailure(e, Reason(ex)));
             }
             {
                 // Images are written in order; a failure is reported for the first bad one.
@@ -124,17 +155,17 @@ private:
                     return;
                 }
             }
-            if (problem.Empty()) {
+            if (!failure) {
                 try {
                     Write(i, *image);
                 } catch (const std::exception& ex) {
-                    problem = Problem{false, 0, Reason(ex)};
+                    failure = std::make_exception_ptr(Failure(Reason(ex)));
                 }
             }
             std::lock_guard lk(m_);
-            if (!problem.Empty()) {
+            if (failure) {
                 failed_ = true;
-                problem_ = problem;
+                failure_ = failure;
             } else {
                 ++turn_;
             }
@@ -153,11 +184,11 @@ private:
         writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_, stop);
     }
 
-    void Fail(Problem problem) {
+    void Fail(std::exception_ptr failure) {
         std::lock_guard lk(m_);
         if (!failed_) {
             failed_ = true;
-            problem_ = std::move(problem);
+            failure_ = std::move(failure);
         }
         cv_.notify_all();
     }
@@ -171,22 +202,21 @@ private:
     std::condition_variable cv_;
     size_t next_ = 0, turn_ = 0;
     bool failed_ = false;
-    Problem problem_;
+    std::exception_ptr failure_;
 };
 
-Problem ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
-                   OutputFile& out, std::FILE* err) {
+// Throws InputFailure for the image, Failure for the movie.
+void ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
+                OutputFile& out, std::FILE* err) {
     ImagePreparer prep(options.quality);
     const PreparedImage* image = nullptr;
     try {
         image = &prep.PrepareFile(e.path, e.size, true);
-        if (!(image->size == e.size)) {
-            throw Failure("JPEG data is corrupt (the image changed while being read)");
-        }
+        CheckShownSize(*image, e.size);
     } catch (const std::exception& f) {
-        return Problem{true, 0, Reason(f)};
+        throw InputFailure(e, Reason(f));
     }
-    std::string damage;
+    std::optional<std::string> damage;
     std::thread check;
     if (image->checkPending) {
         check = std::thread([&] {
@@ -197,7 +227,7 @@ Problem ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfW
             }
         });
     }
-    std::string problem;
+    std::optional<std::string> problem;
     try {
         NoteImage(options, err, e, *image, options.inputs.size());
         writer.AddImage(image->jpeg, image->size.width, image->size.height, frames, !options.loop);
@@ -209,15 +239,18 @@ Problem ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfW
     if (check.joinable()) {
         check.join();
     }
-    if (!damage.empty()) {
-        return Problem{true, 0, damage};
+    if (damage) {
+        throw InputFailure(e, *damage);
     }
-    return Problem{false, 0, problem};
+    if (problem) {
+        throw Failure(*problem);
+    }
 }
 
-// Writes the movie of `entries` and gives it its name.
-Problem WriteMovie(const Options& options, const std::vector<Entry>& entries,
-                   const FrameTiming& timing, std::FILE* err) {
+// Writes the movie of `entries` and gives it its name. Throws InputFailure for an image found
+// bad while written, Failure for anything else.
+void WriteMovie(const Options& options, const std::vector<Entry>& entries,
+                const FrameTiming& timing, std::FILE* err) {
     uint32_t stageW = 0, stageH = 0;
     for (const Entry& e : entries) {
         stageW = std::max(stageW, e.size.width);
@@ -250,26 +283,18 @@ Problem WriteMovie(const Options& options, const std::vector<Entry>& entries,
         if (entries.size() == 1 && cores > 1) {
             // One image: when it passes through unchanged, its check runs while it is written
             // and synced; the file takes its name only after both.
-            const Problem problem =
-                ConvertOne(options, entries[0], timing.framesPerImage, writer, out, err);
-            if (!problem.Empty()) {
-                return problem;
-            }
+            ConvertOne(options, entries[0], timing.framesPerImage, writer, out, err);
         } else {
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
-            const Problem problem = pipeline.Run(entries.size() > 1 && cores > 1 ? 2 : 1);
-            if (!problem.Empty()) {
-                return problem;
-            }
+            pipeline.Run(entries.size() > 1 && cores > 1 ? 2 : 1);
             writer.End();
         }
         out.Commit();
-    } catch (const std::bad_alloc&) {
-        return Problem{false, 0, "not enough memory"};
+    } catch (const Failure&) {
+        throw;
     } catch (const std::exception& f) {
-        return Problem{false, 0, f.what()};
+        throw Failure(Reason(f));
     }
-    return {};
 }
 
 // --check: every input as a conversion checks it, two at a time; lines in input order.
@@ -328,9 +353,7 @@ std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits
     const Size size = FitSize(head.info.ShownWidth(), head.info.ShownHeight(), limits);
     ImagePreparer prep(quality);
     const PreparedImage& image = prep.Prepare(jpeg, size);
-    if (!(image.size == size)) {
-        throw Failure("JPEG data is corrupt (the image changed while being read)");
-    }
+    CheckShownSize(image, size);
     MemorySink sink;
     SwfWriter writer(sink);
     const FrameTiming timing = SingleFrameTiming();
@@ -345,28 +368,22 @@ std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits
     return sink.Bytes();
 }
 
-int Convert(const Options& options, std::FILE* err) {
-    if (options.check) {
-        return CheckInputs(options, err);
-    }
-    auto fail = [&](const std::string& message) {
-        Report(err, message);
-        return 1;
-    };
+namespace {
+
+// The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
+// whatever is left out later. Throws Failure.
+void CheckPlan(const Options& options) {
     const size_t count = options.inputs.size();
     if (!options.rate && count != 1) {
-        return fail("several input files need a rate (-r RATE)");
+        throw Failure("several input files need a rate (-r RATE)");
     }
     if (options.rate) {
-        // The rate must suit the movie as listed, whatever is left out later.
-        TimingResult t = ComputeFrameTiming(*options.rate, static_cast<uint32_t>(count));
-        if (!t.timing) {
-            return fail(t.error);
-        }
+        FrameTimingFor(options, count);
     }
+}
 
-    // Every header first: a bad file fails (or, with --skip-bad, is left out) before anything is
-    // written, and the stage is known.
+// The largest image size the movie shows.
+Limits LimitsFor(const Options& options) {
     Limits limits;
     if (options.stageWidth) {
         limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
@@ -374,37 +391,49 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.stageHeight) {
         limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
     }
-    // The movie must not replace one of its own pictures (a hard link of an input may be
-    // replaced, the picture stays).
-    std::string outReal;
-    if (char* real = ::realpath(options.output.c_str(), nullptr)) {
-        outReal = real;
-        std::free(real);
+    return limits;
+}
+
+// The file's canonical path, or "" when it has none (it does not exist yet).
+std::string RealPath(const std::string& path) {
+    std::string real;
+    if (char* p = ::realpath(path.c_str(), nullptr)) {
+        real = p;
+        std::free(p);
     }
+    return real;
+}
+
+void ReportInputFailure(std::FILE* err, size_t count, const InputFailure& f) {
+    ReportInput(err, f.index, count, f.path, f.what());
+}
+
+// Every input's header, before anything is written: a bad file fails (or, with --skip-bad, is
+// left out and counted in `leftOut`), and the stage is known. Throws InputFailure, or Failure when
+// the movie would replace one of its own pictures (a hard link of an input may be replaced, the
+// picture stays).
+std::vector<Entry> InspectInputs(const Options& options, std::FILE* err, size_t& leftOut) {
+    const size_t count = options.inputs.size();
+    const Limits limits = LimitsFor(options);
+    const std::string outReal = RealPath(options.output);
     std::vector<Entry> entries;
     entries.reserve(count);
     std::vector<uint8_t> scratch;
-    size_t leftOut = 0;
     for (size_t i = 0; i < count; ++i) {
         Entry e;
         e.index = i;
         e.path = options.inputs[i];
-        if (!outReal.empty()) {
-            char* real = ::realpath(e.path.c_str(), nullptr);
-            const bool same = real && outReal == real;
-            std::free(real);
-            if (same) {
-                return fail(options.output +
-                            ": is also an input file; the movie would overwrite it");
-            }
+        if (!outReal.empty() && RealPath(e.path) == outReal) {
+            throw Failure(options.output + ": is also an input file; the movie would overwrite it");
         }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
         } catch (const std::exception& f) {
-            ReportInput(err, i, count, e.path, Reason(f));
+            const InputFailure failure(e, Reason(f));
             if (!options.skipBad) {
-                return 1;
+                throw failure;
             }
+            ReportInputFailure(err, count, failure);
             ++leftOut;
             continue;
         }
@@ -412,51 +441,69 @@ int Convert(const Options& options, std::FILE* err) {
         e.scaled = !(e.size == Size{e.info.ShownWidth(), e.info.ShownHeight()});
         entries.push_back(std::move(e));
     }
-    scratch = {};
+    return entries;
+}
 
-    // An image found damaged while the movie is written is, with --skip-bad, left out and the
-    // movie written again from the rest.
-    FrameTiming timing;
-    for (;;) {
-        if (entries.empty()) {
-            return 1; // each input has had its line
-        }
-        timing = SingleFrameTiming();
-        if (options.rate) {
-            TimingResult t = ComputeFrameTiming(*options.rate, uint32_t(entries.size()));
-            if (!t.timing) {
-                return fail(t.error);
+// Writes the movie of what is left of `entries`. An image found damaged while the movie is
+// written is, with --skip-bad, left out (counted in `leftOut`) and the movie written again from
+// the rest. Returns the timing written, or nothing when no image is left (each input has had its
+// line). Throws InputFailure or Failure.
+std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
+                                              std::FILE* err, size_t& leftOut) {
+    while (!entries.empty()) {
+        const FrameTiming timing = FrameTimingFor(options, entries.size());
+        try {
+            WriteMovie(options, entries, timing, err);
+            return timing;
+        } catch (const InputFailure& f) {
+            if (!options.skipBad) {
+                throw;
             }
-            timing = *t.timing;
+            ReportInputFailure(err, options.inputs.size(), f);
+            ++leftOut;
+            std::erase_if(entries, [&](const Entry& e) { return e.index == f.index; });
         }
-        const Problem problem = WriteMovie(options, entries, timing, err);
-        if (problem.Empty()) {
-            break;
-        }
-        if (!problem.input) {
-            return fail(problem.reason);
-        }
-        const Entry& bad = entries[problem.entry];
-        ReportInput(err, bad.index, count, bad.path, problem.reason);
-        if (!options.skipBad) {
-            return 1;
-        }
-        ++leftOut;
-        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(problem.entry));
     }
+    return std::nullopt;
+}
+
+// What was written: a note on scaled images, and with --verbose the movie's figures.
+void ReportMovie(const Options& options, const std::vector<Entry>& entries,
+                 const FrameTiming& timing, std::FILE* err) {
     const size_t scaled =
         std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.scaled; });
     if (scaled > 0 && !options.verbose) {
-        Report(err, "note: " + std::to_string(scaled) + " of " + std::to_string(entries.size()) +
-                        " image(s) larger than " + FitText(options) + " scaled down to fit");
+        NoteScaledCount(err, scaled, entries.size(), FitText(options));
     }
     if (options.verbose) {
-        char line[160];
-        std::snprintf(line, sizeof line, ": %zu image(s), %u frame(s) at %.4f fps", entries.size(),
-                      timing.frameCount, timing.rate88 / 256.0);
-        Report(err, "wrote " + options.output + line);
+        ReportWritten(err, options.output, entries.size(), timing.frameCount,
+                      timing.rate88 / 256.0);
     }
-    return leftOut > 0 ? 3 : 0;
+}
+
+} // namespace
+
+int Convert(const Options& options, std::FILE* err) {
+    if (options.check) {
+        return CheckInputs(options, err);
+    }
+    try {
+        CheckPlan(options);
+        size_t leftOut = 0;
+        std::vector<Entry> entries = InspectInputs(options, err, leftOut);
+        const std::optional<FrameTiming> timing =
+            WriteLeavingOutBad(options, entries, err, leftOut);
+        if (!timing) {
+            return kFailed;
+        }
+        ReportMovie(options, entries, *timing, err);
+        return leftOut > 0 ? kWrittenWithInputsLeftOut : kWritten;
+    } catch (const InputFailure& f) {
+        ReportInputFailure(err, options.inputs.size(), f);
+    } catch (const Failure& f) {
+        Report(err, f.what());
+    }
+    return kFailed;
 }
 
 } // namespace j2s

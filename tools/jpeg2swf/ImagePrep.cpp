@@ -225,8 +225,7 @@ ImagePreparer::~ImagePreparer() {
     tjDestroy(transformer_);
 }
 
-const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
-                                                bool deferCheck) {
+std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
     Fd fd(path);
     const size_t size = fd.CheckedSize();
     if (file_.size() < size) {
@@ -237,28 +236,24 @@ const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size sh
     if (fd.ReadAt(file_.data(), size, 0) != size) {
         throw Failure("file changed while being read");
     }
-    return Prepare({file_.data(), size}, shown, deferCheck);
+    return {file_.data(), size};
+}
+
+const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
+                                                bool deferCheck) {
+    return Prepare(ReadFile(path), shown, deferCheck);
 }
 
 void ImagePreparer::CheckFile(const std::string& path) {
-    Fd fd(path);
-    const size_t size = fd.CheckedSize();
-    if (file_.size() < size) {
-        file_.clear();
-        file_.shrink_to_fit();
-        file_.resize(size);
-    }
-    if (fd.ReadAt(file_.data(), size, 0) != size) {
-        throw Failure("file changed while being read");
-    }
+    const std::span<const uint8_t> data = ReadFile(path);
     // What a conversion without -W/-H does, short of decoding the image for re-encoding.
-    const InspectResult r = InspectJpeg({file_.data(), size});
+    const InspectResult r = InspectJpeg(data);
     if (r.status != InspectStatus::Ok) {
         ThrowInspect(r);
     }
     checkOnly_ = true;
     try {
-        Prepare({file_.data(), size}, FitSize(r.info.ShownWidth(), r.info.ShownHeight(), {}));
+        Prepare(data, FitSize(r.info.ShownWidth(), r.info.ShownHeight(), {}));
     } catch (...) {
         checkOnly_ = false;
         throw;

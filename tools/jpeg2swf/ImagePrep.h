@@ -67,6 +67,8 @@ public:
     void CheckPending();
 
 private:
+    // The whole file at `path` in file_. Throws Failure.
+    std::span<const uint8_t> ReadFile(const std::string& path);
     // The strict check of whole JPEG data: empty when it passes, else the reason.
     std::string CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info);
     void Transform(std::span<const uint8_t> jpeg, const JpegInfo& info, bool& notPerfect);

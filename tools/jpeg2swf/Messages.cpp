@@ -40,4 +40,34 @@ void Report(std::FILE* err, std::string_view message) {
     std::fputs(line.c_str(), err);
 }
 
+void NoteImageScaled(std::FILE* err, size_t index, size_t count, std::string_view path,
+                     std::string_view from, std::string_view fit, std::string_view to) {
+    ReportInput(err, index, count, path,
+                "note: " + std::string(from) + " is larger than " + std::string(fit) +
+                    "; scaled down to " + std::string(to));
+}
+
+void NoteImageDone(std::FILE* err, size_t index, size_t count, std::string_view path,
+                   std::string_view description) {
+    ReportInput(err, index, count, path, description);
+}
+
+void NoteScaledCount(std::FILE* err, size_t scaled, size_t images, std::string_view fit) {
+    Report(err, "note: " + std::to_string(scaled) + " of " + std::to_string(images) +
+                    " image(s) larger than " + std::string(fit) + " scaled down to fit");
+}
+
+void ReportWritten(std::FILE* err, std::string_view output, size_t images, uint32_t frames,
+                   double framesPerSecond) {
+    char line[160];
+    std::snprintf(line, sizeof line, ": %zu image(s), %u frame(s) at %.4f fps", images, frames,
+                  framesPerSecond);
+    Report(err, "wrote " + std::string(output) + line);
+}
+
+void ReportUsageError(std::FILE* err, std::string_view message) {
+    Report(err, message);
+    std::fputs("Try 'jpeg2swf --help' for more information.\n", err);
+}
+
 } // namespace j2s

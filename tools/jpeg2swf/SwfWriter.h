@@ -4,7 +4,7 @@
 // its ShowFrames, and End. The file length is patched into the header at the end.
 
 #include "ByteWriter.h"
-#include "OutputFile.h"
+#include "OutputSink.h"
 
 #include <cstdint>
 #include <span>

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "jpeg2swf: %s\nTry 'jpeg2swf --help' for more information.\n",
-                     j2s::Escaped(parsed.error).c_str());
+        j2s::ReportUsageError(stderr, parsed.error);
         return 2;
     }
     return j2s::Convert(parsed.options, stderr);
