@@ -229,9 +229,12 @@ std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
     Fd fd(path);
     const size_t size = fd.CheckedSize();
     if (file_.size() < size) {
+        // With room to spare: photos of a card differ by a few kilobytes, and a buffer that
+        // grew by just that each time would be fresh memory (page faults) for every image.
+        const size_t room = std::max(size, file_.size() + file_.size() / 2);
         file_.clear();
         file_.shrink_to_fit();
-        file_.resize(size);
+        file_.resize(room);
     }
     if (fd.ReadAt(file_.data(), size, 0) != size) {
         throw Failure("file changed while being read");

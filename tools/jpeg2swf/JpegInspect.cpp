@@ -1,5 +1,6 @@
 #include "JpegInspect.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace j2s {
@@ -440,7 +441,9 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
         return jpeg;
     }
     storage.clear();
-    storage.reserve(size);
+    if (storage.capacity() < size) {
+        storage.reserve(std::max(size, storage.capacity() + storage.capacity() / 2)); // as ReadFile
+    }
     size_t from = 0;
     for (const auto& [a, b] : drop) {
         storage.insert(storage.end(), d + from, d + a);
