@@ -78,8 +78,20 @@ QString NumberedOutputPath(const QString& output, int number) {
     return stem + QStringLiteral(" (%1)").arg(number) + swf;
 }
 
+std::optional<InputLine> ReadInputLine(const QString& line) {
+    static const QRegularExpression form(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] (.*)$"));
+    const QRegularExpressionMatch m = form.match(line);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool indexOk = false;
+    bool countOk = false;
+    InputLine read{m.captured(1).toInt(&indexOk), m.captured(2).toInt(&countOk), m.captured(3)};
+    if (!indexOk || !countOk)
+        return std::nullopt;
+    return read;
+}
+
 LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inputs) {
-    static const QRegularExpression line(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] (.*)$"));
     LeftOutReport report;
     QSet<int> seen;
     for (QString l : errorText.split(QLatin1Char('\n'))) {
@@ -87,21 +99,18 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
             l.chop(1);
         if (l.trimmed().isEmpty())
             continue;
-        const QRegularExpressionMatch m = line.match(l);
-        bool iOk = false;
-        bool nOk = false;
-        const int i = m.hasMatch() ? m.captured(1).toInt(&iOk) : 0;
-        const int n = m.hasMatch() ? m.captured(2).toInt(&nOk) : 0;
-        if (!iOk || !nOk || n != inputs.size() || i < 1 || i > n) {
+        const std::optional<InputLine> read = ReadInputLine(l);
+        if (!read || read->count != inputs.size() || read->index < 1 || read->index > read->count) {
             report.otherLines << l;
             continue;
         }
+        const int i = read->index;
         if (seen.contains(i))
             continue;
         seen.insert(i);
         // The path is told as the converter could write it; where it is the input as given,
         // the reason is what follows it.
-        QString reason = m.captured(3);
+        QString reason = read->rest;
         const QString prefix = inputs[i - 1] + QLatin1String(": ");
         if (reason.startsWith(prefix) && reason.size() > prefix.size())
             reason = reason.mid(prefix.size());

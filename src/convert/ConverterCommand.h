@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace vm {
 
@@ -55,6 +56,16 @@ QString OneToOneOutputPath(bool saveToFolder, bool beside, const QString& folder
                            QChar sep = NativeSeparator);
 // The output path with " (number)" before its ".swf": "IMG_0001.swf" -> "IMG_0001 (2).swf".
 QString NumberedOutputPath(const QString& output, int number);
+
+// The converter's line about one of its inputs: "jpeg2swf: [index/count] rest", where rest
+// is the path as the converter wrote it, ": " and the reason.
+struct InputLine {
+    int index = 0; // 1-based place among the inputs
+    int count = 0; // how many inputs the converter was given
+    QString rest;
+};
+// The line read as such, or nothing for any other line.
+std::optional<InputLine> ReadInputLine(const QString& line);
 
 // One input that the converter left out, as its line on standard error tells it.
 struct LeftOutInput {

@@ -4,7 +4,6 @@
 
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSet>
 
 namespace vm {
@@ -27,18 +26,12 @@ ConverterCommand CheckCommand(const QString& converter, const QStringList& files
 }
 
 QList<CheckFailure> ParseCheckOutput(const QByteArray& output, int fileCount) {
-    static const QRegularExpression line(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] "));
     QList<CheckFailure> failures;
     for (const QByteArray& raw : output.split('\n')) {
         const QString text = QString::fromUtf8(raw).trimmed();
-        const auto m = line.match(text);
-        if (!m.hasMatch())
-            continue;
-        bool ok = false;
-        const int position = m.captured(1).toInt(&ok);
-        if (!ok || position < 1 || position > fileCount || m.captured(2).toInt() != fileCount)
-            continue;
-        failures.append({position, text});
+        const std::optional<InputLine> read = ReadInputLine(text);
+        if (read && read->count == fileCount && read->index >= 1 && read->index <= fileCount)
+            failures.append({read->index, text});
     }
     return failures;
 }
