@@ -48,6 +48,14 @@ row() { # label seconds rss_kb
     if (k == "") printf "  %-46s %9.3f\n", l, s; else printf "  %-46s %9.3f %9.1f\n", l, s, k / 1024 }'
 }
 
+# timed_row LABEL CMD...: measures CMD and prints its row; SECONDS_BEST and RSS_KB stay set.
+timed_row() {
+  local label=$1
+  shift
+  measure "$@"
+  row "$label" "$SECONDS_BEST" "$RSS_KB"
+}
+
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 echo "machine: $(nproc) cores; load average at start: $(load)"
@@ -80,22 +88,18 @@ many_to_one() { # title dir files...
   shift 2
   echo
   printf '%s (best of %d)%*s %9s %9s\n' "$title" "$REPS" $((33 - ${#title})) "" "seconds" "peak MB"
-  measure "$CONV" -r 2 "$@" -o "$WORK/out/ours.swf"
+  timed_row "jpeg2swf -r 2" "$CONV" -r 2 "$@" -o "$WORK/out/ours.swf"
   local ours=$SECONDS_BEST
-  row "jpeg2swf -r 2" "$SECONDS_BEST" "$RSS_KB"
-  measure cat "$@"
+  timed_row "floor: cat to /dev/null" cat "$@"
   local cat_s=$SECONDS_BEST
-  row "floor: cat to /dev/null" "$SECONDS_BEST" "$RSS_KB"
-  measure "$FLOOR" "$@"
+  timed_row "floor: one fastest decode each" "$FLOOR" "$@"
   local dec_s=$SECONDS_BEST
-  row "floor: one fastest decode each" "$SECONDS_BEST" "$RSS_KB"
-  measure "$FLOOR" --scale8 "$@"
-  row "floor: one fastest decode each at 1/8" "$SECONDS_BEST" "$RSS_KB"
+  timed_row "floor: one fastest decode each at 1/8" "$FLOOR" --scale8 "$@"
   local floor_s
   floor_s=$(awk -v a="$cat_s" -v b="$dec_s" 'BEGIN { printf "%.4f", a + b }')
   row "validated floor (cat + fastest decode)" "$floor_s" ""
-  measure ffmpeg -v error -y -framerate 2 -i "$dir/%04d.jpg" -c:v copy -f swf "$WORK/out/ffmpeg.swf"
-  row "ffmpeg swf muxer, copy (checks nothing)" "$SECONDS_BEST" "$RSS_KB"
+  timed_row "ffmpeg swf muxer, copy (checks nothing)" \
+    ffmpeg -v error -y -framerate 2 -i "$dir/%04d.jpg" -c:v copy -f swf "$WORK/out/ffmpeg.swf"
   awk -v o="$ours" -v f="$floor_s" -v m="$SECONDS_BEST" 'BEGIN {
     printf "  jpeg2swf = %.2f x the validated floor, %.2f x ffmpeg copy\n", o / f, o / m }'
   printf '  movie sizes: jpeg2swf %d KB, ffmpeg %d KB\n' \

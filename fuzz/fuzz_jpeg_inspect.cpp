@@ -11,43 +11,69 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The stream as the whole-stream inspection takes it; nothing when refused.
+std::optional<j2s::JpegInfo> Inspected(std::span<const uint8_t> bytes) {
+    try {
+        return j2s::InspectJpeg(bytes);
+    } catch (const j2s::Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The header as the header inspection takes it; nothing when refused or cut short.
+std::optional<j2s::JpegInfo> HeaderInspected(std::span<const uint8_t> bytes) {
+    try {
+        return j2s::InspectJpegHeader(bytes);
+    } catch (const j2s::Failure&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    const j2s::InspectResult head = j2s::InspectJpegHeader(bytes);
-    const j2s::InspectResult full = j2s::InspectJpeg(bytes);
-    if (full.status == j2s::InspectStatus::Ok) {
+    if (const std::optional<j2s::JpegInfo> full = Inspected(bytes)) {
         // The header alone and the whole stream agree and stay inside the input.
-        if (head.status != j2s::InspectStatus::Ok || head.info.width != full.info.width ||
-            head.info.height != full.info.height ||
-            head.info.orientation != full.info.orientation ||
-            head.info.colour != full.info.colour || full.info.end > size ||
-            full.info.headerEnd >= full.info.end) {
+        const std::optional<j2s::JpegInfo> head = HeaderInspected(bytes);
+        if (!head || head->width != full->width || head->height != full->height ||
+            head->orientation != full->orientation || head->colour != full->colour ||
+            full->end > size || full->headerEnd >= full->end) {
             __builtin_trap();
         }
         // Huge images cost the fuzzer time, not coverage.
-        if (uint64_t{full.info.width} * full.info.height > 1024 * 1024) {
+        if (uint64_t{full->width} * full->height > 1024 * 1024) {
             return 0;
         }
     }
+    std::vector<uint8_t> movie;
     try {
         // Small limits: larger images take the scaled-down path.
-        const std::vector<uint8_t> movie =
-            j2s::MovieFromMemory(bytes, j2s::Limits{256, 256, 65536}, 90);
-        // The one image of the movie: DefineBitsJPEG2 (tag 21) after the 8-byte header, the
-        // stage rectangle, rate, count, FileAttributes and SetBackgroundColor.
-        const uint8_t soi[] = {0xFF, 0xD8, 0xFF};
-        const auto at = std::search(movie.begin(), movie.end(), soi, soi + 3);
-        if (at == movie.end()) {
-            __builtin_trap();
-        }
-        const std::span<const uint8_t> image(&*at, static_cast<size_t>(movie.end() - at));
-        const j2s::InspectResult shown = j2s::InspectJpeg(image);
-        if (shown.status != j2s::InspectStatus::Ok || !shown.info.Baseline() ||
-            !j2s::CheckSequentialScans(image.first(shown.info.end)).empty()) {
-            __builtin_trap();
-        }
+        movie = j2s::MovieFromMemory(bytes, j2s::Limits{256, 256, 65536}, 90);
     } catch (const j2s::Failure&) {
+        return 0;
+    }
+    // The one image of the movie: DefineBitsJPEG2 (tag 21) after the 8-byte header, the
+    // stage rectangle, rate, count, FileAttributes and SetBackgroundColor.
+    const uint8_t soi[] = {0xFF, 0xD8, 0xFF};
+    const auto at = std::search(movie.begin(), movie.end(), soi, soi + 3);
+    if (at == movie.end()) {
+        __builtin_trap();
+    }
+    const std::span<const uint8_t> image(&*at, static_cast<size_t>(movie.end() - at));
+    const std::optional<j2s::JpegInfo> shown = Inspected(image);
+    if (!shown || !shown->Baseline()) {
+        __builtin_trap();
+    }
+    try {
+        j2s::CheckSequentialScans(image.first(shown->end));
+    } catch (const j2s::Failure&) {
+        __builtin_trap();
     }
     return 0;
 }

@@ -86,8 +86,7 @@ private slots:
         const Movie m =
             convert(QStringList{"-r", "2"} + inputs + QStringList{"-o", out}, out, &run);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 3, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 3, &shown);
         QVERIFY2(run.err.isEmpty(), run.err.constData());
         QCOMPARE(m.signature, QByteArray("FWS"));
         QCOMPARE(m.stageW, 64 * kTwips);
@@ -136,8 +135,7 @@ private slots:
         const Movie m =
             convert(QStringList{"-r", "1"} + inputs + QStringList{"-o", out, "-b", "000000"}, out);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, int(sizes.size()), &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, int(sizes.size()), &shown);
         QCOMPARE(m.stageW, 80 * kTwips);
         QCOMPARE(m.stageH, 48 * kTwips);
         QCOMPARE(m.background, 0x000000u);
@@ -200,8 +198,7 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));
         const Movie m = ReadMovie(ReadAll(out));
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 1, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1, &shown);
         QCOMPARE(m.frameCount, 1);
         QCOMPARE(m.stageW, 96 * kTwips);
         QCOMPARE(m.stageH, 64 * kTwips);
@@ -256,8 +253,7 @@ private slots:
         const QString out = path(QStringLiteral("exif%1.swf").arg(orientation));
         const Movie m = convert({in, "-o", out}, out);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 1, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1, &shown);
         QCOMPARE(m.stageW, size.width() * kTwips);
         QCOMPARE(m.stageH, size.height() * kTwips);
         QCOMPARE(shown[0].bw, size.width());
@@ -292,8 +288,7 @@ private slots:
         Run run;
         const Movie m = convert({in, "-o", out}, out, &run);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 1, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1, &shown);
         if (!scaled) {
             QVERIFY2(run.err.isEmpty(), run.err.constData());
             QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
@@ -335,8 +330,7 @@ private slots:
         const QString out = path("stage.swf");
         const Movie m = convert({"-W", "64", "-H", "48", "-r", "1", big, small, "-o", out}, out);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 2, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 2, &shown);
         QCOMPARE(m.stageW, 64 * kTwips);
         QCOMPARE(m.stageH, 48 * kTwips);
         // 128x128 fits as 48x48, centred.
@@ -364,8 +358,7 @@ private slots:
         const QString out = path("turnfit.swf");
         const Movie m = convert({"-W", "40", "-H", "40", in, "-o", out}, out);
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, 1, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1, &shown);
         QCOMPARE(m.stageW, 40 * kTwips);
         QCOMPARE(m.stageH, 40 * kTwips);
         QVERIFY(std::abs((shown[0].y1 - shown[0].y0) - 40 * kTwips) <= kTwips);
@@ -392,8 +385,7 @@ private slots:
         const QString in = makeJpeg("tiny.jpg", Pattern(size.width(), size.height(), 15));
         const QString out = path("tiny.swf");
         const Movie m = convert({"-r", "3", in, in, "-o", out}, out);
-        const QStringList problems = Problems(m, 2);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, 2);
         QCOMPARE(m.stageW, size.width() * kTwips);
         QCOMPARE(m.stageH, size.height() * kTwips);
         QCOMPARE(m.bitmaps.begin()->second, ReadAll(in));
@@ -408,8 +400,7 @@ private slots:
         // Compressed, coloured background, stops on the last frame.
         const Movie z =
             convert({"-z", "-b", "1A2b3C", "--no-loop", "-r", "4", a, b, "-o", out}, out);
-        QStringList problems = Problems(z, 2);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(z, 2);
         QCOMPARE(z.signature, QByteArray("CWS"));
         QVERIFY(QFileInfo(out).size() > 16384);
         QCOMPARE(z.background, 0x1A2B3Cu);
@@ -423,8 +414,7 @@ private slots:
 
         // The defaults: uncompressed, white, looping (no stop action anywhere).
         const Movie plain = convert({"-r", "4", a, b, "-o", out}, out);
-        problems = Problems(plain, 2);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(plain, 2);
         QCOMPARE(plain.signature, QByteArray("FWS"));
         QCOMPARE(plain.background, 0xFFFFFFu);
         for (const QByteArray& act : plain.doActions)
@@ -435,7 +425,7 @@ private slots:
         // -v: a line per image, naming it, in order.
         Run run;
         const Movie v = convert({"-v", "-r", "4", a, b, "-o", out}, out, &run);
-        QVERIFY(Problems(v, 2).isEmpty());
+        VERIFY_SOUND_MOVIE(v, 2);
         const QStringList lines = run.errLines();
         QCOMPARE(lines.filter(QFileInfo(a).fileName()).size(), 1);
         QCOMPARE(lines.filter(QFileInfo(b).fileName()).size(), 1);
@@ -447,9 +437,9 @@ private slots:
         const QString in = makeJpeg("q.jpg", Pattern(96, 64, 8), Kind::Cmyk, 95);
         const QString out = path("q.swf");
         const Movie low = convert({"-q", "30", in, "-o", out}, out);
-        QVERIFY(Problems(low, 1).isEmpty());
+        VERIFY_SOUND_MOVIE(low, 1);
         const Movie high = convert({in, "-o", out}, out);
-        QVERIFY(Problems(high, 1).isEmpty());
+        VERIFY_SOUND_MOVIE(high, 1);
         const qsizetype lowSize = low.bitmaps.begin()->second.size();
         const qsizetype highSize = high.bitmaps.begin()->second.size();
         QVERIFY2(
@@ -459,7 +449,7 @@ private slots:
         // A baseline image is not touched by -q.
         const QString base = makeJpeg("qb.jpg", Pattern(96, 64, 8));
         const Movie kept = convert({"-q", "30", base, "-o", out}, out);
-        QVERIFY(Problems(kept, 1).isEmpty());
+        VERIFY_SOUND_MOVIE(kept, 1);
         QCOMPARE(kept.bitmaps.begin()->second, ReadAll(base));
     }
 
@@ -468,7 +458,7 @@ private slots:
         const QString out = path("single.swf");
         Run run;
         const Movie m = convert({in, "-o", out}, out, &run);
-        QVERIFY2(Problems(m, 1).isEmpty(), qPrintable(Problems(m, 1).join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1);
         QVERIFY(run.err.isEmpty());
         QCOMPARE(m.frameCount, 1);
         QCOMPARE(m.stageW, 50 * kTwips);
@@ -521,8 +511,7 @@ private slots:
         QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));
         const Movie m = ReadMovie(ReadAll(out));
         std::vector<ShownImage> shown;
-        const QStringList problems = Problems(m, images, &shown);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, images, &shown);
         for (int i = 0; i < images; ++i)
             QCOMPARE(m.bitmaps.at(shown[i].bitmapId), ReadAll(expected[i]));
     }
@@ -532,7 +521,7 @@ private slots:
         const QString out = path("notes.swf");
         Run run;
         const Movie m = convert({"-W", "100", "-r", "1", wide, wide, wide, "-o", out}, out, &run);
-        QVERIFY2(Problems(m, 3).isEmpty(), qPrintable(Problems(m, 3).join("; ")));
+        VERIFY_SOUND_MOVIE(m, 3);
         QCOMPARE(run.errLines(), QStringList{"jpeg2swf: note: 3 of 3 image(s) larger than the "
                                              "stage scaled down to fit"});
     }
@@ -559,7 +548,7 @@ private slots:
         const QString in = writeJpeg("camera.jpg", exif);
         const QString out = path("camera.swf");
         const Movie m = convert({in, "-o", out}, out);
-        QVERIFY2(Problems(m, 1).isEmpty(), qPrintable(Problems(m, 1).join("; ")));
+        VERIFY_SOUND_MOVIE(m, 1);
         const QByteArray movieBytes = ReadAll(out);
         for (const char* word : {"Exif", "GPS", "xmpmeta", "ICC_PROFILE", "Photoshop", "taken at"})
             QVERIFY2(!movieBytes.contains(word), word);
@@ -569,8 +558,7 @@ private slots:
             QCOMPARE(shown.mid(ScanDataOffset(shown)), plain.mid(ScanDataOffset(plain)));
             QVERIFY(movieBytes.size() < exif.size());
         }
-        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
-        QVERIFY2(decode.exitCode == 0 && decode.err.trimmed().isEmpty(), decode.err.constData());
+        VERIFY_FFMPEG_DECODES(out);
     }
 };
 

@@ -46,8 +46,14 @@ QByteArray ScrambledScan(const QByteArray& j, int n, quint32 seed) {
     }
     return d;
 }
-QStringList Listing(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+// The first of the scrambled copies (seeds 1 to 99) that does not decode cleanly; empty if none.
+QByteArray DamagedCopy(const QByteArray& j) {
+    for (quint32 seed = 1; seed < 100; ++seed) {
+        const QByteArray d = ScrambledScan(j, 24, seed);
+        if (!DecodesCleanly(d))
+            return d;
+    }
+    return {};
 }
 
 } // namespace
@@ -101,22 +107,14 @@ class TestMovieErrors : public QObject {
             const qsizetype at = scan + (baseline_.size() - scan) / 2;
             data = Patched(baseline_, at, QByteArray("\xFF\xD3", 2));
         } else if (what == "garbage in the scan") {
-            for (quint32 seed = 1; seed < 100 && data.isEmpty(); ++seed) {
-                const QByteArray d = ScrambledScan(baseline_, 24, seed);
-                if (!DecodesCleanly(d))
-                    data = d;
-            }
+            data = DamagedCopy(baseline_);
         } else if (what == "wrong restart marker") {
             data = EncodeJpeg(Pattern(96, 64, 1), Kind::Restarts);
             const qsizetype rst = data.indexOf(QByteArray("\xFF\xD1", 2), ScanDataOffset(data));
             if (rst > 0)
                 data[rst + 1] = char(0xD5);
         } else if (what == "progressive, garbage in a scan") {
-            for (quint32 seed = 1; seed < 100 && data.isEmpty(); ++seed) {
-                const QByteArray d = ScrambledScan(prog, 24, seed);
-                if (!DecodesCleanly(d))
-                    data = d;
-            }
+            data = DamagedCopy(prog);
         } else if (what == "zero width") {
             data = Patched(baseline_, sof + 7, QByteArray("\x00\x00", 2));
         } else if (what == "zero height") {

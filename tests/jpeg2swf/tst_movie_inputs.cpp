@@ -22,10 +22,6 @@ using namespace movie;
 
 namespace {
 
-QStringList Listing(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 // The indexes named by "jpeg2swf: [i/n] ..." lines (all lines must have that form).
 QList<int> LineIndexes(const Run& r, int count) {
     QList<int> found;
@@ -134,13 +130,10 @@ private slots:
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(LineIndexes(r, count), badIndexes);
         const Movie m = ReadMovie(ReadAll(out));
-        const QStringList problems = Problems(m, goodCount);
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        VERIFY_SOUND_MOVIE(m, goodCount);
         QCOMPARE(int(m.bitmaps.size()), goodCount);
         QCOMPARE(Listing(dir + "/out"), QStringList{"movie.swf"});
-        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
-        QCOMPARE(decode.exitCode, 0);
-        QVERIFY2(decode.err.trimmed().isEmpty(), decode.err.constData());
+        VERIFY_FFMPEG_DECODES(out);
 
         // Without the option the same list writes nothing.
         args.removeFirst();
@@ -326,8 +319,7 @@ private slots:
             return;
         }
         QVERIFY2(r.err.isEmpty(), r.err.constData());
-        const Run decode = RunTool("ffmpeg", {"-v", "error", "-i", out, "-f", "null", "-"});
-        QVERIFY2(decode.exitCode == 0 && decode.err.trimmed().isEmpty(), decode.err.constData());
+        VERIFY_FFMPEG_DECODES(out);
         QVERIFY(!ReadAll(out).contains("Exif"));
     }
 };

@@ -129,19 +129,20 @@ private slots:
         // Trailing bytes after EOI (as some cameras append) are not part of the image.
         const size_t end = jpeg.size();
         jpeg.insert(jpeg.end(), {0x00, 0x12, 0xFF, 0xD8, 0xFF, 0xD9});
-        const InspectResult r = InspectJpeg(jpeg);
-        QCOMPARE(int(r.status), int(InspectStatus::Ok));
-        QCOMPARE(int(r.info.sofMarker), sof);
-        QCOMPARE(r.info.components, components);
-        QCOMPARE(int(r.info.colour), colour);
-        QCOMPARE(r.info.end, end);
-        QCOMPARE(r.info.orientation, 1);
-        QVERIFY(r.info.width == 16 || r.info.width == 33 || r.info.width == 8);
-        const InspectResult head =
-            InspectJpegHeader(Bytes(jpeg.begin(), jpeg.begin() + r.info.headerEnd + 16));
-        QCOMPARE(int(head.status), int(InspectStatus::Ok));
-        QCOMPARE(head.info.width, r.info.width);
-        QCOMPARE(head.info.height, r.info.height);
+        JpegInfo info;
+        QVERIFY_THROWS_NO_EXCEPTION(info = InspectJpeg(jpeg));
+        QCOMPARE(int(info.sofMarker), sof);
+        QCOMPARE(info.components, components);
+        QCOMPARE(int(info.colour), colour);
+        QCOMPARE(info.end, end);
+        QCOMPARE(info.orientation, 1);
+        QVERIFY(info.width == 16 || info.width == 33 || info.width == 8);
+        std::optional<JpegInfo> head;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            head = InspectJpegHeader(Bytes(jpeg.begin(), jpeg.begin() + info.headerEnd + 16)));
+        QVERIFY(head.has_value());
+        QCOMPARE(head->width, info.width);
+        QCOMPARE(head->height, info.height);
     }
 
     void orientation_data() {
@@ -158,11 +159,11 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(bool, bigEndian);
         QFETCH(int, expected);
-        const InspectResult r =
-            InspectJpeg(WithOrientation(MakeJpeg(40, 24), orientation, bigEndian));
-        QCOMPARE(int(r.status), int(InspectStatus::Ok));
-        QCOMPARE(r.info.orientation, expected);
-        QCOMPARE(r.info.ShownWidth(), expected >= 5 ? 24U : 40U);
+        JpegInfo info;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            info = InspectJpeg(WithOrientation(MakeJpeg(40, 24), orientation, bigEndian)));
+        QCOMPARE(info.orientation, expected);
+        QCOMPARE(info.ShownWidth(), expected >= 5 ? 24U : 40U);
     }
 
     void exifParserSurvivesBadOffsets() {
@@ -175,7 +176,7 @@ private slots:
 
     void refusesBadInput_data() {
         QTest::addColumn<Bytes>("data");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("problem");
         const Bytes good = MakeJpeg(64, 48);
         const size_t sof = Find(good, 0xC0);
         const size_t sos = Find(good, 0xDA);
@@ -184,41 +185,46 @@ private slots:
             std::copy(with.begin(), with.end(), b.begin() + at);
             return b;
         };
-        QTest::newRow("empty") << Bytes{} << int(InspectStatus::NotJpeg);
-        QTest::newRow("text") << Bytes{'h', 'e', 'l', 'l', 'o'} << int(InspectStatus::NotJpeg);
+        QTest::newRow("empty") << Bytes{} << int(JpegProblem::NotJpeg);
+        QTest::newRow("text") << Bytes{'h', 'e', 'l', 'l', 'o'} << int(JpegProblem::NotJpeg);
         QTest::newRow("PNG") << Bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10}
-                             << int(InspectStatus::NotJpeg);
-        QTest::newRow("SOI only") << Bytes{0xFF, 0xD8} << int(InspectStatus::Truncated);
+                             << int(JpegProblem::NotJpeg);
+        QTest::newRow("SOI only") << Bytes{0xFF, 0xD8} << int(JpegProblem::Truncated);
         QTest::newRow("cut in the header")
-            << Bytes(good.begin(), good.begin() + sof + 5) << int(InspectStatus::Truncated);
+            << Bytes(good.begin(), good.begin() + sof + 5) << int(JpegProblem::Truncated);
         QTest::newRow("cut in the scan")
-            << Bytes(good.begin(), good.begin() + sos + 200) << int(InspectStatus::Truncated);
+            << Bytes(good.begin(), good.begin() + sos + 200) << int(JpegProblem::Truncated);
         QTest::newRow("no EOI") << Bytes(good.begin(), good.end() - 2)
-                                << int(InspectStatus::Truncated);
-        QTest::newRow("zero height") << patched(sof + 5, {0, 0}) << int(InspectStatus::Corrupt);
-        QTest::newRow("zero width") << patched(sof + 7, {0, 0}) << int(InspectStatus::Corrupt);
+                                << int(JpegProblem::Truncated);
+        QTest::newRow("zero height") << patched(sof + 5, {0, 0}) << int(JpegProblem::Corrupt);
+        QTest::newRow("zero width") << patched(sof + 7, {0, 0}) << int(JpegProblem::Corrupt);
         QTest::newRow("absurd size")
-            << patched(sof + 5, {0xFF, 0xF0, 0xFF, 0xF0}) << int(InspectStatus::Unsupported);
-        QTest::newRow("12-bit") << patched(sof + 4, {12}) << int(InspectStatus::Unsupported);
-        QTest::newRow("lossless") << patched(sof + 1, {0xC3}) << int(InspectStatus::Unsupported);
-        QTest::newRow("2 components") << patched(sof + 9, {2}) << int(InspectStatus::Unsupported);
+            << patched(sof + 5, {0xFF, 0xF0, 0xFF, 0xF0}) << int(JpegProblem::Unsupported);
+        QTest::newRow("12-bit") << patched(sof + 4, {12}) << int(JpegProblem::Unsupported);
+        QTest::newRow("lossless") << patched(sof + 1, {0xC3}) << int(JpegProblem::Unsupported);
+        QTest::newRow("2 components") << patched(sof + 9, {2}) << int(JpegProblem::Unsupported);
         QTest::newRow("marker length 0")
-            << patched(2, {0xFF, 0xE0, 0, 0}) << int(InspectStatus::Corrupt);
-        QTest::newRow("scan before frame")
-            << patched(sof + 1, {0xDA}) << int(InspectStatus::Corrupt);
+            << patched(2, {0xFF, 0xE0, 0, 0}) << int(JpegProblem::Corrupt);
+        QTest::newRow("scan before frame") << patched(sof + 1, {0xDA}) << int(JpegProblem::Corrupt);
     }
     void refusesBadInput() {
         QFETCH(Bytes, data);
-        QFETCH(int, status);
-        const InspectResult r = InspectJpeg(data);
-        QCOMPARE(int(r.status), status);
-        QVERIFY(!r.message.empty());
+        QFETCH(int, problem);
+        try {
+            InspectJpeg(data);
+            QFAIL("accepted");
+        } catch (const JpegFailure& f) {
+            QCOMPARE(int(f.problem), problem);
+            QVERIFY(!std::string(f.what()).empty());
+        }
     }
 
     void headerNeedsMoreData() {
         const Bytes good = WithOrientation(MakeJpeg(64, 48), 6);
         const Bytes prefix(good.begin(), good.begin() + 20);
-        QCOMPARE(int(InspectJpegHeader(prefix).status), int(InspectStatus::NeedMoreData));
+        std::optional<JpegInfo> head;
+        QVERIFY_THROWS_NO_EXCEPTION(head = InspectJpegHeader(prefix));
+        QVERIFY(!head.has_value()); // more of the file is needed
     }
 
     void entropyCheck_data() {
@@ -253,9 +259,15 @@ private slots:
         QFETCH(Bytes, data);
         QFETCH(bool, whole);
         EntropyChecker checker;
-        const std::string damage = checker.Check(data);
+        std::string damage;
+        try {
+            checker.Check(data);
+        } catch (const JpegFailure& f) {
+            damage = f.what();
+            QVERIFY(!damage.empty());
+        }
         QVERIFY2(damage.empty() == whole, damage.c_str());
-        QVERIFY(checker.Check(MakeJpeg(16, 16)).empty()); // usable again afterwards
+        QVERIFY_THROWS_NO_EXCEPTION(checker.Check(MakeJpeg(16, 16))); // usable again afterwards
     }
 
     void tablesDoNotCarryOverToTheNextImage() {
@@ -274,8 +286,8 @@ private slots:
             i += 2 + len;
         }
         EntropyChecker checker;
-        QVERIFY(checker.Check(good).empty());
-        QVERIFY(!checker.Check(noTables).empty());
+        QVERIFY_THROWS_NO_EXCEPTION(checker.Check(good));
+        QVERIFY_THROWS_EXCEPTION(JpegFailure, checker.Check(noTables));
     }
 
     void fitSize_data() {
@@ -334,13 +346,13 @@ private slots:
         const PreparedImage& p = prep.Prepare(jpeg, Size{uint32_t(shownW), uint32_t(shownH)});
         QCOMPARE(int(p.treatment), treatment);
         const Bytes out(p.jpeg.begin(), p.jpeg.end());
-        const InspectResult r = InspectJpeg(out);
-        QCOMPARE(int(r.status), int(InspectStatus::Ok));
-        QVERIFY(r.info.Baseline());
-        QVERIFY(r.info.components == 1 || r.info.components == 3);
-        QCOMPARE(r.info.orientation, 1); // nothing left that turns it again
-        QCOMPARE(int(r.info.width), shownW);
-        QCOMPARE(int(r.info.height), shownH);
+        JpegInfo info;
+        QVERIFY_THROWS_NO_EXCEPTION(info = InspectJpeg(out));
+        QVERIFY(info.Baseline());
+        QVERIFY(info.components == 1 || info.components == 3);
+        QCOMPARE(info.orientation, 1); // nothing left that turns it again
+        QCOMPARE(int(info.width), shownW);
+        QCOMPARE(int(info.height), shownH);
         if (treatment == int(Treatment::PassedThrough)) {
             QVERIFY(out == jpeg);
         }

@@ -65,9 +65,10 @@ std::vector<uint8_t> Movie(OutputSink& sink, MemorySink& mem, bool compressed, b
     s.frameCount = 3 * framesPerImage;
     s.background = 0x102030;
     w.Begin(s);
-    w.AddImage(FakeJpeg(100), 640, 480, framesPerImage, false);
-    w.AddImage(FakeJpeg(70000), 320, 200, framesPerImage, false);
-    w.AddImage(FakeJpeg(50), 10, 10, framesPerImage, stop);
+    w.AddImage(FakeJpeg(100), 640, 480, framesPerImage, ImageEnd::Continue);
+    w.AddImage(FakeJpeg(70000), 320, 200, framesPerImage, ImageEnd::Continue);
+    w.AddImage(FakeJpeg(50), 10, 10, framesPerImage,
+               stop ? ImageEnd::StopMovie : ImageEnd::Continue);
     w.End();
     return mem.Bytes();
 }

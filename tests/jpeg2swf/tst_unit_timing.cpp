@@ -1,5 +1,6 @@
 // Frame timing and the command line of jpeg2swf.
 #include "CommandLine.h"
+#include "Failure.h"
 #include "FrameTiming.h"
 
 #include <QTest>
@@ -57,9 +58,8 @@ private slots:
         QFETCH(double, rate);
         QFETCH(int, expectRate88);
         QFETCH(int, expectFrames);
-        const TimingResult r = ComputeFrameTiming(rate, 3);
-        QVERIFY2(r.timing.has_value(), r.error.c_str());
-        const FrameTiming t = *r.timing;
+        FrameTiming t;
+        QVERIFY_THROWS_NO_EXCEPTION(t = ComputeFrameTiming(rate, 3));
         QVERIFY(t.rate88 != 0);
         QVERIFY(t.framesPerImage >= 1);
         QCOMPARE(t.frameCount, 3 * t.framesPerImage);
@@ -79,9 +79,13 @@ private slots:
     void everyRateInTheRangeFits() {
         // Logarithmic sweep from one image an hour to 100 a second.
         for (double rate = 1.0 / 3600; rate <= 100.0; rate *= 1.0173) {
-            const TimingResult r = ComputeFrameTiming(rate, 1);
-            QVERIFY2(r.timing.has_value(), qPrintable(QString::number(rate)));
-            QVERIFY(RelativeError(rate, r.timing->framesPerImage, r.timing->rate88) <= 0.005);
+            FrameTiming t;
+            try {
+                t = ComputeFrameTiming(rate, 1);
+            } catch (const Failure& f) {
+                QFAIL(qPrintable(QString::number(rate) + ": " + f.what()));
+            }
+            QVERIFY(RelativeError(rate, t.framesPerImage, t.rate88) <= 0.005);
         }
     }
 
@@ -100,15 +104,18 @@ private slots:
     void refusals() {
         QFETCH(double, rate);
         QFETCH(int, images);
-        const TimingResult r = ComputeFrameTiming(rate, uint32_t(images));
-        QVERIFY(!r.timing.has_value());
-        QVERIFY(!r.error.empty());
+        try {
+            ComputeFrameTiming(rate, uint32_t(images));
+            QFAIL("a timing was computed");
+        } catch (const Failure& f) {
+            QVERIFY(!std::string(f.what()).empty());
+        }
     }
 
     void sixteenThousandFramesAreAllowed() {
-        const TimingResult r = ComputeFrameTiming(1.0, 16000);
-        QVERIFY(r.timing.has_value());
-        QCOMPARE(r.timing->frameCount, 16000U);
+        FrameTiming t;
+        QVERIFY_THROWS_NO_EXCEPTION(t = ComputeFrameTiming(1.0, 16000));
+        QCOMPARE(t.frameCount, 16000U);
     }
 
     void singleFrame() {
@@ -182,27 +189,34 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(int, inputs);
         QFETCH(QString, output);
-        const ParseResult r = ParseCommandLine(args);
-        QCOMPARE(r.error.empty(), ok);
+        Options options;
+        bool refused = false;
+        try {
+            options = ParseCommandLine(args);
+        } catch (const UsageFailure&) {
+            refused = true;
+        }
+        QCOMPARE(!refused, ok);
         if (ok) {
-            QCOMPARE(int(r.options.inputs.size()), inputs);
-            QCOMPARE(QString::fromStdString(r.options.output), output);
+            QCOMPARE(int(options.inputs.size()), inputs);
+            QCOMPARE(QString::fromStdString(options.output), output);
         }
     }
 
     void optionValues() {
-        const ParseResult r = ParseCommandLine({"-W", "800", "-H", "600", "-b", "#102030", "-q",
-                                                "80", "--no-loop", "-z", "a.jpg", "-o", "a.swf"});
-        QVERIFY(r.error.empty());
-        QCOMPARE(r.options.stageWidth, 800U);
-        QCOMPARE(r.options.stageHeight, 600U);
-        QCOMPARE(r.options.background, 0x102030U);
-        QCOMPARE(r.options.quality, 80);
-        QVERIFY(!r.options.loop);
-        QVERIFY(r.options.compress);
-        QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).options.background, 0xFFFFFFU);
-        QVERIFY(ParseCommandLine({"--help", "-x"}).options.help);
-        QVERIFY(ParseCommandLine({"--version"}).options.version);
+        Options o;
+        QVERIFY_THROWS_NO_EXCEPTION(
+            o = ParseCommandLine({"-W", "800", "-H", "600", "-b", "#102030", "-q", "80",
+                                  "--no-loop", "-z", "a.jpg", "-o", "a.swf"}));
+        QCOMPARE(o.stageWidth, 800U);
+        QCOMPARE(o.stageHeight, 600U);
+        QCOMPARE(o.background, 0x102030U);
+        QCOMPARE(o.quality, 80);
+        QVERIFY(!o.loop);
+        QVERIFY(o.compress);
+        QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).background, 0xFFFFFFU);
+        QVERIFY(ParseCommandLine({"--help", "-x"}).help);
+        QVERIFY(ParseCommandLine({"--version"}).version);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "Failure.h"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -57,123 +59,194 @@ std::optional<uint32_t> ParseColour(const std::string& text) {
     return value;
 }
 
-ParseResult ParseCommandLine(const std::vector<std::string>& args) {
-    ParseResult r;
-    Options& o = r.options;
-    auto fail = [&](std::string message) {
-        if (r.error.empty()) {
-            r.error = std::move(message);
+namespace {
+
+// An option without a value: sets one flag.
+struct Switch {
+    std::string_view name;
+    bool Options::*flag;
+    bool value;
+};
+
+constexpr Switch kSwitches[] = {
+    {"-h", &Options::help, true},           {"--help", &Options::help, true},
+    {"--version", &Options::version, true}, {"-z", &Options::compress, true},
+    {"-v", &Options::verbose, true},        {"--skip-bad", &Options::skipBad, true},
+    {"--check", &Options::check, true},     {"--no-loop", &Options::loop, false},
+};
+
+void SetRate(Options& o, const std::string& v) {
+    const auto rate = ParseRate(v);
+    if (o.rate) {
+        throw UsageFailure("option -r given twice");
+    }
+    if (!rate || *rate <= 0) {
+        throw UsageFailure(
+            "RATE must be a positive number such as 1, 0.5 or 1e-3 (with a '.' point), not '" + v +
+            "'");
+    }
+    o.rate = rate;
+}
+
+// An empty output name is refused, so an empty one means no -o so far.
+void SetOutput(Options& o, const std::string& v) {
+    if (!o.output.empty()) {
+        throw UsageFailure("option -o given twice");
+    }
+    if (v.empty()) {
+        throw UsageFailure("the output file name is empty");
+    }
+    o.output = v;
+}
+
+uint32_t StageSide(const std::string& option, const std::string& v) {
+    const auto n = ParseWholeNumber(v);
+    if (!n || *n < 1 || *n > 8191) {
+        throw UsageFailure("option " + option + " needs a size from 1 to 8191 pixels, not '" + v +
+                           "'");
+    }
+    return static_cast<uint32_t>(*n);
+}
+
+void SetStageWidth(Options& o, const std::string& v) {
+    o.stageWidth = StageSide("-W", v);
+}
+
+void SetStageHeight(Options& o, const std::string& v) {
+    o.stageHeight = StageSide("-H", v);
+}
+
+void SetBackground(Options& o, const std::string& v) {
+    const auto c = ParseColour(v);
+    if (!c) {
+        throw UsageFailure("option -b needs a colour as RRGGBB, not '" + v + "'");
+    }
+    o.background = *c;
+}
+
+void SetQuality(Options& o, const std::string& v) {
+    const auto n = ParseWholeNumber(v);
+    if (!n || *n < 1 || *n > 100) {
+        throw UsageFailure("option -q needs a quality from 1 to 100, not '" + v + "'");
+    }
+    o.quality = static_cast<int>(*n);
+}
+
+// An option with a value: `set` checks the value and stores it. Throws UsageFailure.
+struct ValueOption {
+    std::string_view name;
+    void (*set)(Options& options, const std::string& value);
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"-r", SetRate},        {"-o", SetOutput},     {"-W", SetStageWidth},
+    {"-H", SetStageHeight}, {"-b", SetBackground}, {"-q", SetQuality},
+};
+
+const Switch* FindSwitch(std::string_view name) {
+    for (const Switch& s : kSwitches) {
+        if (s.name == name) {
+            return &s;
         }
-    };
+    }
+    return nullptr;
+}
+
+const ValueOption* FindValueOption(std::string_view name) {
+    for (const ValueOption& v : kValueOptions) {
+        if (v.name == name) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+// An option as written: its name and, for one that takes a value, the word after it.
+struct OptionWord {
+    std::string name;
+    std::optional<std::string> value; // empty when the command line ends first
+};
+
+struct SplitLine {
+    std::vector<std::string> inputs;
+    std::vector<OptionWord> options; // in the order given
+};
+
+// Sorts the words into inputs and options, checking nothing: options may stand anywhere, "--"
+// ends them, and "-" alone is an input.
+SplitLine Split(const std::vector<std::string>& args) {
+    SplitLine line;
     bool optionsEnded = false;
-    bool haveOutput = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            o.inputs.push_back(a);
-            continue;
-        }
-        if (a == "--") {
+            line.inputs.push_back(a);
+        } else if (a == "--") {
             optionsEnded = true;
-            continue;
-        }
-        if (a == "-h" || a == "--help") {
-            o.help = true;
-            continue;
-        }
-        if (a == "--version") {
-            o.version = true;
-            continue;
-        }
-        if (a == "-z") {
-            o.compress = true;
-            continue;
-        }
-        if (a == "-v") {
-            o.verbose = true;
-            continue;
-        }
-        if (a == "--skip-bad") {
-            o.skipBad = true;
-            continue;
-        }
-        if (a == "--check") {
-            o.check = true;
-            continue;
-        }
-        if (a == "--no-loop") {
-            o.loop = false;
-            continue;
-        }
-        const bool takesValue =
-            a == "-r" || a == "-o" || a == "-W" || a == "-H" || a == "-b" || a == "-q";
-        if (!takesValue) {
-            fail("unknown option '" + a + "' (put -- before file names that start with '-')");
-            continue;
-        }
-        if (i + 1 >= args.size()) {
-            fail("option " + a + " needs a value");
-            continue;
-        }
-        const std::string& v = args[++i];
-        if (a == "-r") {
-            const auto rate = ParseRate(v);
-            if (o.rate) {
-                fail("option -r given twice");
-            } else if (!rate || *rate <= 0) {
-                fail("RATE must be a positive number such as 1, 0.5 or 1e-3 (with a '.' point), "
-                     "not '" +
-                     v + "'");
-            } else {
-                o.rate = rate;
-            }
-        } else if (a == "-o") {
-            if (haveOutput) {
-                fail("option -o given twice");
-            } else if (v.empty()) {
-                fail("the output file name is empty");
-            }
-            haveOutput = true;
-            o.output = v;
-        } else if (a == "-W" || a == "-H") {
-            const auto n = ParseWholeNumber(v);
-            if (!n || *n < 1 || *n > 8191) {
-                fail("option " + a + " needs a size from 1 to 8191 pixels, not '" + v + "'");
-            } else {
-                (a == "-W" ? o.stageWidth : o.stageHeight) = static_cast<uint32_t>(*n);
-            }
-        } else if (a == "-b") {
-            const auto c = ParseColour(v);
-            if (!c) {
-                fail("option -b needs a colour as RRGGBB, not '" + v + "'");
-            } else {
-                o.background = *c;
-            }
-        } else if (a == "-q") {
-            const auto n = ParseWholeNumber(v);
-            if (!n || *n < 1 || *n > 100) {
-                fail("option -q needs a quality from 1 to 100, not '" + v + "'");
-            } else {
-                o.quality = static_cast<int>(*n);
-            }
+        } else if (FindValueOption(a) && i + 1 < args.size()) {
+            line.options.push_back({a, args[++i]});
+        } else {
+            line.options.push_back({a, std::nullopt});
         }
     }
-    if (o.help || o.version) {
-        r.error.clear();
-        return r;
+    return line;
+}
+
+// Sets an option that is not a switch. Throws UsageFailure.
+void ApplyValueOption(Options& o, const OptionWord& word) {
+    const ValueOption* option = FindValueOption(word.name);
+    if (!option) {
+        throw UsageFailure("unknown option '" + word.name +
+                           "' (put -- before file names that start with '-')");
     }
+    if (!word.value) {
+        throw UsageFailure("option " + word.name + " needs a value");
+    }
+    option->set(o, *word.value);
+}
+
+// What the options ask for as a whole. Throws UsageFailure.
+void CheckCombination(const Options& o) {
+    const bool haveOutput = !o.output.empty();
     if (o.inputs.empty()) {
-        fail("no input file given");
-    } else if (o.check) {
-        if (haveOutput) {
-            fail("--check writes nothing; it takes no -o");
-        }
-    } else if (!haveOutput) {
-        fail("no output file given (-o OUT)");
-    } else if (!o.rate && o.inputs.size() > 1) {
-        fail("several input files need a rate (-r RATE)");
+        throw UsageFailure("no input file given");
     }
-    return r;
+    if (o.check) {
+        if (haveOutput) {
+            throw UsageFailure("--check writes nothing; it takes no -o");
+        }
+        return;
+    }
+    if (!haveOutput) {
+        throw UsageFailure("no output file given (-o OUT)");
+    }
+    if (!o.rate && o.inputs.size() > 1) {
+        throw UsageFailure("several input files need a rate (-r RATE)");
+    }
+}
+
+} // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+    const SplitLine line = Split(args);
+    Options o;
+    o.inputs = line.inputs;
+    for (const OptionWord& word : line.options) {
+        if (const Switch* s = FindSwitch(word.name)) {
+            o.*(s->flag) = s->value;
+        }
+    }
+    // Help and version are answered whatever else the command line holds.
+    if (o.help || o.version) {
+        return o;
+    }
+    for (const OptionWord& word : line.options) {
+        if (!FindSwitch(word.name)) {
+            ApplyValueOption(o, word);
+        }
+    }
+    CheckCombination(o);
+    return o;
 }
 
 std::string UsageText() {

@@ -28,12 +28,9 @@ struct Options {
     bool version = false;
 };
 
-struct ParseResult {
-    Options options;
-    std::string error; // usage error when not empty
-};
-
-ParseResult ParseCommandLine(const std::vector<std::string>& args); // args without argv[0]
+// The options of `args` (without argv[0]). Throws UsageFailure for the first thing wrong with
+// them, unless -h, --help or --version is given: then only those are sure to be set.
+Options ParseCommandLine(const std::vector<std::string>& args);
 
 // Strict number forms: a decimal with '.' (exponent allowed), a whole number, RRGGBB.
 std::optional<double> ParseRate(const std::string& text);

@@ -11,15 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <zlib.h>
 
 namespace j2s {
 
@@ -28,6 +27,7 @@ namespace {
 // Images are already compressed; zlib's fastest level keeps -z cheap.
 constexpr int kZlibLevel = 1;
 
+// A listed input that goes into the movie.
 struct Entry {
     size_t index = 0; // place among the listed inputs
     std::string path;
@@ -36,40 +36,23 @@ struct Entry {
     bool scaled = false;
 };
 
-// Exit statuses of a conversion.
-constexpr int kWritten = 0;
-constexpr int kFailed = 1;
-constexpr int kWrittenWithInputsLeftOut = 3;
-
-// A failure of one listed input (which --skip-bad may leave out); any other Failure concerns the
-// movie as a whole.
-class InputFailure : public Failure {
-public:
-    InputFailure(const Entry& e, const std::string& reason)
-        : Failure(reason), index(e.index), path(e.path) {}
-    size_t index; // place among the listed inputs
-    std::string path;
-};
-
-std::string SizeText(Size s) {
-    return std::to_string(s.width) + "x" + std::to_string(s.height);
+unsigned Cores() {
+    return std::max(1U, std::thread::hardware_concurrency());
 }
 
-const char* FitText(const Options& o) {
-    return o.stageWidth || o.stageHeight ? "the stage" : "a player shows";
-}
-
-void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedImage& image,
-               size_t count) {
-    if (!o.verbose) {
-        return;
+// The message of anything thrown while an image or the movie is made.
+std::string Reason(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+        return "not enough memory";
     }
-    if (image.scaled) {
-        NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
-                        SizeText(image.size));
-    }
-    NoteImageDone(err, e.index, count, e.path, image.description);
+    return e.what();
 }
+
+InputFailure FailedInput(const Entry& e, const Options& options, const std::exception& cause) {
+    return InputFailure(e.index, options.inputs.size(), e.path, Reason(cause));
+}
+
+// ---- the plan ----------------------------------------------------------------------------
 
 // The timing for `images` images at the requested rate; one still frame without a rate.
 // Throws Failure when the rate cannot be shown.
@@ -77,12 +60,72 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
     if (!options.rate) {
         return SingleFrameTiming();
     }
-    TimingResult t = ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
-    if (!t.timing) {
-        throw Failure(t.error);
-    }
-    return *t.timing;
+    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
 }
+
+// The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
+// whatever is left out later. Throws Failure.
+void CheckPlan(const Options& options) {
+    const size_t count = options.inputs.size();
+    if (!options.rate && count != 1) {
+        throw Failure("several input files need a rate (-r RATE)");
+    }
+    FrameTimingFor(options, count);
+}
+
+// The largest image size the movie shows.
+Limits LimitsFor(const Options& options) {
+    Limits limits;
+    if (options.stageWidth) {
+        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
+    }
+    if (options.stageHeight) {
+        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
+    }
+    return limits;
+}
+
+// The stage: the options' size, or the largest shown image's.
+Size StageSize(const Options& options, const std::vector<Entry>& entries) {
+    Size stage;
+    for (const Entry& e : entries) {
+        stage.width = std::max(stage.width, e.size.width);
+        stage.height = std::max(stage.height, e.size.height);
+    }
+    if (options.stageWidth) {
+        stage.width = options.stageWidth;
+    }
+    if (options.stageHeight) {
+        stage.height = options.stageHeight;
+    }
+    return stage;
+}
+
+MovieSettings SettingsFor(Size stage, const FrameTiming& timing) {
+    MovieSettings movie;
+    movie.stageWidth = stage.width;
+    movie.stageHeight = stage.height;
+    movie.rate88 = timing.rate88;
+    movie.frameCount = timing.frameCount;
+    return movie;
+}
+
+// What follows image `index` of `count`: with --no-loop the last one stops the movie.
+ImageEnd EndAfter(const Options& options, size_t index, size_t count) {
+    return index + 1 == count && !options.loop ? ImageEnd::StopMovie : ImageEnd::Continue;
+}
+
+// The file's canonical path, or "" when it has none (it does not exist yet).
+std::string RealPath(const std::string& path) {
+    std::string real;
+    if (char* p = ::realpath(path.c_str(), nullptr)) {
+        real = p;
+        std::free(p);
+    }
+    return real;
+}
+
+// ---- one image ---------------------------------------------------------------------------
 
 // The prepared image has the size its header promised. Throws Failure.
 void CheckShownSize(const PreparedImage& image, Size shown) {
@@ -91,13 +134,38 @@ void CheckShownSize(const PreparedImage& image, Size shown) {
     }
 }
 
-std::string Reason(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e)) {
-        return "not enough memory";
+// Reads and prepares the entry's image at its planned size. Throws InputFailure.
+const PreparedImage& PrepareEntry(ImagePreparer& prep, const Entry& e, const Options& options,
+                                  PassThroughCheck check) {
+    try {
+        const PreparedImage& image = prep.PrepareFile(e.path, e.size, check);
+        CheckShownSize(image, e.size);
+        return image;
+    } catch (const std::exception& cause) {
+        throw FailedInput(e, options, cause);
     }
-    return e.what();
 }
 
+const char* FitText(const Options& o) {
+    return o.stageWidth || o.stageHeight ? "the stage" : "a player shows";
+}
+
+// With -v: the image's lines as it goes into the movie.
+void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedImage& image) {
+    if (!o.verbose) {
+        return;
+    }
+    const size_t count = o.inputs.size();
+    if (image.scaled) {
+        NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
+                        SizeText(image.size));
+    }
+    NoteImageDone(err, e.index, count, e.path, image.description);
+}
+
+// ---- writing the images ------------------------------------------------------------------
+
+// Several images, read and prepared two at a time, written strictly in order.
 class Pipeline {
 public:
     Pipeline(const Options& o, const std::vector<Entry>& entries, SwfWriter& writer,
@@ -129,59 +197,64 @@ private:
             Fail(std::make_exception_ptr(Failure(Reason(e))));
             return;
         }
-        for (;;) {
-            size_t i;
-            {
-                std::lock_guard lk(m_);
-                if (failed_ || next_ >= entries_.size()) {
-                    return;
-                }
-                i = next_++;
-            }
-            const Entry& e = entries_[i];
+        while (const std::optional<size_t> i = Take()) {
             const PreparedImage* image = nullptr;
             std::exception_ptr failure;
             try {
-                image = &prep->PrepareFile(e.path, e.size);
-                CheckShownSize(*image, e.size);
-            } catch (const std::exception& ex) {
-                failure = std::make_exception_ptr(InputFailure(e, Reason(ex)));
+                image = &PrepareEntry(*prep, entries_[*i], options_, PassThroughCheck::Now);
+            } catch (const InputFailure&) {
+                failure = std::current_exception();
             }
-            {
-                // Images are written in order; a failure is reported for the first bad one.
-                std::unique_lock lk(m_);
-                cv_.wait(lk, [&] { return turn_ == i || failed_; });
-                if (failed_) {
-                    return;
-                }
+            // Images are written in order; a failure is reported for the first bad one.
+            if (!WaitForTurn(*i)) {
+                return;
             }
             if (!failure) {
                 try {
-                    Write(i, *image);
-                } catch (const std::exception& ex) {
-                    failure = std::make_exception_ptr(Failure(Reason(ex)));
+                    Write(*i, *image);
+                } catch (const std::exception& e) {
+                    failure = std::make_exception_ptr(Failure(Reason(e)));
                 }
             }
-            std::lock_guard lk(m_);
-            if (failure) {
-                failed_ = true;
-                failure_ = failure;
-            } else {
-                ++turn_;
-            }
-            cv_.notify_all();
-            if (failed_) {
+            if (!EndTurn(failure)) {
                 return;
             }
         }
     }
 
+    // The next image to prepare; nothing when all are taken or the movie has failed.
+    std::optional<size_t> Take() {
+        std::lock_guard lk(m_);
+        if (failed_ || next_ >= entries_.size()) {
+            return std::nullopt;
+        }
+        return next_++;
+    }
+
+    // Waits until image `i` is next to be written; false when the movie has failed meanwhile.
+    bool WaitForTurn(size_t i) {
+        std::unique_lock lk(m_);
+        cv_.wait(lk, [&] { return turn_ == i || failed_; });
+        return !failed_;
+    }
+
+    // Passes the turn on, or ends the movie with `failure`; false when the movie has failed.
+    bool EndTurn(std::exception_ptr failure) {
+        std::lock_guard lk(m_);
+        if (failure) {
+            failed_ = true;
+            failure_ = failure;
+        } else {
+            ++turn_;
+        }
+        cv_.notify_all();
+        return !failed_;
+    }
+
     void Write(size_t i, const PreparedImage& image) {
-        const Entry& e = entries_[i];
-        const bool last = i + 1 == entries_.size();
-        const bool stop = last && !options_.loop;
-        NoteImage(options_, err_, e, image, options_.inputs.size());
-        writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_, stop);
+        NoteImage(options_, err_, entries_[i], image);
+        writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_,
+                         EndAfter(options_, i, entries_.size()));
     }
 
     void Fail(std::exception_ptr failure) {
@@ -205,45 +278,42 @@ private:
     std::exception_ptr failure_;
 };
 
-// Throws InputFailure for the image, Failure for the movie.
-void ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
-                OutputFile& out, std::FILE* err) {
+// One image, ending the movie. When it passes through unchanged, its check runs while it is
+// written and synced; the file takes its name only after both. Throws InputFailure for the
+// image, Failure for the movie.
+void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
+                    OutputFile& out, std::FILE* err) {
     ImagePreparer prep(options.quality);
-    const PreparedImage* image = nullptr;
-    try {
-        image = &prep.PrepareFile(e.path, e.size, true);
-        CheckShownSize(*image, e.size);
-    } catch (const std::exception& f) {
-        throw InputFailure(e, Reason(f));
-    }
-    std::optional<std::string> damage;
+    const PreparedImage& image = PrepareEntry(prep, e, options, PassThroughCheck::Later);
+    std::exception_ptr damage;
     std::thread check;
-    if (image->checkPending) {
+    if (image.checkPending) {
         check = std::thread([&] {
             try {
                 prep.CheckPending();
-            } catch (const std::exception& f) {
-                damage = Reason(f);
+            } catch (const std::exception& cause) {
+                damage = std::make_exception_ptr(FailedInput(e, options, cause));
             }
         });
     }
-    std::optional<std::string> problem;
+    std::exception_ptr problem;
     try {
-        NoteImage(options, err, e, *image, options.inputs.size());
-        writer.AddImage(image->jpeg, image->size.width, image->size.height, frames, !options.loop);
+        NoteImage(options, err, e, image);
+        writer.AddImage(image.jpeg, image.size.width, image.size.height, frames,
+                        EndAfter(options, 0, 1));
         writer.End();
         out.Sync();
-    } catch (const std::exception& f) {
-        problem = Reason(f);
+    } catch (const std::exception& cause) {
+        problem = std::make_exception_ptr(Failure(Reason(cause)));
     }
     if (check.joinable()) {
         check.join();
     }
     if (damage) {
-        throw InputFailure(e, *damage);
+        std::rethrow_exception(damage);
     }
     if (problem) {
-        throw Failure(*problem);
+        std::rethrow_exception(problem);
     }
 }
 
@@ -251,17 +321,6 @@ void ConvertOne(const Options& options, const Entry& e, uint32_t frames, SwfWrit
 // bad while written, Failure for anything else.
 void WriteMovie(const Options& options, const std::vector<Entry>& entries,
                 const FrameTiming& timing, std::FILE* err) {
-    uint32_t stageW = 0, stageH = 0;
-    for (const Entry& e : entries) {
-        stageW = std::max(stageW, e.size.width);
-        stageH = std::max(stageH, e.size.height);
-    }
-    if (options.stageWidth) {
-        stageW = options.stageWidth;
-    }
-    if (options.stageHeight) {
-        stageH = options.stageHeight;
-    }
     try {
         OutputFile out(options.output);
         FdSink file(out.Fd(), options.output);
@@ -270,23 +329,15 @@ void WriteMovie(const Options& options, const std::vector<Entry>& entries,
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
         }
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
-        MovieSettings movie;
+        MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
         movie.compressed = options.compress;
-        movie.stageWidth = stageW;
-        movie.stageHeight = stageH;
-        movie.rate88 = timing.rate88;
-        movie.frameCount = timing.frameCount;
         movie.background = options.background;
         writer.Begin(movie);
-
-        const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-        if (entries.size() == 1 && cores > 1) {
-            // One image: when it passes through unchanged, its check runs while it is written
-            // and synced; the file takes its name only after both.
-            ConvertOne(options, entries[0], timing.framesPerImage, writer, out, err);
+        if (entries.size() == 1 && Cores() > 1) {
+            WriteOnlyImage(options, entries[0], timing.framesPerImage, writer, out, err);
         } else {
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
-            pipeline.Run(entries.size() > 1 && cores > 1 ? 2 : 1);
+            pipeline.Run(entries.size() > 1 && Cores() > 1 ? 2 : 1);
             writer.End();
         }
         out.Commit();
@@ -297,122 +348,56 @@ void WriteMovie(const Options& options, const std::vector<Entry>& entries,
     }
 }
 
+// ---- the stages of a conversion ----------------------------------------------------------
+
+// Checks the inputs taken in turn from `next` until none is left; a failing one's reason goes
+// into `reasons`.
+void CheckTaken(const Options& options, std::atomic<size_t>& next,
+                std::vector<std::string>& reasons) {
+    std::unique_ptr<ImagePreparer> prep;
+    for (size_t i = next++; i < reasons.size(); i = next++) {
+        try {
+            if (!prep) {
+                prep = std::make_unique<ImagePreparer>(options.quality);
+            }
+            prep->CheckFile(options.inputs[i]);
+        } catch (const std::exception& e) {
+            reasons[i] = Reason(e);
+            if (reasons[i].empty()) {
+                reasons[i] = "cannot be checked";
+            }
+        }
+    }
+}
+
 // --check: every input as a conversion checks it, two at a time; lines in input order.
 int CheckInputs(const Options& options, std::FILE* err) {
     const size_t count = options.inputs.size();
     std::vector<std::string> reasons(count);
     std::atomic<size_t> next{0};
-    auto work = [&] {
-        std::unique_ptr<ImagePreparer> prep;
-        for (;;) {
-            const size_t i = next++;
-            if (i >= count) {
-                return;
-            }
-            try {
-                if (!prep) {
-                    prep = std::make_unique<ImagePreparer>(options.quality);
-                }
-                prep->CheckFile(options.inputs[i]);
-            } catch (const std::exception& e) {
-                reasons[i] = Reason(e);
-                if (reasons[i].empty()) {
-                    reasons[i] = "cannot be checked";
-                }
-            }
-        }
-    };
-    const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     std::thread helper;
-    if (count > 1 && cores > 1) {
-        helper = std::thread(work);
+    if (count > 1 && Cores() > 1) {
+        helper = std::thread(CheckTaken, std::cref(options), std::ref(next), std::ref(reasons));
     }
-    work();
+    CheckTaken(options, next, reasons);
     if (helper.joinable()) {
         helper.join();
     }
-    int status = 0;
+    int status = kExitDone;
     for (size_t i = 0; i < count; ++i) {
         if (!reasons[i].empty()) {
             ReportInput(err, i, count, options.inputs[i], reasons[i]);
-            status = 1;
+            status = kExitFailed;
         }
     }
     return status;
 }
 
-} // namespace
-
-std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,
-                                     int quality) {
-    const InspectResult head = InspectJpegHeader(jpeg);
-    if (head.status != InspectStatus::Ok) {
-        throw Failure(head.status == InspectStatus::NeedMoreData ? "JPEG data is truncated"
-                                                                 : head.message);
-    }
-    const Size size = FitSize(head.info.ShownWidth(), head.info.ShownHeight(), limits);
-    ImagePreparer prep(quality);
-    const PreparedImage& image = prep.Prepare(jpeg, size);
-    CheckShownSize(image, size);
-    MemorySink sink;
-    SwfWriter writer(sink);
-    const FrameTiming timing = SingleFrameTiming();
-    MovieSettings movie;
-    movie.stageWidth = size.width;
-    movie.stageHeight = size.height;
-    movie.rate88 = timing.rate88;
-    movie.frameCount = timing.frameCount;
-    writer.Begin(movie);
-    writer.AddImage(image.jpeg, size.width, size.height, timing.framesPerImage, false);
-    writer.End();
-    return sink.Bytes();
-}
-
-namespace {
-
-// The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
-// whatever is left out later. Throws Failure.
-void CheckPlan(const Options& options) {
-    const size_t count = options.inputs.size();
-    if (!options.rate && count != 1) {
-        throw Failure("several input files need a rate (-r RATE)");
-    }
-    if (options.rate) {
-        FrameTimingFor(options, count);
-    }
-}
-
-// The largest image size the movie shows.
-Limits LimitsFor(const Options& options) {
-    Limits limits;
-    if (options.stageWidth) {
-        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
-    }
-    if (options.stageHeight) {
-        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
-    }
-    return limits;
-}
-
-// The file's canonical path, or "" when it has none (it does not exist yet).
-std::string RealPath(const std::string& path) {
-    std::string real;
-    if (char* p = ::realpath(path.c_str(), nullptr)) {
-        real = p;
-        std::free(p);
-    }
-    return real;
-}
-
-void ReportInputFailure(std::FILE* err, size_t count, const InputFailure& f) {
-    ReportInput(err, f.index, count, f.path, f.what());
-}
-
 // Every input's header, before anything is written: a bad file fails (or, with --skip-bad, is
-// left out and counted in `leftOut`), and the stage is known. Throws InputFailure, or Failure when
-// the movie would replace one of its own pictures (a hard link of an input may be replaced, the
-// picture stays).
-std::vector<Entry> InspectInputs(const Options& options, std::FILE* err, size_t& leftOut) {
+// left out with its line), and the stage is known. Throws InputFailure, or Failure when the movie
+// would replace one of its own pictures (a hard link of an input may be replaced, the picture
+// stays).
+std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
     const size_t count = options.inputs.size();
     const Limits limits = LimitsFor(options);
     const std::string outReal = RealPath(options.output);
@@ -428,13 +413,12 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err, size_t&
         }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
-        } catch (const std::exception& f) {
-            const InputFailure failure(e, Reason(f));
+        } catch (const std::exception& cause) {
+            const InputFailure failure = FailedInput(e, options, cause);
             if (!options.skipBad) {
                 throw failure;
             }
-            ReportInputFailure(err, count, failure);
-            ++leftOut;
+            ReportInputFailure(err, failure);
             continue;
         }
         e.size = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), limits);
@@ -445,11 +429,11 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err, size_t&
 }
 
 // Writes the movie of what is left of `entries`. An image found damaged while the movie is
-// written is, with --skip-bad, left out (counted in `leftOut`) and the movie written again from
-// the rest. Returns the timing written, or nothing when no image is left (each input has had its
-// line). Throws InputFailure or Failure.
+// written is, with --skip-bad, left out (with its line) and the movie written again from the
+// rest. Returns the timing written, or nothing when no image is left. Throws InputFailure or
+// Failure.
 std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
-                                              std::FILE* err, size_t& leftOut) {
+                                              std::FILE* err) {
     while (!entries.empty()) {
         const FrameTiming timing = FrameTimingFor(options, entries.size());
         try {
@@ -459,15 +443,14 @@ std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vecto
             if (!options.skipBad) {
                 throw;
             }
-            ReportInputFailure(err, options.inputs.size(), f);
-            ++leftOut;
+            ReportInputFailure(err, f);
             std::erase_if(entries, [&](const Entry& e) { return e.index == f.index; });
         }
     }
     return std::nullopt;
 }
 
-// What was written: a note on scaled images, and with --verbose the movie's figures.
+// What was written: a note on scaled images, and with -v the movie's figures.
 void ReportMovie(const Options& options, const std::vector<Entry>& entries,
                  const FrameTiming& timing, std::FILE* err) {
     const size_t scaled =
@@ -487,23 +470,33 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.check) {
         return CheckInputs(options, err);
     }
-    try {
-        CheckPlan(options);
-        size_t leftOut = 0;
-        std::vector<Entry> entries = InspectInputs(options, err, leftOut);
-        const std::optional<FrameTiming> timing =
-            WriteLeavingOutBad(options, entries, err, leftOut);
-        if (!timing) {
-            return kFailed;
-        }
-        ReportMovie(options, entries, *timing, err);
-        return leftOut > 0 ? kWrittenWithInputsLeftOut : kWritten;
-    } catch (const InputFailure& f) {
-        ReportInputFailure(err, options.inputs.size(), f);
-    } catch (const Failure& f) {
-        Report(err, f.what());
+    CheckPlan(options);
+    std::vector<Entry> entries = InspectInputs(options, err);
+    const std::optional<FrameTiming> timing = WriteLeavingOutBad(options, entries, err);
+    if (!timing) {
+        return kExitFailed; // every input was left out
     }
-    return kFailed;
+    ReportMovie(options, entries, *timing, err);
+    return entries.size() < options.inputs.size() ? kExitInputsLeftOut : kExitDone;
+}
+
+std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,
+                                     int quality) {
+    const std::optional<JpegInfo> head = InspectJpegHeader(jpeg);
+    if (!head) {
+        throw JpegFailure(JpegProblem::Truncated, "JPEG data is truncated");
+    }
+    const Size size = FitSize(head->ShownWidth(), head->ShownHeight(), limits);
+    ImagePreparer prep(quality);
+    const PreparedImage& image = prep.Prepare(jpeg, size);
+    CheckShownSize(image, size);
+    MemorySink sink;
+    SwfWriter writer(sink);
+    const FrameTiming timing = SingleFrameTiming();
+    writer.Begin(SettingsFor(size, timing));
+    writer.AddImage(image.jpeg, size.width, size.height, timing.framesPerImage, ImageEnd::Continue);
+    writer.End();
+    return sink.Bytes();
 }
 
 } // namespace j2s

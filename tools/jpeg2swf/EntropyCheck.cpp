@@ -1,7 +1,10 @@
 #include "EntropyCheck.h"
 
+#include "Failure.h"
+
 #include <csetjmp>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -76,7 +79,7 @@ namespace {
 
 // Kept apart from anything with a destructor: longjmp lands here.
 bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPLE>* row,
-            const uint8_t* data, size_t size, bool scansWalked) {
+            const uint8_t* data, size_t size, Scans scans) {
     if (setjmp(err->jump)) {
         jpeg_abort_decompress(cinfo);
         return false;
@@ -90,7 +93,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
     cinfo->do_block_smoothing = FALSE;
     cinfo->out_color_space = cinfo->jpeg_color_space;
     jpeg_start_decompress(cinfo); // images of several scans are read whole here
-    if (scansWalked && !jpeg_has_multiple_scans(cinfo)) {
+    if (scans == Scans::WalkedStrictly && !jpeg_has_multiple_scans(cinfo)) {
         jpeg_abort_decompress(cinfo);
         return true;
     }
@@ -108,7 +111,7 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
 
 } // namespace
 
-std::string EntropyChecker::Check(std::span<const uint8_t> jpeg, bool scansWalked) {
+void EntropyChecker::Check(std::span<const uint8_t> jpeg, Scans scans) {
     State& s = *state_;
     // A fresh decoder each time: libjpeg keeps tables from one image to the next, and an image
     // must not pass on tables it lacks itself.
@@ -119,14 +122,17 @@ std::string EntropyChecker::Check(std::span<const uint8_t> jpeg, bool scansWalke
     s.cinfo.progress = &s.progress;
     s.err.damaged = false;
     s.err.message[0] = '\0';
-    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size(), scansWalked)) {
-        return {};
+    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size(), scans)) {
+        return;
     }
     std::string reason = s.err.message;
     if (reason.empty()) {
         reason = "cannot be decoded";
     }
-    return s.err.damaged ? "damaged JPEG data (" + reason + ")" : "bad JPEG data (" + reason + ")";
+    if (s.err.damaged) {
+        throw JpegFailure(JpegProblem::Damaged, "damaged JPEG data (" + reason + ")");
+    }
+    throw JpegFailure(JpegProblem::Corrupt, "bad JPEG data (" + reason + ")");
 }
 
 } // namespace j2s

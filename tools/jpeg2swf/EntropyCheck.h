@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 
 namespace j2s {
+
+// Whether the data's scans have already been walked strictly by CheckSequentialScans(), which
+// refuses all that libjpeg warns about in a one-scan sequential image, and more.
+enum class Scans { NotWalked, WalkedStrictly };
 
 class EntropyChecker {
 public:
@@ -17,11 +20,10 @@ public:
     EntropyChecker(const EntropyChecker&) = delete;
     EntropyChecker& operator=(const EntropyChecker&) = delete;
 
-    // Empty when the image decodes whole; otherwise the reason. With `scansWalked` (the data of
-    // a one-scan sequential image already walked strictly by CheckSequentialScans(), which
-    // refuses all that libjpeg warns about in such a scan, and more), libjpeg reads the headers
-    // and sets up decoding but does not decode the scan a second time.
-    std::string Check(std::span<const uint8_t> jpeg, bool scansWalked = false);
+    // Returns when the image decodes whole; throws JpegFailure(reason) otherwise. For a one-scan
+    // image whose scans were walked strictly, libjpeg reads the headers and sets up decoding but
+    // does not decode the scan a second time.
+    void Check(std::span<const uint8_t> jpeg, Scans scans = Scans::NotWalked);
 
 private:
     struct State;

@@ -1,7 +1,11 @@
 #include "FrameTiming.h"
 
+#include "Failure.h"
+
 #include <cmath>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 namespace j2s {
 
@@ -20,16 +24,13 @@ std::string Format(double v) {
 
 } // namespace
 
-TimingResult ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
-    TimingResult result;
+FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
     if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond) || images == 0) {
-        result.error = "the rate must be a positive number";
-        return result;
+        throw Failure("the rate must be a positive number");
     }
     if (256.0 * imagesPerSecond > 65535.0 * (1.0 + kMaxTimingError)) {
-        result.error = "rate " + Format(imagesPerSecond) +
-                       " is too high: a movie shows at most 255.99 frames per second";
-        return result;
+        throw Failure("rate " + Format(imagesPerSecond) +
+                      " is too high: a movie shows at most 255.99 frames per second");
     }
     // The error for a given n is smallest near k = 256 * n * rate; more frames per image only
     // make the movie longer, so the first n that fits is the answer.
@@ -50,20 +51,17 @@ TimingResult ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
         if (best) {
             const uint64_t total = uint64_t{n} * images;
             if (total > kMaxFrames) {
-                result.error = std::to_string(images) + " image(s) at rate " +
-                               Format(imagesPerSecond) + " need " + std::to_string(total) +
-                               " frames; a movie may have at most " + std::to_string(kMaxFrames);
-                return result;
+                throw Failure(std::to_string(images) + " image(s) at rate " +
+                              Format(imagesPerSecond) + " need " + std::to_string(total) +
+                              " frames; a movie may have at most " + std::to_string(kMaxFrames));
             }
             best->frameCount = static_cast<uint32_t>(total);
-            result.timing = best;
-            return result;
+            return *best;
         }
     }
-    result.error = "rate " + Format(imagesPerSecond) + " needs more than " +
-                   std::to_string(kMaxFrames) + " frames per image; a movie may have at most " +
-                   std::to_string(kMaxFrames) + " frames";
-    return result;
+    throw Failure("rate " + Format(imagesPerSecond) + " needs more than " +
+                  std::to_string(kMaxFrames) + " frames per image; a movie may have at most " +
+                  std::to_string(kMaxFrames) + " frames");
 }
 
 FrameTiming SingleFrameTiming() {

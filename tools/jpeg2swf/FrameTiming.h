@@ -2,8 +2,6 @@
 // Frame rate (8.8 fixed point) and frames per image that show each image for the requested time.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 
 namespace j2s {
 
@@ -19,14 +17,10 @@ struct FrameTiming {
     double relativeError = 0;    // |secondsPerImage * rate - 1|
 };
 
-struct TimingResult {
-    std::optional<FrameTiming> timing;
-    std::string error; // set when timing is empty
-};
-
 // Fewest frames per image (and the best frame rate for it) that show every image for 1/rate
-// seconds within 0.5 %; refuses when the whole movie would need more than 16,000 frames.
-TimingResult ComputeFrameTiming(double imagesPerSecond, uint32_t images);
+// seconds within 0.5 %. Throws Failure when the rate cannot be shown or the whole movie would
+// need more than 16,000 frames.
+FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images);
 
 // A movie of one still image: one frame.
 FrameTiming SingleFrameTiming();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
@@ -45,7 +46,6 @@ public:
     ~Fd() { ::close(fd_); }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
 
     // Size of a regular, non-empty file.
     size_t CheckedSize() const {
@@ -88,10 +88,6 @@ public:
 private:
     int fd_;
 };
-
-[[noreturn]] void ThrowInspect(const InspectResult& r) {
-    throw Failure(r.message);
-}
 
 const char* ColourName(JpegColour c) {
     switch (c) {
@@ -147,44 +143,27 @@ TJXOP OrientationOp(int orientation) {
     }
 }
 
-std::string SizeText(uint32_t w, uint32_t h) {
-    return std::to_string(w) + "x" + std::to_string(h);
+// The source as -v describes it: "WxH CODING COLOUR[, EXIF orientation N]".
+std::string SourceText(const JpegInfo& info) {
+    std::string text = SizeText({info.width, info.height}) + " " + CodingName(info) + " " +
+                       ColourName(info.colour);
+    if (info.orientation != 1) {
+        text += ", EXIF orientation " + std::to_string(info.orientation);
+    }
+    return text;
+}
+
+// Coefficients out of the range a baseline image can code (libjpeg decodes them from damaged
+// progressive data without a word and writes them out garbled). Throws JpegFailure.
+void CheckTranscoded(std::span<const uint8_t> baseline) {
+    try {
+        CheckSequentialScans(baseline);
+    } catch (const JpegFailure&) {
+        throw JpegFailure(JpegProblem::Damaged, "damaged JPEG data (coefficient out of range)");
+    }
 }
 
 } // namespace
-
-Size FitSize(uint32_t width, uint32_t height, const Limits& limits) {
-    const double sw = double(limits.maxWidth) / width;
-    const double sh = double(limits.maxHeight) / height;
-    const double sa = std::sqrt(double(limits.maxPixels) / (double(width) * height));
-    const double s = std::min({sw, sh, sa});
-    if (s >= 1.0) {
-        return {width, height};
-    }
-    uint64_t tw, th;
-    if (s == sw) {
-        tw = limits.maxWidth;
-        th = uint64_t{height} * limits.maxWidth / width;
-    } else if (s == sh) {
-        th = limits.maxHeight;
-        tw = uint64_t{width} * limits.maxHeight / height;
-    } else {
-        tw = static_cast<uint64_t>(std::floor(width * s));
-        th = static_cast<uint64_t>(std::floor(height * s));
-    }
-    tw = std::clamp<uint64_t>(tw, 1, limits.maxWidth);
-    th = std::clamp<uint64_t>(th, 1, limits.maxHeight);
-    while (tw * th > limits.maxPixels) {
-        if (tw >= th && tw > 1) {
-            --tw;
-        } else if (th > 1) {
-            --th;
-        } else {
-            break;
-        }
-    }
-    return {static_cast<uint32_t>(tw), static_cast<uint32_t>(th)};
-}
 
 JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch) {
     Fd fd(path);
@@ -196,15 +175,11 @@ JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch) 
             scratch.resize(want);
         }
         have += fd.ReadAt(scratch.data() + have, want - have, have);
-        const InspectResult r = InspectJpegHeader({scratch.data(), have});
-        if (r.status == InspectStatus::Ok) {
-            return r.info;
-        }
-        if (r.status != InspectStatus::NeedMoreData) {
-            ThrowInspect(r);
+        if (const std::optional<JpegInfo> info = InspectJpegHeader({scratch.data(), have})) {
+            return *info;
         }
         if (have < want || have == size) {
-            throw Failure("JPEG data is truncated");
+            throw JpegFailure(JpegProblem::Truncated, "JPEG data is truncated");
         }
         want = std::min(size, want * 4);
     }
@@ -243,36 +218,30 @@ std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
 }
 
 const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
-                                                bool deferCheck) {
-    return Prepare(ReadFile(path), shown, deferCheck);
+                                                PassThroughCheck check) {
+    return Prepare(ReadFile(path), shown, check, Goal::Movie);
+}
+
+const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
+                                            PassThroughCheck check) {
+    return Prepare(data, shown, check, Goal::Movie);
 }
 
 void ImagePreparer::CheckFile(const std::string& path) {
     const std::span<const uint8_t> data = ReadFile(path);
     // What a conversion without -W/-H does, short of decoding the image for re-encoding.
-    const InspectResult r = InspectJpeg(data);
-    if (r.status != InspectStatus::Ok) {
-        ThrowInspect(r);
-    }
-    checkOnly_ = true;
-    try {
-        Prepare(data, FitSize(r.info.ShownWidth(), r.info.ShownHeight(), {}));
-    } catch (...) {
-        checkOnly_ = false;
-        throw;
-    }
-    checkOnly_ = false;
+    const JpegInfo info = InspectJpeg(data);
+    Prepare(data, FitSize(info.ShownWidth(), info.ShownHeight(), {}), PassThroughCheck::Now,
+            Goal::CheckOnly);
 }
 
-std::string ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info) {
-    const bool sequential = !info.Arithmetic() && !info.Progressive();
-    if (sequential) {
-        std::string damage = CheckSequentialScans(jpeg);
-        if (!damage.empty()) {
-            return damage;
-        }
+void ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info) {
+    if (info.Arithmetic() || info.Progressive()) {
+        checker_.Check(jpeg);
+        return;
     }
-    return checker_.Check(jpeg, sequential);
+    CheckSequentialScans(jpeg);
+    checker_.Check(jpeg, Scans::WalkedStrictly);
 }
 
 void ImagePreparer::CheckPending() {
@@ -280,20 +249,13 @@ void ImagePreparer::CheckPending() {
         return;
     }
     // The input as read is checked, exactly as --check does.
-    const std::string damage = CheckImage(pendingJpeg_, pendingInfo_);
-    if (!damage.empty()) {
-        throw Failure(damage);
-    }
+    CheckImage(pendingJpeg_, pendingInfo_);
     result_.checkPending = false;
 }
 
 const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
-                                            bool deferCheck) {
-    const InspectResult r = InspectJpeg(data);
-    if (r.status != InspectStatus::Ok) {
-        ThrowInspect(r);
-    }
-    const JpegInfo& info = r.info;
+                                            PassThroughCheck check, Goal goal) {
+    const JpegInfo info = InspectJpeg(data);
     const std::span<const uint8_t> jpeg = data.first(info.end);
 
     // The size was planned from the header; it can only shrink the upright image.
@@ -305,67 +267,50 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     result_.size = shown;
     result_.sourceSize = {info.ShownWidth(), info.ShownHeight()};
     result_.scaled = !(shown == result_.sourceSize);
-    std::string what =
-        SizeText(info.width, info.height) + " " + CodingName(info) + " " + ColourName(info.colour);
-    if (info.orientation != 1) {
-        what += ", EXIF orientation " + std::to_string(info.orientation);
-    }
 
     const bool needPixels = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck ||
                             info.colour == JpegColour::Rgb || result_.scaled;
     const bool needTransform = !info.Baseline() || info.orientation != 1;
-    bool reencode = needPixels;
     if (!needPixels && !needTransform) {
-        // Every image is decoded once before the movie is complete.
-        result_.jpeg = WithoutMetadata(jpeg, stripped_);
-        result_.checkPending = true;
-        pendingInfo_ = info;
-        pendingJpeg_ = jpeg;
-        if (!deferCheck) {
-            CheckPending();
-        }
-        result_.treatment = Treatment::PassedThrough;
-        result_.description = what + ": passed through";
-        return result_;
+        return PassThrough(jpeg, info, check);
     }
     // Every image is decoded once before anything of it is written.
-    const std::string damage = CheckImage(jpeg, info);
-    if (!damage.empty()) {
-        throw Failure(damage);
-    }
-    if (checkOnly_ && needPixels) {
-        return result_; // decoded whole already; re-encoding its pixels cannot fail on them
-    }
-    if (!needPixels) {
-        bool notPerfect = false;
-        Transform(jpeg, info, notPerfect);
-        if (notPerfect) {
-            reencode = true;
-        } else if (!CheckSequentialScans({tjOutput_, tjOutputSize_}).empty()) {
-            // Coefficients out of the range a baseline image can code (libjpeg decodes them
-            // from damaged progressive data without a word and writes them out garbled).
-            throw Failure("damaged JPEG data (coefficient out of range)");
-        } else {
-            result_.treatment = Treatment::Transcoded;
-            result_.description = what + ": transcoded losslessly to baseline" +
-                                  (info.orientation != 1 ? " and turned upright" : "");
-        }
-    }
-    if (reencode && checkOnly_) {
+    CheckImage(jpeg, info);
+    if (!needPixels && TransformLosslessly(jpeg, info)) {
+        CheckTranscoded(Output());
+        result_.treatment = Treatment::Transcoded;
+        result_.description = SourceText(info) + ": transcoded losslessly to baseline" +
+                              (info.orientation != 1 ? " and turned upright" : "");
+        result_.jpeg = Output();
         return result_;
     }
-    if (reencode) {
-        Reencode(jpeg, info, shown);
-        result_.treatment = Treatment::Reencoded;
-        result_.description = what + ": re-encoded at quality " + std::to_string(quality_) +
-                              " as " + SizeText(shown.width, shown.height);
+    if (goal == Goal::CheckOnly) {
+        return result_; // decoded whole already; re-encoding its pixels cannot fail on them
     }
-    result_.jpeg = {tjOutput_, tjOutputSize_};
+    Reencode(jpeg, info, shown);
+    result_.treatment = Treatment::Reencoded;
+    result_.description = SourceText(info) + ": re-encoded at quality " + std::to_string(quality_) +
+                          " as " + SizeText(shown);
+    result_.jpeg = Output();
     return result_;
 }
 
-void ImagePreparer::Transform(std::span<const uint8_t> jpeg, const JpegInfo& info,
-                              bool& notPerfect) {
+const PreparedImage& ImagePreparer::PassThrough(std::span<const uint8_t> jpeg, const JpegInfo& info,
+                                                PassThroughCheck check) {
+    result_.jpeg = WithoutMetadata(jpeg, stripped_);
+    // Every image is decoded once before the movie is complete.
+    result_.checkPending = true;
+    pendingInfo_ = info;
+    pendingJpeg_ = jpeg;
+    if (check == PassThroughCheck::Now) {
+        CheckPending();
+    }
+    result_.treatment = Treatment::PassedThrough;
+    result_.description = SourceText(info) + ": passed through";
+    return result_;
+}
+
+bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const JpegInfo& info) {
     tjtransform xform{};
     xform.op = OrientationOp(info.orientation);
     if (xform.op != TJXOP_NONE) {
@@ -381,14 +326,14 @@ void ImagePreparer::Transform(std::span<const uint8_t> jpeg, const JpegInfo& inf
         tjGetErrorCode(transformer_) != TJERR_WARNING) {
         const std::string err = tjGetErrorStr2(transformer_);
         if (err.find("not perfect") != std::string::npos) {
-            notPerfect = true;
-            return;
+            return false;
         }
         throw Failure("cannot transcode the JPEG data (" + err + ")");
     }
     if (!tjOutput_ || tjOutputSize_ == 0) {
         throw Failure("cannot transcode the JPEG data");
     }
+    return true;
 }
 
 void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown) {
@@ -425,7 +370,8 @@ void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info
     PixelImage image;
     if (cmyk) {
         // libjpeg marks Adobe's (inverted) CMYK by the Adobe segment it writes.
-        image = CmykToRgb(decoded.data(), decW, decH, info.hasAdobe);
+        image = CmykToRgb(decoded.data(), decW, decH,
+                          info.hasAdobe ? CmykInks::AdobeInverted : CmykInks::Plain);
         decoded = {};
     } else {
         image = PixelImage{decW, decH, pixelSize, std::move(decoded)};

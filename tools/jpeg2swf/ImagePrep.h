@@ -3,37 +3,24 @@
 // player's bitmap limits. Baseline images that need nothing are passed through byte for byte.
 
 #include "EntropyCheck.h"
+#include "ImageSize.h"
 #include "JpegInspect.h"
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace j2s {
 
-// Flash Player 10 and later: 8191 pixels a side, 16,777,215 pixels in all.
-constexpr uint32_t kPlayerMaxSide = 8191;
-constexpr uint64_t kPlayerMaxPixels = 16777215;
-
-struct Limits {
-    uint32_t maxWidth = kPlayerMaxSide;
-    uint32_t maxHeight = kPlayerMaxSide;
-    uint64_t maxPixels = kPlayerMaxPixels;
-};
-
-// Size an image is shown at: its upright size, scaled down (aspect kept) to fit the limits.
-struct Size {
-    uint32_t width = 0, height = 0;
-    bool operator==(const Size&) const = default;
-};
-Size FitSize(uint32_t width, uint32_t height, const Limits& limits);
-
 // Reads just enough of a file to inspect its JPEG header. Throws Failure(reason).
 JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch);
 
 enum class Treatment { PassedThrough, Transcoded, Reencoded };
+
+// When an image passed through byte for byte gets its check (a decode of the whole image):
+// before Prepare() returns, or later by CheckPending(), so that it can be written meanwhile.
+enum class PassThroughCheck { Now, Later };
 
 struct PreparedImage {
     std::span<const uint8_t> jpeg; // what goes into the movie
@@ -54,25 +41,35 @@ public:
 
     // Reads and prepares one file for the given shown size (from FitSize). The result points into
     // this object and stays valid until the next call. Throws Failure(reason).
-    // With deferCheck, an image passed through byte for byte is not decoded yet (so it can be
-    // written meanwhile): CheckPending() does that, and may run on another thread.
-    const PreparedImage& PrepareFile(const std::string& path, Size shown, bool deferCheck = false);
+    const PreparedImage& PrepareFile(const std::string& path, Size shown,
+                                     PassThroughCheck check = PassThroughCheck::Now);
     // Same for bytes already in memory (they must outlive the result).
     const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown,
-                                 bool deferCheck = false);
+                                 PassThroughCheck check = PassThroughCheck::Now);
     // The check a conversion makes of the file, without preparing anything. Throws
     // Failure(reason).
     void CheckFile(const std::string& path);
-    // Throws Failure(reason) when the deferred decode finds damage.
+    // Throws Failure(reason) when the check left for later finds damage.
     void CheckPending();
 
 private:
+    // What Prepare() is for: the movie, or only the check a conversion makes (--check).
+    enum class Goal { Movie, CheckOnly };
+
     // The whole file at `path` in file_. Throws Failure.
     std::span<const uint8_t> ReadFile(const std::string& path);
-    // The strict check of whole JPEG data: empty when it passes, else the reason.
-    std::string CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info);
-    void Transform(std::span<const uint8_t> jpeg, const JpegInfo& info, bool& notPerfect);
+    const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown, PassThroughCheck check,
+                                 Goal goal);
+    const PreparedImage& PassThrough(std::span<const uint8_t> jpeg, const JpegInfo& info,
+                                     PassThroughCheck check);
+    // The strict check of whole JPEG data. Throws JpegFailure(reason).
+    void CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& info);
+    // Baseline and upright without decoding, into tjOutput_. False when the turn cannot be done
+    // losslessly (the image does not end on whole blocks): it must be re-encoded.
+    bool TransformLosslessly(std::span<const uint8_t> jpeg, const JpegInfo& info);
+    // Decoded, upright and scaled to `shown`, encoded again into tjOutput_.
     void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown);
+    std::span<const uint8_t> Output() const { return {tjOutput_, tjOutputSize_}; }
 
     int quality_;
     void* decoder_ = nullptr;
@@ -85,7 +82,6 @@ private:
     unsigned long tjOutputSize_ = 0;
     PreparedImage result_;
     JpegInfo pendingInfo_;
-    bool checkOnly_ = false; // CheckFile(): no re-encoding
     std::span<const uint8_t> pendingJpeg_;
 };
 

@@ -1,7 +1,10 @@
 #include "JpegInspect.h"
 
+#include "Failure.h"
+
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace j2s {
 
@@ -15,11 +18,8 @@ bool IsSof(uint8_t m) {
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-InspectResult Fail(InspectStatus status, std::string message) {
-    InspectResult r;
-    r.status = status;
-    r.message = std::move(message);
-    return r;
+[[noreturn]] void Refuse(JpegProblem problem, const std::string& reason) {
+    throw JpegFailure(problem, reason);
 }
 
 std::string Hex(uint8_t m) {
@@ -48,9 +48,9 @@ void DecideColour(JpegInfo& info) {
     }
 }
 
-InspectResult ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
+void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     if (len < 6) {
-        return Fail(InspectStatus::Corrupt, "bad frame header");
+        Refuse(JpegProblem::Corrupt, "bad frame header");
     }
     info.sofMarker = marker;
     info.precision = seg[0];
@@ -58,21 +58,21 @@ InspectResult ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo&
     info.width = Be16(seg + 3);
     info.components = seg[5];
     if (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF) {
-        return Fail(InspectStatus::Unsupported, "lossless JPEG is not supported");
+        Refuse(JpegProblem::Unsupported, "lossless JPEG is not supported");
     }
     if (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE) {
-        return Fail(InspectStatus::Unsupported, "hierarchical JPEG is not supported");
+        Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
     }
     if (info.precision != 8) {
-        return Fail(InspectStatus::Unsupported,
-                    std::to_string(info.precision) + "-bit JPEG is not supported");
+        Refuse(JpegProblem::Unsupported,
+               std::to_string(info.precision) + "-bit JPEG is not supported");
     }
     if (info.components != 1 && info.components != 3 && info.components != 4) {
-        return Fail(InspectStatus::Unsupported,
-                    "JPEG with " + std::to_string(info.components) + " colour components");
+        Refuse(JpegProblem::Unsupported,
+               "JPEG with " + std::to_string(info.components) + " colour components");
     }
     if (len != 6 + 3 * static_cast<size_t>(info.components)) {
-        return Fail(InspectStatus::Corrupt, "bad frame header");
+        Refuse(JpegProblem::Corrupt, "bad frame header");
     }
     for (int c = 0; c < info.components; ++c) {
         const uint8_t* p = seg + 6 + 3 * c;
@@ -81,24 +81,23 @@ InspectResult ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo&
         info.vSampling[c] = p[1] & 15;
         if (info.hSampling[c] < 1 || info.hSampling[c] > 4 || info.vSampling[c] < 1 ||
             info.vSampling[c] > 4 || p[2] > 3) {
-            return Fail(InspectStatus::Corrupt, "bad frame header");
+            Refuse(JpegProblem::Corrupt, "bad frame header");
         }
         info.quantTable[c] = p[2];
         for (int other = 0; other < c; ++other) {
             if (info.componentIds[other] == p[0]) {
-                return Fail(InspectStatus::Corrupt, "bad frame header");
+                Refuse(JpegProblem::Corrupt, "bad frame header");
             }
         }
     }
     if (info.width == 0 || info.height == 0) {
-        return Fail(InspectStatus::Corrupt, "image size is zero (" + std::to_string(info.width) +
-                                                " x " + std::to_string(info.height) + ")");
+        Refuse(JpegProblem::Corrupt, "image size is zero (" + std::to_string(info.width) + " x " +
+                                         std::to_string(info.height) + ")");
     }
     if (uint64_t{info.width} * info.height > kMaxSourcePixels) {
-        return Fail(InspectStatus::Unsupported, "image size " + std::to_string(info.width) + " x " +
-                                                    std::to_string(info.height) + " is absurd");
+        Refuse(JpegProblem::Unsupported, "image size " + std::to_string(info.width) + " x " +
+                                             std::to_string(info.height) + " is absurd");
     }
-    return {};
 }
 
 void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info, bool& sawExif) {
@@ -144,53 +143,52 @@ struct Tables {
     bool scanned[4] = {}; // components coded by a sequential scan
 };
 
-InspectResult Corrupt(const std::string& what) {
-    return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (" + what + ")");
+[[noreturn]] void RefuseCorrupt(const std::string& what) {
+    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (" + what + ")");
 }
 
 // Quantisation tables: 64 values of 1..255 each (8-bit images; a 16-bit table is refused when a
 // value does not fit in 8 bits, as players expect 8-bit tables).
-InspectResult ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
+void ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
     size_t at = 0;
     if (len == 0) {
-        return Corrupt("empty quantisation table segment");
+        RefuseCorrupt("empty quantisation table segment");
     }
     while (at < len) {
         const int precision = seg[at] >> 4, id = seg[at] & 15;
         if (precision > 1 || id > 3) {
-            return Corrupt("bad quantisation table");
+            RefuseCorrupt("bad quantisation table");
         }
         const size_t bytes = precision ? 128 : 64;
         if (len - at - 1 < bytes) {
-            return Corrupt("bad quantisation table length");
+            RefuseCorrupt("bad quantisation table length");
         }
         for (size_t k = 0; k < 64; ++k) {
             const uint8_t* v = seg + at + 1 + (precision ? 2 * k : k);
             const unsigned value = precision ? Be16(v) : *v;
             if (value == 0 || value > 255) {
-                return Corrupt("quantisation value " + std::to_string(value));
+                RefuseCorrupt("quantisation value " + std::to_string(value));
             }
         }
         t.quant[id] = true;
         at += 1 + bytes;
     }
-    return {};
 }
 
 // Huffman tables: a prefix code that is complete enough to decode (not over-subscribed, no
 // all-ones code), with symbols an 8-bit image can use.
-InspectResult ParseDht(const uint8_t* seg, size_t len, Tables& t) {
+void ParseDht(const uint8_t* seg, size_t len, Tables& t) {
     size_t at = 0;
     if (len == 0) {
-        return Corrupt("empty Huffman table segment");
+        RefuseCorrupt("empty Huffman table segment");
     }
     while (at < len) {
         if (len - at < 17) {
-            return Corrupt("bad Huffman table length");
+            RefuseCorrupt("bad Huffman table length");
         }
         const int cls = seg[at] >> 4, id = seg[at] & 15;
         if (cls > 1 || id > 3) {
-            return Corrupt("bad Huffman table");
+            RefuseCorrupt("bad Huffman table");
         }
         const uint8_t* counts = seg + at + 1;
         size_t total = 0;
@@ -199,47 +197,45 @@ InspectResult ParseDht(const uint8_t* seg, size_t len, Tables& t) {
             total += counts[l - 1];
             code += counts[l - 1];
             if (code >= (uint32_t{1} << l)) {
-                return Corrupt("Huffman table is over-subscribed");
+                RefuseCorrupt("Huffman table is over-subscribed");
             }
             code <<= 1;
         }
         if (total == 0 || total > 256 || len - at - 17 < total) {
-            return Corrupt("bad Huffman table length");
+            RefuseCorrupt("bad Huffman table length");
         }
         const uint8_t* symbols = counts + 16;
         for (size_t k = 0; k < total; ++k) {
             const uint8_t sym = symbols[k];
             if (cls == 0 ? sym > 11 : (sym & 15) > 10) {
-                return Corrupt("bad Huffman table symbol");
+                RefuseCorrupt("bad Huffman table symbol");
             }
         }
         (cls == 0 ? t.dc : t.ac)[id] = true;
         at += 17 + total;
     }
-    return {};
 }
 
 // A scan header: its components belong to the frame, in frame order, each once, with tables
 // defined before it; a sequential scan codes the whole block.
-InspectResult ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t,
-                       bool arithmetic) {
+void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
     if (len < 1) {
-        return Corrupt("bad scan header");
+        RefuseCorrupt("bad scan header");
     }
     const int n = seg[0];
     if (n < 1 || n > 4 || len != 4 + 2 * static_cast<size_t>(n)) {
-        return Corrupt("bad scan header");
+        RefuseCorrupt("bad scan header");
     }
     const uint8_t ss = seg[1 + 2 * n], se = seg[2 + 2 * n], ah = seg[3 + 2 * n] >> 4,
                   al = seg[3 + 2 * n] & 15;
     const bool progressive = info.Progressive();
     if (!progressive) {
         if (ss != 0 || se != 63 || ah != 0 || al != 0) {
-            return Corrupt("bad scan header");
+            RefuseCorrupt("bad scan header");
         }
     } else if (se > 63 || ss > se || (ss == 0 && se != 0) || (ss > 0 && n != 1) || ah > 13 ||
                al > 13) {
-        return Corrupt("bad progressive scan header");
+        RefuseCorrupt("bad progressive scan header");
     }
     int last = -1;
     for (int k = 0; k < n; ++k) {
@@ -250,41 +246,49 @@ InspectResult ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tab
             ++c;
         }
         if (c == info.components || c <= last) {
-            return Corrupt("bad component in a scan");
+            RefuseCorrupt("bad component in a scan");
         }
         last = c;
         if (!t.quant[info.quantTable[c]]) {
-            return Corrupt("a quantisation table is missing");
+            RefuseCorrupt("a quantisation table is missing");
         }
-        if (arithmetic) {
+        if (info.Arithmetic()) {
             continue;
         }
         if (dcTable > 3 || acTable > 3 || (info.Baseline() && (dcTable > 1 || acTable > 1))) {
-            return Corrupt("bad table in a scan");
+            RefuseCorrupt("bad table in a scan");
         }
         const bool needDc = !progressive || (ss == 0 && ah == 0);
         const bool needAc = !progressive || ss > 0;
         if ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable])) {
-            return Corrupt("a Huffman table is missing");
+            RefuseCorrupt("a Huffman table is missing");
         }
         if (!progressive) {
             if (t.scanned[c]) {
-                return Corrupt("a component is coded twice");
+                RefuseCorrupt("a component is coded twice");
             }
             t.scanned[c] = true;
         }
     }
-    return {};
 }
 
-InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
+// How far Inspect() reads.
+enum class Extent { Header, WholeStream };
+
+// What data that ends early means: for the header, that more of the file is needed.
+std::optional<JpegInfo> RanShort(Extent extent) {
+    if (extent == Extent::Header) {
+        return std::nullopt;
+    }
+    Refuse(JpegProblem::Truncated, "JPEG data is truncated");
+}
+
+std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     const uint8_t* d = data.data();
     const size_t size = data.size();
     if (size < 2 || d[0] != 0xFF || d[1] != 0xD8) {
-        return Fail(InspectStatus::NotJpeg, "not a JPEG file");
+        Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     }
-    const InspectStatus shortStatus =
-        headerOnly ? InspectStatus::NeedMoreData : InspectStatus::Truncated;
     JpegInfo info;
     bool sawSof = false, sawExif = false, sawScan = false;
     size_t pos = 2;
@@ -292,56 +296,53 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
     for (;;) {
         // The next marker must follow at once (0xFF fill bytes allowed).
         if (pos < size && d[pos] != 0xFF) {
-            return Corrupt("stray bytes between segments");
+            RefuseCorrupt("stray bytes between segments");
         }
         while (pos < size && d[pos] == 0xFF) {
             ++pos;
         }
         if (pos >= size) {
-            return Fail(shortStatus, "JPEG data is truncated");
+            return RanShort(extent);
         }
         const uint8_t marker = d[pos++];
         if (marker == 0xD9) {
             if (!sawScan) {
-                return Fail(InspectStatus::Corrupt, "JPEG has no image data");
+                Refuse(JpegProblem::Corrupt, "JPEG has no image data");
             }
             if (!info.Progressive()) {
                 for (int c = 0; c < info.components; ++c) {
                     if (!tables.scanned[c]) {
-                        return Corrupt("a component has no scan");
+                        RefuseCorrupt("a component has no scan");
                     }
                 }
             }
             info.end = pos;
             DecideColour(info);
-            return InspectResult{InspectStatus::Ok, {}, info};
+            return info;
         }
         if (marker == 0xD8) {
-            return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (start marker repeated)");
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (start marker repeated)");
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00) {
-            return Corrupt("marker " + Hex(marker) + " outside a scan");
+            RefuseCorrupt("marker " + Hex(marker) + " outside a scan");
         }
         if (pos + 2 > size) {
-            return Fail(shortStatus, "JPEG data is truncated");
+            return RanShort(extent);
         }
         const size_t len = Be16(d + pos);
         if (len < 2) {
-            return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (bad marker length)");
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad marker length)");
         }
         if (pos + len > size) {
-            return Fail(shortStatus, "JPEG data is truncated");
+            return RanShort(extent);
         }
         const uint8_t* seg = d + pos + 2;
         const size_t segLen = len - 2;
         if (IsSof(marker)) {
             if (sawSof) {
-                return Fail(InspectStatus::Corrupt, "JPEG data is corrupt (two frame headers)");
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (two frame headers)");
             }
-            InspectResult sof = ParseSof(seg, segLen, marker, info);
-            if (sof.status != InspectStatus::Ok) {
-                return sof;
-            }
+            ParseSof(seg, segLen, marker, info);
             sawSof = true;
         } else if (marker >= 0xE0 && marker <= 0xEF) {
             // Only the header's blocks describe the image: one after the scans (an EXIF block
@@ -352,38 +353,34 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
             }
         } else if (marker == 0xDA) {
             if (!sawSof) {
-                return Fail(InspectStatus::Corrupt,
-                            "JPEG data is corrupt (scan before frame header)");
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
             }
-            const InspectResult sos = ParseSos(seg, segLen, info, tables, info.Arithmetic());
-            if (sos.status != InspectStatus::Ok) {
-                return sos;
-            }
+            ParseSos(seg, segLen, info, tables);
             if (!sawScan) {
                 info.headerEnd = pos - 2;
-                if (headerOnly) {
+                if (extent == Extent::Header) {
                     DecideColour(info);
-                    return InspectResult{InspectStatus::Ok, {}, info};
+                    return info;
                 }
             }
             sawScan = true;
             pos = SkipEntropyData(d, size, pos + len);
             continue;
         } else if (marker == 0xDB || marker == 0xC4) {
-            const InspectResult table =
-                marker == 0xDB ? ParseDqt(seg, segLen, tables) : ParseDht(seg, segLen, tables);
-            if (table.status != InspectStatus::Ok) {
-                return table;
+            if (marker == 0xDB) {
+                ParseDqt(seg, segLen, tables);
+            } else {
+                ParseDht(seg, segLen, tables);
             }
         } else if (marker == 0xDD) {
             if (segLen != 2) {
-                return Corrupt("bad restart interval");
+                RefuseCorrupt("bad restart interval");
             }
             info.restartInterval = Be16(seg);
         } else if (marker != 0xCC && marker != 0xFE && marker != 0xDC && marker != 0xDE &&
                    marker != 0xDF && !(marker >= 0xF0 && marker <= 0xFD)) {
-            return Fail(InspectStatus::Corrupt,
-                        "JPEG data is corrupt (unknown marker " + Hex(marker) + ")");
+            Refuse(JpegProblem::Corrupt,
+                   "JPEG data is corrupt (unknown marker " + Hex(marker) + ")");
         }
         pos += len;
     }
@@ -391,12 +388,12 @@ InspectResult Inspect(std::span<const uint8_t> data, bool headerOnly) {
 
 } // namespace
 
-InspectResult InspectJpegHeader(std::span<const uint8_t> data) {
-    return Inspect(data, true);
+std::optional<JpegInfo> InspectJpegHeader(std::span<const uint8_t> data) {
+    return Inspect(data, Extent::Header);
 }
 
-InspectResult InspectJpeg(std::span<const uint8_t> data) {
-    return Inspect(data, false);
+JpegInfo InspectJpeg(std::span<const uint8_t> data) {
+    return *Inspect(data, Extent::WholeStream); // the whole stream never asks for more
 }
 
 std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
@@ -453,6 +450,22 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
     return {storage.data(), storage.size()};
 }
 
+namespace {
+
+// Numbers of a TIFF structure in its byte order. Offsets must lie inside.
+struct TiffNumbers {
+    const uint8_t* t;
+    bool little;
+    uint32_t U16(size_t at) const {
+        return little ? (t[at] | t[at + 1] << 8) : (t[at] << 8 | t[at + 1]);
+    }
+    uint32_t U32(size_t at) const {
+        return little ? (U16(at) | U16(at + 2) << 16) : (U16(at) << 16 | U16(at + 2));
+    }
+};
+
+} // namespace
+
 int ExifOrientation(std::span<const uint8_t> tiff) {
     const uint8_t* t = tiff.data();
     const size_t n = tiff.size();
@@ -467,30 +480,25 @@ int ExifOrientation(std::span<const uint8_t> tiff) {
     } else {
         return 0;
     }
-    auto u16 = [&](size_t at) -> uint32_t {
-        return little ? (t[at] | t[at + 1] << 8) : (t[at] << 8 | t[at + 1]);
-    };
-    auto u32 = [&](size_t at) -> uint32_t {
-        return little ? (u16(at) | u16(at + 2) << 16) : (u16(at) << 16 | u16(at + 2));
-    };
-    if (u16(2) != 42) {
+    const TiffNumbers num{t, little};
+    if (num.U16(2) != 42) {
         return 0;
     }
-    const size_t ifd = u32(4);
+    const size_t ifd = num.U32(4);
     if (ifd < 8 || ifd > n || n - ifd < 2) {
         return 0;
     }
-    const size_t count = u16(ifd);
+    const size_t count = num.U16(ifd);
     for (size_t i = 0; i < count; ++i) {
         const size_t e = ifd + 2 + 12 * i;
         if (e + 12 > n) {
             return 0;
         }
-        if (u16(e) == 0x0112) {
-            if (u16(e + 2) != 3 || u32(e + 4) < 1) {
+        if (num.U16(e) == 0x0112) {
+            if (num.U16(e + 2) != 3 || num.U32(e + 4) < 1) {
                 return 0; // not a SHORT
             }
-            return static_cast<int>(u16(e + 8));
+            return static_cast<int>(num.U16(e + 8));
         }
     }
     return 0;

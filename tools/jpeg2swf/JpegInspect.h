@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace j2s {
@@ -37,28 +37,14 @@ struct JpegInfo {
     uint32_t ShownHeight() const { return orientation >= 5 ? width : height; }
 };
 
-enum class InspectStatus {
-    Ok,
-    NeedMoreData, // header inspection ran out of bytes before the first scan
-    NotJpeg,
-    Truncated,
-    Corrupt,
-    Unsupported,
-};
-
-struct InspectResult {
-    InspectStatus status = InspectStatus::Ok;
-    std::string message; // reason, for anything but Ok
-    JpegInfo info;
-};
-
 // Upper bound on pixels of one image (the converter refuses larger ones as absurd).
 constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
 
-// Header only: stops at the first SOS; NeedMoreData when `data` is a prefix that ends earlier.
-InspectResult InspectJpegHeader(std::span<const uint8_t> data);
-// Whole stream: also walks the scans to the EOI marker (sets info.end).
-InspectResult InspectJpeg(std::span<const uint8_t> data);
+// Header only: stops at the first SOS. Nothing when `data` is a prefix that ends earlier (more
+// of the file is needed). Throws JpegFailure.
+std::optional<JpegInfo> InspectJpegHeader(std::span<const uint8_t> data);
+// Whole stream: also walks the scans to the EOI marker (sets info.end). Throws JpegFailure.
+JpegInfo InspectJpeg(std::span<const uint8_t> data);
 
 // The same JPEG without the blocks that only describe it: APPn blocks (EXIF with its GPS position
 // and thumbnail, XMP, IPTC, ICC profiles, maker notes) and comments. A plain JFIF block (no

@@ -35,6 +35,10 @@ void ReportInput(std::FILE* err, size_t index, size_t count, std::string_view pa
     std::fputs(line.c_str(), err);
 }
 
+void ReportInputFailure(std::FILE* err, const InputFailure& failure) {
+    ReportInput(err, failure.index, failure.count, failure.path, failure.what());
+}
+
 void Report(std::FILE* err, std::string_view message) {
     const std::string line = "jpeg2swf: " + Escaped(message) + "\n";
     std::fputs(line.c_str(), err);

@@ -3,6 +3,8 @@
 // by lines. A problem with one of the listed inputs reads "jpeg2swf: [i/n] PATH: REASON", i being
 // the input's 1-based place among the n inputs.
 
+#include "Failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,9 @@ std::string Escaped(std::string_view text);
 // "jpeg2swf: [i/n] PATH: REASON" (index 0-based here), escaped, one line.
 void ReportInput(std::FILE* err, size_t index, size_t count, std::string_view path,
                  std::string_view reason);
+
+// The input's line for its failure.
+void ReportInputFailure(std::FILE* err, const InputFailure& failure);
 
 // "jpeg2swf: MESSAGE", escaped, one line.
 void Report(std::FILE* err, std::string_view message);

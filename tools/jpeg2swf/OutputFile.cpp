@@ -22,6 +22,16 @@ namespace {
 char g_tempName[32];
 std::atomic<int> g_tempDir{-1};
 
+// From here on a signal removes the named temporary file `name` in the folder `dir`.
+void RememberTemp(int dir, const std::string& name) {
+    std::memcpy(g_tempName, name.c_str(), name.size() + 1);
+    g_tempDir.store(dir);
+}
+
+void ForgetTemp() {
+    g_tempDir.store(-1);
+}
+
 void OnSignal(int sig) {
     const int dir = g_tempDir.load();
     if (dir >= 0) {
@@ -64,6 +74,10 @@ std::string BaseOf(const std::string& path) {
 
 } // namespace
 
+std::string OutputFile::CannotCreate(const std::string& why) const {
+    return path_ + ": cannot create the file: " + why;
+}
+
 OutputFile::OutputFile(const std::string& path) : path_(path) {
     if (path.empty()) {
         throw Failure("the output file name is empty");
@@ -103,7 +117,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         if (err == ENOTDIR) {
             throw Failure(path + ": " + folder + " is not a folder");
         }
-        throw Failure(path + ": cannot create the file: " + std::strerror(err));
+        throw Failure(CannotCreate(std::strerror(err)));
     }
     // An ordinary new file: the usual permissions, or those of the regular file it replaces.
     mode_t mode;
@@ -137,20 +151,19 @@ int OutputFile::CreateNamedTemp() {
             name += letters[(seed >> 33) % (sizeof letters - 1)];
         }
         // Known before the file exists, so a signal in between cannot leave it behind.
-        std::memcpy(g_tempName, name.c_str(), name.size() + 1);
-        g_tempDir.store(dir_);
+        RememberTemp(dir_, name);
         const int fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             temp_ = name;
             return fd;
         }
         const int err = errno;
-        g_tempDir.store(-1);
+        ForgetTemp();
         if (err != EEXIST) {
-            throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
+            throw Failure(CannotCreate(std::strerror(err)));
         }
     }
-    throw Failure(path_ + ": cannot create the file: no free temporary name");
+    throw Failure(CannotCreate("no free temporary name"));
 }
 
 OutputFile::~OutputFile() {
@@ -159,7 +172,7 @@ OutputFile::~OutputFile() {
     }
     if (!committed_ && !temp_.empty()) {
         ::unlinkat(dir_, temp_.c_str(), 0);
-        g_tempDir.store(-1);
+        ForgetTemp();
     }
     if (dir_ >= 0) {
         ::close(dir_);
@@ -190,53 +203,57 @@ void OutputFile::Commit() {
     if (unnamed_) {
         // Give the file a name. Where nothing stands at the output name yet, that is the name
         // itself; otherwise a short temporary name, renamed over the old output at once.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        auto link = [&](const char* name) {
-            if (::linkat(AT_FDCWD, self.c_str(), dir_, name, AT_SYMLINK_FOLLOW) == 0) {
-                return 0;
-            }
-            const int err = errno;
-            if (err == ENOENT || err == EXDEV || err == EPERM) {
-                // No /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
-                if (::linkat(fd_, "", dir_, name, AT_EMPTY_PATH) == 0) {
-                    return 0;
-                }
-            }
-            return err;
-        };
-        int err = link(base_.c_str());
-        if (err == 0) {
+        if (LinkAs(base_)) {
             Finish();
             return;
         }
-        if (err != EEXIST) {
-            throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
-        }
-        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-            std::string name =
-                ".jpeg2swf-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            std::memcpy(g_tempName, name.c_str(), name.size() + 1);
-            g_tempDir.store(dir_);
-            err = link(name.c_str());
-            if (err == 0) {
-                temp_ = name;
-            } else {
-                g_tempDir.store(-1);
-                if (err != EEXIST) {
-                    throw Failure(path_ + ": cannot create the file: " + std::strerror(err));
-                }
-            }
-        }
-        if (temp_.empty()) {
-            throw Failure(path_ + ": cannot create the file: no free temporary name");
-        }
+        LinkAsTemporary();
     }
     if (::renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0) {
-        throw Failure(path_ + ": cannot create the file: " + std::strerror(errno));
+        throw Failure(CannotCreate(std::strerror(errno)));
     }
     temp_.clear();
-    g_tempDir.store(-1);
+    ForgetTemp();
     Finish();
+}
+
+bool OutputFile::LinkAs(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    const int err = errno;
+    if (err == ENOENT || err == EXDEV || err == EPERM) {
+        // No /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
+        if (::linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return true;
+        }
+    }
+    if (err != EEXIST) {
+        throw Failure(CannotCreate(std::strerror(err)));
+    }
+    return false;
+}
+
+void OutputFile::LinkAsTemporary() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name =
+            ".jpeg2swf-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        RememberTemp(dir_, name);
+        bool linked = false;
+        try {
+            linked = LinkAs(name);
+        } catch (const Failure&) {
+            ForgetTemp();
+            throw;
+        }
+        if (linked) {
+            temp_ = name;
+            return;
+        }
+        ForgetTemp();
+    }
+    throw Failure(CannotCreate("no free temporary name"));
 }
 
 void OutputFile::Finish() {

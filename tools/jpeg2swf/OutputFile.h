@@ -23,7 +23,13 @@ public:
     void Commit(); // Sync() if not done, then the file takes its name; throws Failure
 
 private:
+    // "PATH: cannot create the file: WHY".
+    std::string CannotCreate(const std::string& why) const;
     int CreateNamedTemp();
+    // Gives the unnamed file `name` in the folder; false when that name is taken. Throws Failure.
+    bool LinkAs(const std::string& name);
+    // Gives the unnamed file a free temporary name (temp_). Throws Failure.
+    void LinkAsTemporary();
     void Finish();
 
     std::string path_; // as given

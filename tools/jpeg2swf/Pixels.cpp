@@ -6,15 +6,16 @@
 
 namespace j2s {
 
-PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, bool adobeInverted) {
+PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, CmykInks inks) {
+    const bool inverted = inks == CmykInks::AdobeInverted;
     PixelImage out{width, height, 3, std::vector<uint8_t>(size_t(width) * height * 3)};
     const size_t n = size_t(width) * height;
     uint8_t* o = out.pixels.data();
     for (size_t i = 0; i < n; ++i, cmyk += 4, o += 3) {
         // With inverted samples, each value is already 255 - ink.
-        const unsigned k = adobeInverted ? cmyk[3] : 255U - cmyk[3];
+        const unsigned k = inverted ? cmyk[3] : 255U - cmyk[3];
         for (int c = 0; c < 3; ++c) {
-            const unsigned v = adobeInverted ? cmyk[c] : 255U - cmyk[c];
+            const unsigned v = inverted ? cmyk[c] : 255U - cmyk[c];
             o[c] = static_cast<uint8_t>((v * k + 127) / 255);
         }
     }

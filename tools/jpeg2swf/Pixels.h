@@ -11,9 +11,11 @@ struct PixelImage {
     std::vector<uint8_t> pixels;
 };
 
-// CMYK samples as libjpeg delivers them to RGB. Adobe's writers store the inks inverted
-// (0 = full ink); others store them plain.
-PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, bool adobeInverted);
+// How CMYK samples hold the inks: Adobe's writers store them inverted (0 = full ink).
+enum class CmykInks { Plain, AdobeInverted };
+
+// CMYK samples as libjpeg delivers them to RGB.
+PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, CmykInks inks);
 
 // Applies EXIF orientation 2..8 so the picture stands upright; 1 returns the image unchanged.
 PixelImage Orient(PixelImage image, int orientation);

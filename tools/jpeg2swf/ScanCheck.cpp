@@ -1,5 +1,7 @@
 #include "ScanCheck.h"
 
+#include "Failure.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -159,13 +161,17 @@ int CeilDiv(long a, long b) {
     return static_cast<int>((a + b - 1) / b);
 }
 
+[[noreturn]] void Refuse(JpegProblem problem, const char* reason) {
+    throw JpegFailure(problem, reason);
+}
+
 } // namespace
 
-std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
+void CheckSequentialScans(std::span<const uint8_t> jpeg) {
     const uint8_t* d = jpeg.data();
     const size_t size = jpeg.size();
     if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) {
-        return "not a JPEG file";
+        Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     }
     HuffTable dc[4], ac[4];
     std::vector<Component> comps;
@@ -179,32 +185,32 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
             ++pos;
         }
         if (pos >= size || d[pos - 1] != 0xFF) {
-            return "JPEG data is corrupt (no marker where one belongs)";
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (no marker where one belongs)");
         }
         const uint8_t marker = d[pos++];
         if (marker == 0xD9) {
-            return {};
+            return;
         }
         if (pos + 2 > size) {
-            return "JPEG data is truncated";
+            Refuse(JpegProblem::Truncated, "JPEG data is truncated");
         }
         const size_t len = Be16(d + pos);
         if (len < 2 || pos + len > size) {
-            return "JPEG data is corrupt (bad marker length)";
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad marker length)");
         }
         const uint8_t* seg = d + pos + 2;
         const size_t segLen = len - 2;
         pos += len;
         if (marker == 0xC0 || marker == 0xC1) {
             if (segLen < 6) {
-                return "JPEG data is corrupt (bad frame header)";
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
             }
             sequential = true;
             height = Be16(seg + 1);
             width = Be16(seg + 3);
             const int n = seg[5];
             if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || width == 0 || height == 0) {
-                return "JPEG data is corrupt (bad frame header)";
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
             }
             comps.resize(n);
             for (int c = 0; c < n; ++c) {
@@ -212,7 +218,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                 comps[c].h = seg[7 + 3 * c] >> 4;
                 comps[c].v = seg[7 + 3 * c] & 15;
                 if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4) {
-                    return "JPEG data is corrupt (bad frame header)";
+                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
                 }
                 hMax = std::max(hMax, comps[c].h);
                 vMax = std::max(vMax, comps[c].v);
@@ -223,7 +229,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
             }
         } else if ((marker >= 0xC2 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
                    marker != 0xCC) {
-            return {}; // not Huffman sequential: libjpeg's check covers it
+            return; // not Huffman sequential: libjpeg's check covers it
         } else if (marker == 0xC4) {
             size_t at = 0;
             while (at + 17 <= segLen) {
@@ -233,23 +239,23 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                     total += seg[at + 1 + l];
                 }
                 if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen) {
-                    return "JPEG data is corrupt (bad Huffman table)";
+                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
                 }
                 (cls ? ac : dc)[id].Build(seg + at + 1, seg + at + 17, total);
                 at += 17 + total;
             }
         } else if (marker == 0xDD) {
             if (segLen != 2) {
-                return "JPEG data is corrupt (bad restart interval)";
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad restart interval)");
             }
             restartInterval = Be16(seg);
         } else if (marker == 0xDA) {
             if (!sequential || segLen < 1) {
-                return "JPEG data is corrupt (scan before frame header)";
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
             }
             const int n = seg[0];
             if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n)) {
-                return "JPEG data is corrupt (bad scan header)";
+                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
             }
             struct ScanComp {
                 const Component* comp;
@@ -266,7 +272,7 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                 }
                 const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
                 if (!found || td > 3 || ta > 3 || !dc[td].defined || !ac[ta].defined) {
-                    return "JPEG data is corrupt (bad scan header)";
+                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
                 }
                 sc.push_back({found, &dc[td], &ac[ta]});
             }
@@ -288,40 +294,45 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                     for (int b = 0; b < blocks; ++b) {
                         const int cat = Decode(bits, *s.dc);
                         if (cat < 0) {
-                            return "damaged JPEG data (bad Huffman code)";
+                            Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
                         }
                         if (cat > 11) {
-                            return "damaged JPEG data (DC difference out of range)";
+                            Refuse(JpegProblem::Damaged,
+                                   "damaged JPEG data (DC difference out of range)");
                         }
                         bits.Skip(cat);
                         for (int k = 1; k < 64;) {
                             const int sym = Decode(bits, *s.ac);
                             if (sym < 0) {
-                                return "damaged JPEG data (bad Huffman code)";
+                                Refuse(JpegProblem::Damaged,
+                                       "damaged JPEG data (bad Huffman code)");
                             }
                             const int run = sym >> 4, bitsNeeded = sym & 15;
                             if (bitsNeeded) {
                                 k += run;
                                 if (k > 63 || bitsNeeded > 10) {
-                                    return "damaged JPEG data (coefficient past the end of a "
-                                           "block)";
+                                    Refuse(JpegProblem::Damaged,
+                                           "damaged JPEG data (coefficient past the end of a "
+                                           "block)");
                                 }
                                 bits.Skip(bitsNeeded); // Decode() left at least 11 bits
                                 ++k;
                             } else if (run == 15) {
                                 k += 16;
                                 if (k > 63) {
-                                    return "damaged JPEG data (coefficient past the end of a "
-                                           "block)";
+                                    Refuse(JpegProblem::Damaged,
+                                           "damaged JPEG data (coefficient past the end of a "
+                                           "block)");
                                 }
                             } else if (run == 0) {
                                 break;
                             } else {
-                                return "damaged JPEG data (bad AC symbol)";
+                                Refuse(JpegProblem::Damaged, "damaged JPEG data (bad AC symbol)");
                             }
                         }
                         if (bits.RealBits() < 0) {
-                            return "JPEG data is truncated (scan data ends early)";
+                            Refuse(JpegProblem::Truncated,
+                                   "JPEG data is truncated (scan data ends early)");
                         }
                     }
                 }
@@ -330,21 +341,24 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                 if (last || (restartInterval && inInterval == long(restartInterval))) {
                     bits.Fill();
                     if (bits.RealBits() < 0) {
-                        return "JPEG data is truncated (scan data ends early)";
+                        Refuse(JpegProblem::Truncated,
+                               "JPEG data is truncated (scan data ends early)");
                     }
                     if (!bits.AtMarker() || bits.RealBits() >= 8) {
-                        return "damaged JPEG data (stray bytes before a marker)";
+                        Refuse(JpegProblem::Damaged,
+                               "damaged JPEG data (stray bytes before a marker)");
                     }
                     const uint8_t* p = bits.Position();
                     while (p < d + size && *p == 0xFF) {
                         ++p;
                     }
                     if (p >= d + size) {
-                        return "JPEG data is truncated";
+                        Refuse(JpegProblem::Truncated, "JPEG data is truncated");
                     }
                     if (last) {
                         if (*p >= 0xD0 && *p <= 0xD7) {
-                            return "damaged JPEG data (restart marker after the last block)";
+                            Refuse(JpegProblem::Damaged,
+                                   "damaged JPEG data (restart marker after the last block)");
                         }
                         pos = static_cast<size_t>(p - 1 - d);
                         break;
@@ -353,10 +367,12 @@ std::string CheckSequentialScans(std::span<const uint8_t> jpeg) {
                     // anything else there does not see the restart marker.
                     const int pad = bits.RealBits();
                     if (pad > 0 && bits.Peek(pad) != (uint32_t{1} << pad) - 1) {
-                        return "damaged JPEG data (bad padding before a restart marker)";
+                        Refuse(JpegProblem::Damaged,
+                               "damaged JPEG data (bad padding before a restart marker)");
                     }
                     if (*p != 0xD0 + nextRestart) {
-                        return "damaged JPEG data (restart marker missing or out of sequence)";
+                        Refuse(JpegProblem::Damaged,
+                               "damaged JPEG data (restart marker missing or out of sequence)");
                     }
                     nextRestart = (nextRestart + 1) & 7;
                     inInterval = 0;

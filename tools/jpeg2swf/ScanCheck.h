@@ -7,11 +7,10 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 namespace j2s {
 
-// Empty when every scan decodes strictly; otherwise the reason.
-std::string CheckSequentialScans(std::span<const uint8_t> jpeg);
+// Returns when every scan decodes strictly; throws JpegFailure(reason) otherwise.
+void CheckSequentialScans(std::span<const uint8_t> jpeg);
 
 } // namespace j2s

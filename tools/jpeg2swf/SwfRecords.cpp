@@ -37,16 +37,29 @@ void WriteMatrix(ByteWriter& out, const Matrix& m) {
     WritePair(bw, m.translateX, m.translateY);
 }
 
-void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length, bool forceLong) {
+namespace {
+
+void CheckTagCode(uint16_t code) {
     if (code >= (1U << 10)) {
         throw std::invalid_argument("tag code out of range");
     }
-    if (length < 0x3F && !forceLong) {
-        out.U16(static_cast<uint16_t>(code << 6 | length));
-    } else {
-        out.U16(static_cast<uint16_t>(code << 6 | 0x3F));
-        out.U32(length);
+}
+
+} // namespace
+
+void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length) {
+    if (length >= 0x3F) {
+        WriteLongTagHeader(out, code, length);
+        return;
     }
+    CheckTagCode(code);
+    out.U16(static_cast<uint16_t>(code << 6 | length));
+}
+
+void WriteLongTagHeader(ByteWriter& out, uint16_t code, uint32_t length) {
+    CheckTagCode(code);
+    out.U16(static_cast<uint16_t>(code << 6 | 0x3F));
+    out.U32(length);
 }
 
 void WriteFileAttributes(ByteWriter& out, uint32_t flags) {
@@ -79,15 +92,17 @@ void WriteDefineBitsJpeg2Head(ByteWriter& out, uint16_t bitmapId, uint32_t jpegS
     if (jpegSize > 0xFFFFFFFFU - 2) {
         throw std::invalid_argument("image too large for one tag");
     }
-    WriteTagHeader(out, tag::DefineBitsJPEG2, jpegSize + 2, true);
+    WriteLongTagHeader(out, tag::DefineBitsJPEG2, jpegSize + 2);
     out.U16(bitmapId);
 }
 
 namespace {
 
-// Straight edges that are horizontal (dx) or vertical (dy). One edge record holds at most a
-// 17-bit delta (65535 twips, about 3276 pixels), so longer sides take several.
-void StraightEdges(BitWriter& bw, bool vertical, int32_t delta) {
+enum class Axis { Horizontal, Vertical };
+
+// Straight edges along one axis, `delta` twips in all. One edge record holds at most a 17-bit
+// delta (65535 twips, about 3276 pixels), so longer sides take several.
+void StraightEdges(BitWriter& bw, Axis axis, int32_t delta) {
     constexpr int32_t kMaxDelta = 65535;
     while (delta != 0) {
         const int32_t step = std::clamp(delta, -kMaxDelta, kMaxDelta);
@@ -96,7 +111,7 @@ void StraightEdges(BitWriter& bw, bool vertical, int32_t delta) {
         bw.Flag(true); // straight
         bw.Unsigned(static_cast<uint32_t>(bits - 2), 4);
         bw.Flag(false); // not a general line
-        bw.Flag(vertical);
+        bw.Flag(axis == Axis::Vertical);
         bw.Signed(step, bits);
         delta -= step;
     }
@@ -144,10 +159,10 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int3
         bw.Signed(y0, moveBits);
         bw.Unsigned(1, 1); // fill style 1 = the bitmap
         // Clockwise on screen: right, down, left, up.
-        StraightEdges(bw, false, w);
-        StraightEdges(bw, true, h);
-        StraightEdges(bw, false, -w);
-        StraightEdges(bw, true, -h);
+        StraightEdges(bw, Axis::Horizontal, w);
+        StraightEdges(bw, Axis::Vertical, h);
+        StraightEdges(bw, Axis::Horizontal, -w);
+        StraightEdges(bw, Axis::Vertical, -h);
         // End of shape.
         bw.Flag(false);
         bw.Unsigned(0, 5);

@@ -35,8 +35,10 @@ struct Matrix {
 void WriteRect(ByteWriter& out, const Rect& r);
 void WriteMatrix(ByteWriter& out, const Matrix& m);
 
-// Short form when length < 63 and not forced long; long form otherwise.
-void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length, bool forceLong = false);
+// Short form when length < 63, long form otherwise.
+void WriteTagHeader(ByteWriter& out, uint16_t code, uint32_t length);
+// Always the long form (for tags whose readers expect it whatever their length).
+void WriteLongTagHeader(ByteWriter& out, uint16_t code, uint32_t length);
 
 void WriteFileAttributes(ByteWriter& out, uint32_t flags);
 void WriteSetBackgroundColor(ByteWriter& out, uint32_t rgb);

@@ -31,7 +31,7 @@ void SwfWriter::Begin(const MovieSettings& settings) {
 }
 
 uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                             uint32_t frames, bool stop) {
+                             uint32_t frames, ImageEnd end) {
     if (!begun_ || ended_) {
         throw std::logic_error("AddImage outside Begin/End");
     }
@@ -48,11 +48,11 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
     const int32_t x = (int32_t(settings_.stageWidth) - int32_t(width)) / 2;
     const int32_t y = (int32_t(settings_.stageHeight) - int32_t(height)) / 2;
     WriteBitmapShape(tags_, shapeId, bitmapId, x, y, int32_t(width), int32_t(height));
-    Place(shapeId, frames, stop);
+    Place(shapeId, frames, end);
     return shapeId;
 }
 
-void SwfWriter::Place(uint16_t shapeId, uint32_t frames, bool stop) {
+void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
     if (frames == 0 || framesWritten_ + frames > settings_.frameCount) {
         throw std::logic_error("more frames than the header announces");
     }
@@ -61,7 +61,7 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, bool stop) {
                       shapeId);
     placed_ = true;
     for (uint32_t f = 0; f < frames; ++f) {
-        if (stop && f + 1 == frames) {
+        if (end == ImageEnd::StopMovie && f + 1 == frames) {
             WriteDoActionStop(tags_);
         }
         WriteShowFrame(tags_);

@@ -15,6 +15,9 @@ namespace j2s {
 // (8+), and the bitmap limits images are fitted to (8191 a side, 16,777,215 pixels: player 10+).
 constexpr uint8_t kSwfVersion = 10;
 
+// What follows an image's frames: the next image (or the start again), or a stop.
+enum class ImageEnd { Continue, StopMovie };
+
 struct MovieSettings {
     bool compressed = false; // "CWS": the sink must compress everything after byte 8
     uint32_t stageWidth = 0, stageHeight = 0; // pixels
@@ -29,15 +32,15 @@ public:
 
     void Begin(const MovieSettings& settings);
     // Defines the image (jpeg: SOI..EOI), centres it on the stage and shows it for `frames`
-    // frames; with `stop`, the last of them stops the movie.
+    // frames; with ImageEnd::StopMovie, the last of them stops the movie.
     uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                      uint32_t frames, bool stop);
+                      uint32_t frames, ImageEnd end);
     void End();
 
     uint64_t Length() const { return length_; }
 
 private:
-    void Place(uint16_t shapeId, uint32_t frames, bool stop);
+    void Place(uint16_t shapeId, uint32_t frames, ImageEnd end);
     void Emit(std::span<const uint8_t> payload = {});
 
     OutputSink& sink_;
