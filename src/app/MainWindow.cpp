@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
+#include "platform/Twips.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -38,10 +39,6 @@ QString location(const char* procedure) {
     return QStringLiteral("in Kestrowin2021/08/31.Form1.%1 ").arg(QLatin1String(procedure));
 }
 } // namespace
-
-int TwipsToPixels(int twips, double logicalDpi) {
-    return int(std::lround(twips / 15.0 * logicalDpi / 96.0));
-}
 
 QString TitleFromProductName(const QString& productName) {
     QString title = productName;

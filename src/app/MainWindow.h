@@ -21,9 +21,6 @@
 
 namespace vm {
 
-// Twips to pixels: 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
-int TwipsToPixels(int twips, double logicalDpi);
-
 // The application title from the product name: the last word is cut off, and again while
 // the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
 QString TitleFromProductName(const QString& productName);
