@@ -61,7 +61,7 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
     };
 
     QStringList folders{folder + NativeSeparator};
-    step([&] { GetSubDirectories2016(folders, true, desktop); });
+    step([&] { AppendSubFolders(folders, SubFolderLevels::All, desktop); });
 
     // While rows arrive the window is served about 20 times a second: often enough to
     // repaint, seldom enough that laying out a long list again does not slow the adding.
