@@ -439,7 +439,7 @@ void MainWindow::Form_Load() {
         trap.run(108, [&] { desktop_.shellOpen(QLatin1Char('"') + homePage_ + QLatin1Char('"')); });
 
     auto noSampleRecord = [&] {
-        return settings_.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
+        return settings_.readSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
     };
     if (trap.test(108, noSampleRecord))
         trap.run(108, [&] { BuildSampleRecord(settings_, desktop_); });
@@ -453,10 +453,10 @@ void MainWindow::Form_Load() {
     // selected option stores its group.
     trap.run(132, [&] {
         const QString desktopFolder = GetDesktopFolder();
-        Text2->setText(settings_.ReadSetting(QStringLiteral("Text2"), desktopFolder));
+        Text2->setText(settings_.readSetting(QStringLiteral("Text2"), desktopFolder));
     });
     trap.run(134, [&] {
-        Text1->setText(settings_.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")));
+        Text1->setText(settings_.readSetting(QStringLiteral("Delay"), QStringLiteral("1")));
     });
     // Each option from its stored truth value; the first of each group defaults to true.
     const struct {
@@ -470,7 +470,7 @@ void MainWindow::Form_Load() {
                   {142, Option4, "Option4", "0"}};
     for (const auto& o : stored)
         trap.run(o.step, [&] {
-            setOption(o.option, ToTruthValue(settings_.ReadSetting(QLatin1String(o.key),
+            setOption(o.option, ToTruthValue(settings_.readSetting(QLatin1String(o.key),
                                                                    QLatin1String(o.defaultValue))));
         });
     if (trap.test(144, [&] { return Option3->isChecked(); }))
@@ -501,10 +501,10 @@ void MainWindow::writeGroup(const char* handler, QRadioButton* first, const char
     // Each value is tried on its own: a write that fails is reported and the next one is
     // still made.
     RunUntrapped(desktop_, location(handler), [&] {
-        settings_.WriteSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
+        settings_.writeSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
     });
     RunUntrapped(desktop_, location(handler), [&] {
-        settings_.WriteSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
+        settings_.writeSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
     });
 }
 
@@ -528,7 +528,7 @@ void MainWindow::Option4_Click() {
 
 void MainWindow::Text1_Change() {
     RunUntrapped(desktop_, location("Text1_Change"),
-                 [&] { settings_.WriteSetting(QStringLiteral("Delay"), Text1->text()); });
+                 [&] { settings_.writeSetting(QStringLiteral("Delay"), Text1->text()); });
 }
 
 void MainWindow::Text1_LostFocus() {
@@ -540,14 +540,14 @@ void MainWindow::Text1_LostFocus() {
 
 void MainWindow::Text2_Change() {
     RunUntrapped(desktop_, location("Text2_Change"),
-                 [&] { settings_.WriteSetting(QStringLiteral("Text2"), Text2->text()); });
+                 [&] { settings_.writeSetting(QStringLiteral("Text2"), Text2->text()); });
 }
 
 void MainWindow::PushButton2_Click() {
     ErrorTrap trap(desktop_, location("PushButton2_Click"));
     QString start, chosen;
     trap.run(100,
-             [&] { start = settings_.ReadSetting(QStringLiteral("LastFolderDot"), QString()); });
+             [&] { start = settings_.readSetting(QStringLiteral("LastFolderDot"), QString()); });
     trap.run(100, [&] {
         chosen = ShowFolderBrowser(desktop_, QStringLiteral("Please select folder:"), start);
     });
@@ -555,7 +555,7 @@ void MainWindow::PushButton2_Click() {
     if (trap.test(
             102, [&] { return chosen.isEmpty(); }, false))
         return;
-    trap.run(104, [&] { settings_.WriteSetting(QStringLiteral("LastFolderDot"), chosen); });
+    trap.run(104, [&] { settings_.writeSetting(QStringLiteral("LastFolderDot"), chosen); });
     if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))
         trap.run(106, [&] { chosen += NativeSeparator; });
     trap.run(108, [&] { Text2->setText(chosen); });

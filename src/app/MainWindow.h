@@ -118,8 +118,8 @@ public:
     void Text2_Change();
 
     // The list's context-menu actions that reach beyond the list.
-    void RemoveNonJpegFiles();
-    void PreviewSlideshow(int startRow);
+    void removeNonJpegFiles();
+    void previewSlideshow(int startRow);
 
     // Settings key of "Show Thumbnails".
     static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";

@@ -71,13 +71,13 @@ struct Fixture {
         store = std::make_unique<test::RecordingSettings>(
             storeFile.isEmpty() ? dir.filePath("store/s.conf") : storeFile);
         for (const auto& [k, v] : stored)
-            store->SettingsStore::WriteSetting(k, v); // not logged
+            store->SettingsStore::writeSetting(k, v); // not logged
         window = std::make_unique<MainWindow>(desktop, *store);
     }
     MainWindow& w() { return *window; }
     void load() { window->Form_Load(); }
     QStringList panelWrites() const { return store->writesOf(PanelKeys); }
-    QString stored(const QString& key) const { return store->ReadSetting(key, "<absent>"); }
+    QString stored(const QString& key) const { return store->readSetting(key, "<absent>"); }
     // The numbers of the steps that the error boxes name.
     QList<int> reportedLines() const {
         QList<int> out;

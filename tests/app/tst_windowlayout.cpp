@@ -253,7 +253,7 @@ private slots:
         QFETCH(QSize, expected);
         const QSize want(expected.width() ? expected.width() : 536,
                          expected.height() ? expected.height() : 586);
-        QCOMPARE(FormLayout::Fitting(QSize(536, 586), room), want);
+        QCOMPARE(FormLayout::fitting(QSize(536, 586), room), want);
     }
 
     // --- Keyboard -----------------------------------------------------------------------

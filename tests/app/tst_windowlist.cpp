@@ -26,9 +26,9 @@ class TestWindowList : public QObject {
             QDir().mkpath(dir.filePath("app"));
             SetApplicationFolder(dir.filePath("app"));
             store = std::make_unique<test::RecordingSettings>(dir.filePath("s.conf"));
-            store->SettingsStore::WriteSetting("Snapshot", "x"); // no sample record to build
+            store->SettingsStore::writeSetting("Snapshot", "x"); // no sample record to build
             if (!thumbnails.isNull())
-                store->SettingsStore::WriteSetting(MainWindow::ShowThumbnailsKey, thumbnails);
+                store->SettingsStore::writeSetting(MainWindow::ShowThumbnailsKey, thumbnails);
             w = std::make_unique<MainWindow>(desktop, *store);
             w->Form_Load();
         }
@@ -57,7 +57,7 @@ private slots:
         // Start-up writes nothing of its own for it; the user's choice is written at once.
         QCOMPARE(win.store->writesOf({MainWindow::ShowThumbnailsKey}), QStringList());
         win.w->ListView1->setThumbnailsShown(!shown);
-        QCOMPARE(win.store->ReadSetting(MainWindow::ShowThumbnailsKey),
+        QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey),
                  QString(shown ? "False" : "True"));
     }
 
@@ -74,7 +74,7 @@ private slots:
             win.w->fileList().AppendRow(rows.last());
         }
         win.w->Text1->setText("1,5");
-        win.w->PreviewSlideshow(2);
+        win.w->previewSlideshow(2);
         auto previews = win.w->findChildren<SlideshowPreview*>();
         QCOMPARE(previews.size(), 1);
         QCOMPARE(previews[0]->current(), 2);
