@@ -341,6 +341,31 @@ void MainWindow::buildControls() {
          std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, ListView1->viewport()})
         clicked->installEventFilter(this);
     setUpKeyboard();
+    nameControls();
+}
+
+void MainWindow::nameControls() {
+    const std::pair<QWidget*, const char*> names[] = {{PushButton1, "PushButton1"},
+                                                      {PushButton2, "PushButton2"},
+                                                      {PushButton3, "PushButton3"},
+                                                      {PushButton4, "PushButton4"},
+                                                      {PushButton5, "PushButton5"},
+                                                      {PushButton6, "PushButton6"},
+                                                      {PushButton7, "PushButton7"},
+                                                      {ListView1, "ListView1"},
+                                                      {Frame1, "Frame1"},
+                                                      {Frame2, "Frame2"},
+                                                      {Frame5, "Frame5"},
+                                                      {Option1, "Option1"},
+                                                      {Option2, "Option2"},
+                                                      {Option3, "Option3"},
+                                                      {Option4, "Option4"},
+                                                      {Label1, "Label1"},
+                                                      {Text1, "Text1"},
+                                                      {Text2, "Text2"},
+                                                      {ProgressBar1, "ProgressBar1"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 }
 
 void MainWindow::setUpKeyboard() {
@@ -572,9 +597,7 @@ void MainWindow::PushButton3_Click() {
 void MainWindow::PushButton4_Click() {
     AddAllFilesInFolder(list_, settings_, desktop_);
 }
-namespace {
-// The options panel and the progress bar as the conversion run sees them.
-class WindowControls : public ConversionControls {
+class MainWindow::WindowControls : public ConversionControls {
 public:
     explicit WindowControls(MainWindow& w) : w_(w) {}
     bool Option1Selected() const override { return w_.Option1->isChecked(); }
@@ -591,12 +614,11 @@ public:
 private:
     MainWindow& w_;
 };
-} // namespace
 
 void MainWindow::PushButton5_Click() {
     ErrorTrap trap(desktop_, QString::fromLatin1(ConversionLocation));
     WindowControls controls(*this);
-    RunConversion(desktop_, trap, list_, controls, ConversionBusy);
+    RunConversion(desktop_, trap, list_, controls, conversionBusy_);
 }
 void MainWindow::PushButton6_Click() {
     ClearList(list_, desktop_);

@@ -78,28 +78,7 @@ public:
     FormLayout& form() { return *form_; }
 
     // Set while a conversion runs: a second "Start Converting" then does nothing.
-    bool ConversionBusy = false;
-
-    // Controls, by their form names.
-    QPushButton* PushButton1;
-    QPushButton* PushButton2;
-    QPushButton* PushButton3;
-    QPushButton* PushButton4;
-    QPushButton* PushButton5;
-    QPushButton* PushButton6;
-    QPushButton* PushButton7;
-    FileListView* ListView1;
-    QGroupBox* Frame1;
-    QGroupBox* Frame2;
-    QGroupBox* Frame5;
-    QRadioButton* Option1;
-    QRadioButton* Option2;
-    QRadioButton* Option3;
-    QRadioButton* Option4;
-    QLabel* Label1;
-    QLineEdit* Text1;
-    QLineEdit* Text2;
-    ProgressBar* ProgressBar1;
+    bool conversionBusy() const { return conversionBusy_; }
 
     // Handlers.
     void PushButton1_Click();
@@ -129,7 +108,52 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The controls keep the names of the form they were drawn on: the error texts and the
+    // setting keys (Option1, Text2, ...) are written with them. Each control carries its name
+    // as its object name too, so tests find it with findChild. From top to bottom:
+    //   PushButton1   "Help"
+    //   ListView1     the list of JPG files to convert
+    //   PushButton3   "Add JPG File(s)"
+    //   PushButton4   "Add All JPG File(s) In Folder"
+    //   PushButton6   "Clear List"
+    //   PushButton7   "Load Sample/Example Files"
+    //   Frame1        "Many To One vs. One To One", holding:
+    //     Option1     many JPG files to one animated SWF file (many to one)
+    //     Label1      "Delay between images (in seconds):", the caption of Text1
+    //     Text1       the delay box
+    //     Option2     each JPG file into a SWF file of its own (one to one)
+    //   Frame5        "Save Option", holding:
+    //     Option3     save the results to the folder in Text2
+    //     Frame2      the output folder: Text2 and PushButton2 ("...", the folder dialog)
+    //     Option4     save each result beside its JPG file
+    //   PushButton5   "Start Converting"
+    //   ProgressBar1  the progress of a run ("Progress Bar" until one starts)
+    QPushButton* PushButton1;
+    QPushButton* PushButton2;
+    QPushButton* PushButton3;
+    QPushButton* PushButton4;
+    QPushButton* PushButton5;
+    QPushButton* PushButton6;
+    QPushButton* PushButton7;
+    FileListView* ListView1;
+    QGroupBox* Frame1;
+    QGroupBox* Frame2;
+    QGroupBox* Frame5;
+    QRadioButton* Option1;
+    QRadioButton* Option2;
+    QRadioButton* Option3;
+    QRadioButton* Option4;
+    QLabel* Label1;
+    QLineEdit* Text1;
+    QLineEdit* Text2;
+    ProgressBar* ProgressBar1;
+
+    // The options panel and the progress bar as the conversion run sees them.
+    class WindowControls;
+
     void buildControls();
+    // Gives every control its form name as its object name.
+    void nameControls();
     // The keyboard: the Tab order from top to bottom, and Enter in the delay box.
     void setUpKeyboard();
     // A control's place in twips, and how it follows a change of the window's size.
@@ -156,6 +180,7 @@ private:
     double dpi_ = 96;
     QString productName_;
     QString homePage_;
+    bool conversionBusy_ = false;
     bool delayCheckPending_ = false;
     // The control whose press the delay box's message refused, until its next press.
     QObject* refusedClick_ = nullptr;

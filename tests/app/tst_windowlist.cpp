@@ -2,6 +2,7 @@
 // slideshow preview with the typed delay.
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
+#include "WindowChecks.h"
 #include "app/MainWindow.h"
 #include "extras/SlideshowPreview.h"
 #include "platform/AppInfo.h"
@@ -53,10 +54,10 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, shown);
         Window win(stored);
-        QCOMPARE(win.w->ListView1->thumbnailsShown(), shown);
+        QCOMPARE(test::ListView1(*win.w)->thumbnailsShown(), shown);
         // Start-up writes nothing of its own for it; the user's choice is written at once.
         QCOMPARE(win.store->writesOf({MainWindow::ShowThumbnailsKey}), QStringList());
-        win.w->ListView1->setThumbnailsShown(!shown);
+        test::ListView1(*win.w)->setThumbnailsShown(!shown);
         QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey),
                  QString(shown ? "False" : "True"));
     }
@@ -73,7 +74,7 @@ private slots:
             QVERIFY(img.save(rows.last(), "JPG"));
             win.w->fileList().AppendRow(rows.last());
         }
-        win.w->Text1->setText("1,5");
+        test::Text1(*win.w)->setText("1,5");
         win.w->previewSlideshow(2);
         auto previews = win.w->findChildren<SlideshowPreview*>();
         QCOMPARE(previews.size(), 1);
