@@ -180,10 +180,9 @@ public:
 };
 } // namespace
 
-MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), desktop_(desktop), settings_(settings),
-      productName_(QString::fromLatin1(config::ProductName)),
-      homePage_(QString::fromLatin1(config::HomePage)) {
+MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, const ProductInfo& product,
+                       QWidget* parent)
+    : QWidget(parent), desktop_(desktop), settings_(settings), product_(product) {
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
@@ -448,9 +447,9 @@ void MainWindow::Form_Load() {
     trap.run(100, [&] {
         ApplySkin(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
     });
-    trap.run(102, [&] { setWindowTitle(productName_); });
+    trap.run(102, [&] { setWindowTitle(product_.name); });
     trap.run(102, [&] { setWindowIcon(ApplicationIcon()); });
-    trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(productName_)); });
+    trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(product_.name)); });
 
     const QString cursor = ApplicationFolder() + NativeSeparator + QStringLiteral("HAND-M.CUR");
     if (trap.test(104, [&] { return FileExists(cursor); }))
@@ -460,8 +459,10 @@ void MainWindow::Form_Load() {
     // without a home page opens nothing.
     int draw = 0;
     trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
-    if (trap.test(108, [&] { return draw == 7; }) && !homePage_.isEmpty())
-        trap.run(108, [&] { desktop_.shellOpen(QLatin1Char('"') + homePage_ + QLatin1Char('"')); });
+    if (trap.test(108, [&] { return draw == 7; }) && !product_.homePage.isEmpty())
+        trap.run(108, [&] {
+            desktop_.shellOpen(QLatin1Char('"') + product_.homePage + QLatin1Char('"'));
+        });
 
     auto noSampleRecord = [&] {
         return settings_.readSetting(QStringLiteral("Snapshot"), QString()).isEmpty();

@@ -5,6 +5,7 @@
 #include "FormLayout.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
+#include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/SettingsStore.h"
 
@@ -56,20 +57,22 @@ private:
     QString caption_;
 };
 
+// What the window names: the product (the window's caption, source of the application title)
+// and the maker's home page that start-up may open (empty: none is opened). By default those
+// this build was made with.
+struct ProductInfo {
+    QString name = QString::fromLatin1(config::ProductName);
+    QString homePage = QString::fromLatin1(config::HomePage);
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent = nullptr);
+    MainWindow(Desktop& desktop, SettingsStore& settings, const ProductInfo& product = {},
+               QWidget* parent = nullptr);
 
     // Start-up; runs before the window is first shown.
     void Form_Load();
-
-    // The product name: the window's caption, source of the application title.
-    QString productName() const { return productName_; }
-    void setProductName(const QString& name) { productName_ = name; }
-    // The maker's home page that start-up may open; empty: none is opened.
-    QString homePage() const { return homePage_; }
-    void setHomePage(const QString& address) { homePage_ = address; }
 
     Desktop& desktop() { return desktop_; }
     SettingsStore& settings() { return settings_; }
@@ -178,8 +181,7 @@ private:
     QButtonGroup* saveGroup_;
     FormLayout* form_ = nullptr;
     double dpi_ = 96;
-    QString productName_;
-    QString homePage_;
+    ProductInfo product_;
     bool conversionBusy_ = false;
     bool delayCheckPending_ = false;
     // The control whose press the delay box's message refused, until its next press.

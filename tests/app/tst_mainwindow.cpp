@@ -66,14 +66,15 @@ struct Fixture {
     std::unique_ptr<test::RecordingSettings> store;
     std::unique_ptr<MainWindow> window;
 
-    explicit Fixture(const Stored& stored = {}, const QString& storeFile = {}) {
+    explicit Fixture(const Stored& stored = {}, const QString& storeFile = {},
+                     const ProductInfo& product = {}) {
         QDir().mkpath(dir.filePath("app"));
         SetApplicationFolder(dir.filePath("app"));
         store = std::make_unique<test::RecordingSettings>(
             storeFile.isEmpty() ? dir.filePath("store/s.conf") : storeFile);
         for (const auto& [k, v] : stored)
             store->SettingsStore::writeSetting(k, v); // not logged
-        window = std::make_unique<MainWindow>(desktop, *store);
+        window = std::make_unique<MainWindow>(desktop, *store, product);
     }
     MainWindow& w() { return *window; }
     void load() { window->Form_Load(); }
@@ -428,9 +429,10 @@ private slots:
     }
 
     void aProductNameWithoutBlankFailsStepFourOnly() {
-        Fixture f;
+        ProductInfo product;
+        product.name = QStringLiteral("Velmarrow");
+        Fixture f({}, {}, product);
         SetApplicationTitle(QStringLiteral("Previous"));
-        f.w().setProductName(QStringLiteral("Velmarrow"));
         f.load();
         QCOMPARE(f.reportedLines(), QList<int>{102});
         QCOMPARE(f.desktop.boxes[0].text,
@@ -491,13 +493,14 @@ private slots:
         QFETCH(double, uniform);
         QFETCH(QString, homePage);
         QFETCH(bool, opens);
-        Fixture f;
-        QCOMPARE(f.w().homePage(), QString::fromLatin1(config::HomePage));
+        ProductInfo product;
+        QCOMPARE(product.homePage, QString::fromLatin1(config::HomePage));
         if (homePage != "BUILT")
-            f.w().setHomePage(homePage);
+            product.homePage = homePage;
+        Fixture f({}, {}, product);
         f.desktop.randomValues.enqueue(uniform);
         f.load();
-        const QStringList expected{"\"" + f.w().homePage() + "\""};
+        const QStringList expected{"\"" + product.homePage + "\""};
         QCOMPARE(f.desktop.opened, opens ? expected : QStringList());
         QVERIFY(f.desktop.boxes.isEmpty());
         // Start-up went on to its end either way.
