@@ -30,7 +30,7 @@ void MainWindow::restoreListLook() {
         shown = ToTruthValue(
             settings_.readSetting(QLatin1String(ShowThumbnailsKey), QStringLiteral("False")));
     } catch (const Failure&) {
-        shown = false; // an unreadable or mistyped value: the list as designed
+        shown = false; // an unreadable or mistyped value: the plain list, without thumbnails
     }
     const QSignalBlocker quiet(ListView1);
     ListView1->setThumbnailsShown(shown);

@@ -428,7 +428,7 @@ private slots:
         }
     }
 
-    void aProductNameWithoutBlankFailsStepFourOnly() {
+    void aProductNameWithoutBlankFailsOnlyTheApplicationTitle() {
         ProductInfo product;
         product.name = QStringLiteral("Velmarrow");
         Fixture f({}, {}, product);
