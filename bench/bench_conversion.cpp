@@ -15,8 +15,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -78,13 +80,16 @@ void Bench(const QString& appFolder, const QString& label) {
     MainWindow w(desktop, settings);
     desktop.setWindow(&w);
     w.show();
-    w.Option3->setChecked(true);
-    w.Text2->setText(out.path() + QStringLiteral("/"));
+    // The panel's controls, by their form names.
+    auto option = [&w](const char* name) { return w.findChild<QRadioButton*>(name); };
+    auto box = [&w](const char* name) { return w.findChild<QLineEdit*>(name); };
+    option("Option3")->setChecked(true);
+    box("Text2")->setText(out.path() + QStringLiteral("/"));
 
     // One to one over 200.
     for (const QString& j : jpegs)
         w.fileList().AppendRow(j);
-    w.Option2->setChecked(true);
+    option("Option2")->setChecked(true);
     QList<QStringList> calls;
     for (const QString& j : jpegs)
         calls << QStringList{j, QStringLiteral("-o"),
@@ -103,8 +108,8 @@ void Bench(const QString& appFolder, const QString& label) {
     const QStringList twenty = jpegs.mid(0, 20);
     for (const QString& j : twenty)
         w.fileList().AppendRow(j);
-    w.Option1->setChecked(true);
-    w.Text1->setText(QStringLiteral("1"));
+    option("Option1")->setChecked(true);
+    box("Text1")->setText(QStringLiteral("1"));
     const double ownMany = ConverterSeconds(
         converter, {QStringList{"-r", "1"} + twenty + QStringList{"-o", out.path() + "/m.swf"}});
     const double runMany = RunSeconds(w);

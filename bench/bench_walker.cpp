@@ -184,7 +184,7 @@ int main(int argc, char* argv[]) {
     QStringList found{root + QLatin1Char('/')};
     desktop.start();
     t.restart();
-    GetSubDirectories2016(found, true, desktop);
+    AppendSubFolders(found, SubFolderLevels::All, desktop);
     const double walkMs = t.nsecsElapsed() / 1e6;
     const int walkYields = desktop.yields;
     class NoYield : public QtDesktop {
@@ -193,7 +193,7 @@ int main(int argc, char* argv[]) {
     } still;
     QStringList again{root + QLatin1Char('/')};
     t.restart();
-    GetSubDirectories2016(again, true, still);
+    AppendSubFolders(again, SubFolderLevels::All, still);
     const double stillMs = t.nsecsElapsed() / 1e6;
     t.restart();
     for (int i = 0; i < walkYields; ++i)

@@ -52,7 +52,7 @@ QSize FormLayout::minimumSize() const {
     return {design_.width() - bar, design_.height() - growable()};
 }
 
-QSize FormLayout::Fitting(const QSize& design, const QSize& room) {
+QSize FormLayout::fitting(const QSize& design, const QSize& room) {
     if (!room.isValid() || room.isEmpty())
         return design;
     return design.boundedTo(room);

@@ -55,8 +55,8 @@ public:
     // The smallest form that shows every control without scrolling.
     QSize minimumSize() const;
     // The size the window opens at in the given room: as laid out, or what of it fits.
-    QSize openingSize(const QSize& room) const { return Fitting(design_, room); }
-    static QSize Fitting(const QSize& design, const QSize& room);
+    QSize openingSize(const QSize& room) const { return fitting(design_, room); }
+    static QSize fitting(const QSize& design, const QSize& room);
     // The room for the form on a screen: its available area less the window frame.
     static QSize roomOn(const QScreen* screen, const QMargins& frame);
 

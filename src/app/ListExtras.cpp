@@ -14,33 +14,33 @@ namespace vm {
 void MainWindow::connectListExtras() {
     connect(ListView1, &FileListView::thumbnailsShownChanged, this, [this](bool shown) {
         try {
-            settings_.WriteSetting(QLatin1String(ShowThumbnailsKey), FromTruthValue(shown));
+            settings_.writeSetting(QLatin1String(ShowThumbnailsKey), FromTruthValue(shown));
         } catch (const Failure&) {
             // The choice holds for this session; the store tells its own trouble elsewhere.
         }
     });
     connect(ListView1, &FileListView::removeNonJpegRequested, this,
-            &MainWindow::RemoveNonJpegFiles);
-    connect(ListView1, &FileListView::previewRequested, this, &MainWindow::PreviewSlideshow);
+            &MainWindow::removeNonJpegFiles);
+    connect(ListView1, &FileListView::previewRequested, this, &MainWindow::previewSlideshow);
 }
 
 void MainWindow::restoreListLook() {
     bool shown = false;
     try {
         shown = ToTruthValue(
-            settings_.ReadSetting(QLatin1String(ShowThumbnailsKey), QStringLiteral("False")));
+            settings_.readSetting(QLatin1String(ShowThumbnailsKey), QStringLiteral("False")));
     } catch (const Failure&) {
-        shown = false; // an unreadable or mistyped value: the list as designed
+        shown = false; // an unreadable or mistyped value: the plain list, without thumbnails
     }
     const QSignalBlocker quiet(ListView1);
     ListView1->setThumbnailsShown(shown);
 }
 
-void MainWindow::RemoveNonJpegFiles() {
+void MainWindow::removeNonJpegFiles() {
     RemoveNonJpegRows(list_, desktop_, ConverterPath(ApplicationFolder()));
 }
 
-void MainWindow::PreviewSlideshow(int startRow) {
+void MainWindow::previewSlideshow(int startRow) {
     if (list_.RowCount() == 0)
         return;
     auto* preview = new SlideshowPreview(list_.rows(), startRow, ReadDelay(Text1->text()), this);

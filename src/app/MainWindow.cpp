@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
+#include "platform/Twips.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -38,10 +39,6 @@ QString location(const char* procedure) {
     return QStringLiteral("in Kestrowin2021/08/31.Form1.%1 ").arg(QLatin1String(procedure));
 }
 } // namespace
-
-int TwipsToPixels(int twips, double logicalDpi) {
-    return int(std::lround(twips / 15.0 * logicalDpi / 96.0));
-}
 
 QString TitleFromProductName(const QString& productName) {
     QString title = productName;
@@ -183,10 +180,9 @@ public:
 };
 } // namespace
 
-MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent)
-    : QWidget(parent), desktop_(desktop), settings_(settings),
-      productName_(QString::fromLatin1(config::ProductName)),
-      homePage_(QString::fromLatin1(config::HomePage)) {
+MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, const ProductInfo& product,
+                       QWidget* parent)
+    : QWidget(parent), desktop_(desktop), settings_(settings), product_(product) {
     if (QScreen* s = screen())
         dpi_ = s->logicalDotsPerInch();
     buildControls();
@@ -344,6 +340,31 @@ void MainWindow::buildControls() {
          std::initializer_list<QWidget*>{Option1, Option2, Option3, Option4, ListView1->viewport()})
         clicked->installEventFilter(this);
     setUpKeyboard();
+    nameControls();
+}
+
+void MainWindow::nameControls() {
+    const std::pair<QWidget*, const char*> names[] = {{PushButton1, "PushButton1"},
+                                                      {PushButton2, "PushButton2"},
+                                                      {PushButton3, "PushButton3"},
+                                                      {PushButton4, "PushButton4"},
+                                                      {PushButton5, "PushButton5"},
+                                                      {PushButton6, "PushButton6"},
+                                                      {PushButton7, "PushButton7"},
+                                                      {ListView1, "ListView1"},
+                                                      {Frame1, "Frame1"},
+                                                      {Frame2, "Frame2"},
+                                                      {Frame5, "Frame5"},
+                                                      {Option1, "Option1"},
+                                                      {Option2, "Option2"},
+                                                      {Option3, "Option3"},
+                                                      {Option4, "Option4"},
+                                                      {Label1, "Label1"},
+                                                      {Text1, "Text1"},
+                                                      {Text2, "Text2"},
+                                                      {ProgressBar1, "ProgressBar1"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 }
 
 void MainWindow::setUpKeyboard() {
@@ -426,9 +447,9 @@ void MainWindow::Form_Load() {
     trap.run(100, [&] {
         ApplySkin(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
     });
-    trap.run(102, [&] { setWindowTitle(productName_); });
+    trap.run(102, [&] { setWindowTitle(product_.name); });
     trap.run(102, [&] { setWindowIcon(ApplicationIcon()); });
-    trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(productName_)); });
+    trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(product_.name)); });
 
     const QString cursor = ApplicationFolder() + NativeSeparator + QStringLiteral("HAND-M.CUR");
     if (trap.test(104, [&] { return FileExists(cursor); }))
@@ -438,11 +459,13 @@ void MainWindow::Form_Load() {
     // without a home page opens nothing.
     int draw = 0;
     trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
-    if (trap.test(108, [&] { return draw == 7; }) && !homePage_.isEmpty())
-        trap.run(108, [&] { desktop_.shellOpen(QLatin1Char('"') + homePage_ + QLatin1Char('"')); });
+    if (trap.test(108, [&] { return draw == 7; }) && !product_.homePage.isEmpty())
+        trap.run(108, [&] {
+            desktop_.shellOpen(QLatin1Char('"') + product_.homePage + QLatin1Char('"'));
+        });
 
     auto noSampleRecord = [&] {
-        return settings_.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
+        return settings_.readSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
     };
     if (trap.test(108, noSampleRecord))
         trap.run(108, [&] { BuildSampleRecord(settings_, desktop_); });
@@ -456,10 +479,10 @@ void MainWindow::Form_Load() {
     // selected option stores its group.
     trap.run(132, [&] {
         const QString desktopFolder = GetDesktopFolder();
-        Text2->setText(settings_.ReadSetting(QStringLiteral("Text2"), desktopFolder));
+        Text2->setText(settings_.readSetting(QStringLiteral("Text2"), desktopFolder));
     });
     trap.run(134, [&] {
-        Text1->setText(settings_.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")));
+        Text1->setText(settings_.readSetting(QStringLiteral("Delay"), QStringLiteral("1")));
     });
     // Each option from its stored truth value; the first of each group defaults to true.
     const struct {
@@ -473,7 +496,7 @@ void MainWindow::Form_Load() {
                   {142, Option4, "Option4", "0"}};
     for (const auto& o : stored)
         trap.run(o.step, [&] {
-            setOption(o.option, ToTruthValue(settings_.ReadSetting(QLatin1String(o.key),
+            setOption(o.option, ToTruthValue(settings_.readSetting(QLatin1String(o.key),
                                                                    QLatin1String(o.defaultValue))));
         });
     if (trap.test(144, [&] { return Option3->isChecked(); }))
@@ -504,10 +527,10 @@ void MainWindow::writeGroup(const char* handler, QRadioButton* first, const char
     // Each value is tried on its own: a write that fails is reported and the next one is
     // still made.
     RunUntrapped(desktop_, location(handler), [&] {
-        settings_.WriteSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
+        settings_.writeSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
     });
     RunUntrapped(desktop_, location(handler), [&] {
-        settings_.WriteSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
+        settings_.writeSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
     });
 }
 
@@ -531,7 +554,7 @@ void MainWindow::Option4_Click() {
 
 void MainWindow::Text1_Change() {
     RunUntrapped(desktop_, location("Text1_Change"),
-                 [&] { settings_.WriteSetting(QStringLiteral("Delay"), Text1->text()); });
+                 [&] { settings_.writeSetting(QStringLiteral("Delay"), Text1->text()); });
 }
 
 void MainWindow::Text1_LostFocus() {
@@ -543,14 +566,14 @@ void MainWindow::Text1_LostFocus() {
 
 void MainWindow::Text2_Change() {
     RunUntrapped(desktop_, location("Text2_Change"),
-                 [&] { settings_.WriteSetting(QStringLiteral("Text2"), Text2->text()); });
+                 [&] { settings_.writeSetting(QStringLiteral("Text2"), Text2->text()); });
 }
 
 void MainWindow::PushButton2_Click() {
     ErrorTrap trap(desktop_, location("PushButton2_Click"));
     QString start, chosen;
     trap.run(100,
-             [&] { start = settings_.ReadSetting(QStringLiteral("LastFolderDot"), QString()); });
+             [&] { start = settings_.readSetting(QStringLiteral("LastFolderDot"), QString()); });
     trap.run(100, [&] {
         chosen = ShowFolderBrowser(desktop_, QStringLiteral("Please select folder:"), start);
     });
@@ -558,7 +581,7 @@ void MainWindow::PushButton2_Click() {
     if (trap.test(
             102, [&] { return chosen.isEmpty(); }, false))
         return;
-    trap.run(104, [&] { settings_.WriteSetting(QStringLiteral("LastFolderDot"), chosen); });
+    trap.run(104, [&] { settings_.writeSetting(QStringLiteral("LastFolderDot"), chosen); });
     if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))
         trap.run(106, [&] { chosen += NativeSeparator; });
     trap.run(108, [&] { Text2->setText(chosen); });
@@ -575,9 +598,7 @@ void MainWindow::PushButton3_Click() {
 void MainWindow::PushButton4_Click() {
     AddAllFilesInFolder(list_, settings_, desktop_);
 }
-namespace {
-// The options panel and the progress bar as the conversion run sees them.
-class WindowControls : public ConversionControls {
+class MainWindow::WindowControls : public ConversionControls {
 public:
     explicit WindowControls(MainWindow& w) : w_(w) {}
     bool Option1Selected() const override { return w_.Option1->isChecked(); }
@@ -594,12 +615,11 @@ public:
 private:
     MainWindow& w_;
 };
-} // namespace
 
 void MainWindow::PushButton5_Click() {
     ErrorTrap trap(desktop_, QString::fromLatin1(ConversionLocation));
     WindowControls controls(*this);
-    RunConversion(desktop_, trap, list_, controls, ConversionBusy);
+    RunConversion(desktop_, trap, list_, controls, conversionBusy_);
 }
 void MainWindow::PushButton6_Click() {
     ClearList(list_, desktop_);

@@ -5,6 +5,7 @@
 #include "FormLayout.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
+#include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/SettingsStore.h"
 
@@ -20,9 +21,6 @@
 #include <QRadioButton>
 
 namespace vm {
-
-// Twips to pixels: 15 twips per pixel at 96 dpi, scaled by the screen's logical dpi.
-int TwipsToPixels(int twips, double logicalDpi);
 
 // The application title from the product name: the last word is cut off, and again while
 // the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
@@ -59,20 +57,22 @@ private:
     QString caption_;
 };
 
+// What the window names: the product (the window's caption, source of the application title)
+// and the maker's home page that start-up may open (empty: none is opened). By default those
+// this build was made with.
+struct ProductInfo {
+    QString name = QString::fromLatin1(config::ProductName);
+    QString homePage = QString::fromLatin1(config::HomePage);
+};
+
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    MainWindow(Desktop& desktop, SettingsStore& settings, QWidget* parent = nullptr);
+    MainWindow(Desktop& desktop, SettingsStore& settings, const ProductInfo& product = {},
+               QWidget* parent = nullptr);
 
     // Start-up; runs before the window is first shown.
     void Form_Load();
-
-    // The product name: the window's caption, source of the application title.
-    QString productName() const { return productName_; }
-    void setProductName(const QString& name) { productName_ = name; }
-    // The maker's home page that start-up may open; empty: none is opened.
-    QString homePage() const { return homePage_; }
-    void setHomePage(const QString& address) { homePage_ = address; }
 
     Desktop& desktop() { return desktop_; }
     SettingsStore& settings() { return settings_; }
@@ -81,9 +81,56 @@ public:
     FormLayout& form() { return *form_; }
 
     // Set while a conversion runs: a second "Start Converting" then does nothing.
-    bool ConversionBusy = false;
+    bool conversionBusy() const { return conversionBusy_; }
 
-    // Controls, by their form names.
+    // Handlers.
+    void PushButton1_Click();
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton5_Click();
+    void PushButton6_Click();
+    void PushButton7_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Option3_Click();
+    void Option4_Click();
+    void Text1_Change();
+    void Text1_LostFocus();
+    void Text2_Change();
+
+    // The list's context-menu actions that reach beyond the list.
+    void removeNonJpegFiles();
+    void previewSlideshow(int startRow);
+
+    // Settings key of "Show Thumbnails".
+    static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls keep the names of the form they were drawn on: the error texts and the
+    // setting keys (Option1, Text2, ...) are written with them. Each control carries its name
+    // as its object name too, so tests find it with findChild. From top to bottom:
+    //   PushButton1   "Help"
+    //   ListView1     the list of JPG files to convert
+    //   PushButton3   "Add JPG File(s)"
+    //   PushButton4   "Add All JPG File(s) In Folder"
+    //   PushButton6   "Clear List"
+    //   PushButton7   "Load Sample/Example Files"
+    //   Frame1        "Many To One vs. One To One", holding:
+    //     Option1     many JPG files to one animated SWF file (many to one)
+    //     Label1      "Delay between images (in seconds):", the caption of Text1
+    //     Text1       the delay box
+    //     Option2     each JPG file into a SWF file of its own (one to one)
+    //   Frame5        "Save Option", holding:
+    //     Option3     save the results to the folder in Text2
+    //     Frame2      the output folder: Text2 and PushButton2 ("...", the folder dialog)
+    //     Option4     save each result beside its JPG file
+    //   PushButton5   "Start Converting"
+    //   ProgressBar1  the progress of a run ("Progress Bar" until one starts)
     QPushButton* PushButton1;
     QPushButton* PushButton2;
     QPushButton* PushButton3;
@@ -104,35 +151,12 @@ public:
     QLineEdit* Text2;
     ProgressBar* ProgressBar1;
 
-    // Handlers.
-    void PushButton1_Click();
-    void PushButton2_Click();
-    void PushButton3_Click();
-    void PushButton4_Click();
-    void PushButton5_Click();
-    void PushButton6_Click();
-    void PushButton7_Click();
-    void Option1_Click();
-    void Option2_Click();
-    void Option3_Click();
-    void Option4_Click();
-    void Text1_Change();
-    void Text1_LostFocus();
-    void Text2_Change();
+    // The options panel and the progress bar as the conversion run sees them.
+    class WindowControls;
 
-    // The list's context-menu actions that reach beyond the list.
-    void RemoveNonJpegFiles();
-    void PreviewSlideshow(int startRow);
-
-    // Settings key of "Show Thumbnails".
-    static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildControls();
+    // Gives every control its form name as its object name.
+    void nameControls();
     // The keyboard: the Tab order from top to bottom, and Enter in the delay box.
     void setUpKeyboard();
     // A control's place in twips, and how it follows a change of the window's size.
@@ -157,8 +181,8 @@ private:
     QButtonGroup* saveGroup_;
     FormLayout* form_ = nullptr;
     double dpi_ = 96;
-    QString productName_;
-    QString homePage_;
+    ProductInfo product_;
+    bool conversionBusy_ = false;
     bool delayCheckPending_ = false;
     // The control whose press the delay box's message refused, until its next press.
     QObject* refusedClick_ = nullptr;

@@ -15,10 +15,10 @@ void PointerEffects::watch(QWidget* control, Pointer p) {
     control->installEventFilter(this);
 }
 
-void PointerEffects::MouseMove(Desktop& desktop, Pointer p) {
-    if (desktop.pointer() == Pointer::Wait)
+void PointerEffects::setPointerUnlessBusy(Pointer p) {
+    if (desktop_.pointer() == Pointer::Wait)
         return;
-    desktop.setPointer(p);
+    desktop_.setPointer(p);
 }
 
 bool PointerEffects::eventFilter(QObject* watched, QEvent* event) {
@@ -35,7 +35,7 @@ bool PointerEffects::eventFilter(QObject* watched, QEvent* event) {
         answering = answering->parentWidget();
     const auto it = pointerOver_.constFind(answering);
     if (it != pointerOver_.constEnd())
-        MouseMove(desktop_, *it);
+        setPointerUnlessBusy(*it);
     return QObject::eventFilter(watched, event);
 }
 

@@ -22,15 +22,14 @@ public:
     // window pointer to p.
     void watch(QWidget* control, Pointer p);
 
-    // The mouse-move handler every watched control shares (Form_MouseMove,
-    // PushButton1_MouseMove, Frame1_MouseMove, ...): unless the window is busy, the
-    // pointer becomes p.
-    static void MouseMove(Desktop& desktop, Pointer p);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What a mouse move over any watched control does (the window's background, a button, a
+    // frame alike): unless the window is busy, the pointer becomes p.
+    void setPointerUnlessBusy(Pointer p);
+
     Desktop& desktop_;
     QHash<const QObject*, Pointer> pointerOver_;
 };

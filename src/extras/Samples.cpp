@@ -83,14 +83,14 @@ void BuildSampleRecord(SettingsStore& settings, Desktop& desktop) {
             continue;
         paths << folder + name;
     }
-    settings.WriteSetting(
+    settings.writeSetting(
         QString::fromLatin1(SampleRecordKey),
         ScrambleText(paths.join(QLatin1Char('|')), QString::fromLatin1(ScrambleKey), desktop));
 }
 
 void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
     const QString record =
-        UnscrambleText(settings.ReadSetting(QString::fromLatin1(SampleRecordKey)),
+        UnscrambleText(settings.readSetting(QString::fromLatin1(SampleRecordKey)),
                        QString::fromLatin1(ScrambleKey), desktop);
     if (!record.isEmpty()) {
         for (const QString& path : record.split(QLatin1Char('|'))) {

@@ -6,6 +6,7 @@
 #include "ThumbnailDelegate.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -71,11 +72,11 @@ FileListModel* FileListView::fileList() const {
 }
 
 void FileListView::setColumnWidthTwips(int twips) {
-    setColumnWidth(0, int(std::lround(twips / 15.0 * logicalDpiX() / 96.0)));
+    setColumnWidth(0, TwipsToPixels(twips, logicalDpiX()));
 }
 
 int FileListView::columnWidthTwips() const {
-    return int(std::lround(columnWidth(0) * 15.0 * 96.0 / logicalDpiX()));
+    return PixelsToTwips(columnWidth(0), logicalDpiX());
 }
 
 std::optional<int> FileListView::SelectedRow() const {

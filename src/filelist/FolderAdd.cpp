@@ -61,7 +61,7 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
     };
 
     QStringList folders{folder + NativeSeparator};
-    step([&] { GetSubDirectories2016(folders, true, desktop); });
+    step([&] { AppendSubFolders(folders, SubFolderLevels::All, desktop); });
 
     // While rows arrive the window is served about 20 times a second: often enough to
     // repaint, seldom enough that laying out a long list again does not slow the adding.
@@ -120,10 +120,10 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
     QString answer;
     trap.run(100, [&] {
         answer = desktop.inputBox(FolderExtensionPrompt(), ApplicationTitle(),
-                                  settings.ReadSetting(extensionKey, QStringLiteral("jpg")));
+                                  settings.readSetting(extensionKey, QStringLiteral("jpg")));
     });
     if (trap.test(102, [&] { return !answer.isEmpty(); }))
-        trap.run(104, [&] { settings.WriteSetting(extensionKey, answer); });
+        trap.run(104, [&] { settings.writeSetting(extensionKey, answer); });
     // What the user typed is kept as typed; the patterns are read from it: blanks, a
     // leading "*." or ".", and several extensions separated by blanks, commas or semicolons.
     QStringList patterns;
@@ -133,7 +133,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
         return;
 
     QString rememberedFolder;
-    trap.run(108, [&] { rememberedFolder = settings.ReadSetting(folderKey); });
+    trap.run(108, [&] { rememberedFolder = settings.readSetting(folderKey); });
     QString chosen;
     trap.run(110, [&] {
         chosen =
@@ -143,7 +143,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
             112, [&] { return chosen.isEmpty(); }, false))
         return;
     trap.run(114, [&] { rememberedFolder = chosen; });
-    trap.run(116, [&] { settings.WriteSetting(folderKey, rememberedFolder); });
+    trap.run(116, [&] { settings.writeSetting(folderKey, rememberedFolder); });
 
     BusyHold walk(desktop);
     trap.run(118, [&] { walk.hold(); });

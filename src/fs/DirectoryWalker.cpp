@@ -23,9 +23,13 @@ namespace {
 constexpr qsizetype PathLimit = PATH_MAX;
 constexpr qsizetype NameLimit = NAME_MAX;
 
-// A folder that stops the walk (hidden system folder, and the same as a link).
-bool IsStopValue(int attributes) {
-    return attributes == 22 || attributes == 1046;
+// A hidden system folder (a trash folder, lost+found) is neither listed nor entered, whether
+// it is reached by its own name or through a link; a folder with any other attribute (read-only,
+// or not hidden) is walked.
+constexpr int HiddenSystemFolder = AttrDirectory | AttrSystem | AttrHidden;
+bool StopsTheWalk(int attributes) {
+    return attributes == HiddenSystemFolder ||
+           attributes == (HiddenSystemFolder | AttrReparsePoint);
 }
 
 bool IsDriveRoot(const QString& folder) {
@@ -152,7 +156,7 @@ FolderState StateOf(const QString& path) {
     return state;
 }
 
-void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& visited) {
+void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, VisitedFolders& visited) {
     ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
     trap.step(100);
     QStringList level;
@@ -177,7 +181,7 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
         trap.run(106, [&] { desktop.processEvents(); });
         if (!IsDriveRoot(folder) &&
             trap.test(
-                108, [&] { return state.attributes && IsStopValue(*state.attributes); }, false)) {
+                108, [&] { return state.attributes && StopsTheWalk(*state.attributes); }, false)) {
             ++i;
             continue;
         }
@@ -207,8 +211,8 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
         ++i;
     }
 
-    if (recurse && !level.isEmpty())
-        trap.run(112, [&] { Walk(level, true, desktop, visited); });
+    if (levels == SubFolderLevels::All && !level.isEmpty())
+        trap.run(112, [&] { Walk(level, SubFolderLevels::All, desktop, visited); });
 
     for (const QString& found : level) {
         FolderState state;
@@ -218,7 +222,7 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
             }))
             trap.run(116, [&] { desktop.processEvents(); });
         if (trap.test(118, [&] {
-                return IsDriveRoot(found) || !state.attributes || !IsStopValue(*state.attributes);
+                return IsDriveRoot(found) || !state.attributes || !StopsTheWalk(*state.attributes);
             }))
             trap.run(120, [&] { folders << found; });
     }
@@ -226,12 +230,12 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
 
 } // namespace
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, Desktop& desktop) {
+void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop) {
     VisitedFolders visited;
     for (const QString& f : folders)
         if (const auto id = RealFolder(QFile::encodeName(f)))
             visited.insert(*id);
-    Walk(folders, recurse, desktop, visited);
+    Walk(folders, levels, desktop, visited);
 }
 
 bool HasBadCharacters(const QString& name) {

@@ -8,11 +8,15 @@
 
 namespace vm {
 
-// Location text of the walker's error trap.
+// Location text of the walker's error trap, as the error box shows it.
 inline constexpr char WalkerTrapLocation[] =
     "in Tollbrand2021/08/31.AddFolder.GetSubDirectories2016 ";
 
-// Extends a list of folders (each ending in the separator) by all their sub-folders,
+// How deep AppendSubFolders goes: the sub-folders of the listed folders only, or theirs too,
+// down to the last level.
+enum class SubFolderLevels { First, All };
+
+// Extends a list of folders (each ending in the separator) by their sub-folders,
 // level by level: the folders of one level follow the order of their parents, and under one
 // parent they come sorted by name. A folder that itself cannot be read (permission denied,
 // path not found) is removed from the list; an entry of it that cannot be reached (a link
@@ -20,7 +24,7 @@ inline constexpr char WalkerTrapLocation[] =
 // trash folders, lost+found) are neither listed nor entered. Each real folder is visited at most
 // once per call, so links back to a parent cannot make the walk endless. Lets the window process
 // events after each folder.
-void GetSubDirectories2016(QStringList& folders, bool recurse, Desktop& desktop);
+void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop);
 // True when a folder name holds a control character or "?".
 bool HasBadCharacters(const QString& name);
 // Names of the files (never folders) of one folder that match a wildcard pattern such as

@@ -50,7 +50,7 @@ QString SettingsStore::fileName() const {
     return fileName_;
 }
 
-QString SettingsStore::ReadSetting(const QString& key, const QString& defaultValue) const {
+QString SettingsStore::readSetting(const QString& key, const QString& defaultValue) const {
     QSettings s(fileName_, QSettings::NativeFormat);
     s.sync(); // picks up what another instance wrote
     // A sync also retries the changes that could not be saved (QSettings keeps them for the
@@ -74,7 +74,7 @@ QString SettingsStore::ReadSetting(const QString& key, const QString& defaultVal
     return v.toString();
 }
 
-void SettingsStore::WriteSetting(const QString& key, const QString& value) {
+void SettingsStore::writeSetting(const QString& key, const QString& value) {
     const QDateTime before = modified(fileName_);
     {
         QSettings s(fileName_, QSettings::NativeFormat);

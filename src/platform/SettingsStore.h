@@ -21,13 +21,13 @@ public:
     // cannot be read; while reads keep failing after that, they give the default without
     // a word, until a read succeeds again. A value that this program wrote but could not
     // save is read back as written, so the program works on while its store does not.
-    virtual QString ReadSetting(const QString& key, const QString& defaultValue = {}) const;
+    virtual QString readSetting(const QString& key, const QString& defaultValue = {}) const;
     // Replaces or creates the value and flushes it. Throws vm::Failure when the store
     // cannot be written; the writes that fail after that are still tried, but fail without
     // a word until a write has succeeded again, so one store that cannot be written is
     // reported once, not by every change of every option. A write that succeeds saves the
     // values that could not be saved before as well.
-    virtual void WriteSetting(const QString& key, const QString& value);
+    virtual void writeSetting(const QString& key, const QString& value);
 
     QString fileName() const;
     // True from a failed write until the next write that succeeds.

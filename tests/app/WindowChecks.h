@@ -1,9 +1,14 @@
 #pragma once
-// Checks of the main window's form that the layout tests share: the controls by name, the part
+// Checks of the main window's form that the window's tests share: the controls by name, the part
 // of the window they may show in, overlaps, and whether a control can be reached and clicked.
 
 #include "app/MainWindow.h"
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QString>
 #include <QWidget>
@@ -13,26 +18,83 @@
 
 namespace vm::test {
 
+// A control of the window by its form name (its object name); the test ends at once when the
+// window has none of that name and kind.
+template <typename T = QWidget> T* Find(MainWindow& w, const QString& name) {
+    T* control = w.findChild<T*>(name);
+    if (!control)
+        qFatal("the main window has no %s named %s", T::staticMetaObject.className(),
+               qPrintable(name));
+    return control;
+}
+
+inline QPushButton* PushButton1(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton1");
+}
+inline QPushButton* PushButton2(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton2");
+}
+inline QPushButton* PushButton3(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton3");
+}
+inline QPushButton* PushButton4(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton4");
+}
+inline QPushButton* PushButton5(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton5");
+}
+inline QPushButton* PushButton6(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton6");
+}
+inline QPushButton* PushButton7(MainWindow& w) {
+    return Find<QPushButton>(w, "PushButton7");
+}
+inline FileListView* ListView1(MainWindow& w) {
+    return Find<FileListView>(w, "ListView1");
+}
+inline QGroupBox* Frame1(MainWindow& w) {
+    return Find<QGroupBox>(w, "Frame1");
+}
+inline QGroupBox* Frame2(MainWindow& w) {
+    return Find<QGroupBox>(w, "Frame2");
+}
+inline QGroupBox* Frame5(MainWindow& w) {
+    return Find<QGroupBox>(w, "Frame5");
+}
+inline QRadioButton* Option1(MainWindow& w) {
+    return Find<QRadioButton>(w, "Option1");
+}
+inline QRadioButton* Option2(MainWindow& w) {
+    return Find<QRadioButton>(w, "Option2");
+}
+inline QRadioButton* Option3(MainWindow& w) {
+    return Find<QRadioButton>(w, "Option3");
+}
+inline QRadioButton* Option4(MainWindow& w) {
+    return Find<QRadioButton>(w, "Option4");
+}
+inline QLabel* Label1(MainWindow& w) {
+    return Find<QLabel>(w, "Label1");
+}
+inline QLineEdit* Text1(MainWindow& w) {
+    return Find<QLineEdit>(w, "Text1");
+}
+inline QLineEdit* Text2(MainWindow& w) {
+    return Find<QLineEdit>(w, "Text2");
+}
+inline ProgressBar* ProgressBar1(MainWindow& w) {
+    return Find<ProgressBar>(w, "ProgressBar1");
+}
+
+// The controls from top to bottom, left to right, by name.
 inline std::vector<std::pair<QString, QWidget*>> NamedControls(MainWindow& w) {
-    return {{"PushButton1", w.PushButton1},
-            {"ListView1", w.ListView1},
-            {"PushButton3", w.PushButton3},
-            {"PushButton4", w.PushButton4},
-            {"PushButton6", w.PushButton6},
-            {"PushButton7", w.PushButton7},
-            {"Frame1", w.Frame1},
-            {"Option1", w.Option1},
-            {"Label1", w.Label1},
-            {"Text1", w.Text1},
-            {"Option2", w.Option2},
-            {"Frame5", w.Frame5},
-            {"Option3", w.Option3},
-            {"Frame2", w.Frame2},
-            {"Text2", w.Text2},
-            {"PushButton2", w.PushButton2},
-            {"Option4", w.Option4},
-            {"PushButton5", w.PushButton5},
-            {"ProgressBar1", w.ProgressBar1}};
+    std::vector<std::pair<QString, QWidget*>> controls;
+    for (const char* name :
+         {"PushButton1", "ListView1", "PushButton3", "PushButton4", "PushButton6", "PushButton7",
+          "Frame1", "Option1", "Label1", "Text1", "Option2", "Frame5", "Option3", "Frame2", "Text2",
+          "PushButton2", "Option4", "PushButton5", "ProgressBar1"})
+        controls.emplace_back(QString::fromLatin1(name), Find(w, QString::fromLatin1(name)));
+    return controls;
 }
 
 inline QString NameOf(MainWindow& w, const QWidget* c) {
@@ -71,7 +133,7 @@ inline QString FirstOverlap(MainWindow& w) {
             QWidget* b = controls[j].second;
             if (a->parentWidget() != b->parentWidget())
                 continue;
-            if ((a == w.Option3 && b == w.Frame2) || (a == w.Frame2 && b == w.Option3)) {
+            if ((a == Option3(w) && b == Frame2(w)) || (a == Frame2(w) && b == Option3(w))) {
                 if (a->geometry().intersected(b->geometry()).height() > a->height() / 4)
                     return QStringLiteral("Option3 lies far into Frame2");
                 continue;

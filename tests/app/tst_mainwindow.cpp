@@ -1,11 +1,13 @@
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
+#include "WindowChecks.h"
 #include "app/MainWindow.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
 #include "platform/QtDesktop.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,19 +66,20 @@ struct Fixture {
     std::unique_ptr<test::RecordingSettings> store;
     std::unique_ptr<MainWindow> window;
 
-    explicit Fixture(const Stored& stored = {}, const QString& storeFile = {}) {
+    explicit Fixture(const Stored& stored = {}, const QString& storeFile = {},
+                     const ProductInfo& product = {}) {
         QDir().mkpath(dir.filePath("app"));
         SetApplicationFolder(dir.filePath("app"));
         store = std::make_unique<test::RecordingSettings>(
             storeFile.isEmpty() ? dir.filePath("store/s.conf") : storeFile);
         for (const auto& [k, v] : stored)
-            store->SettingsStore::WriteSetting(k, v); // not logged
-        window = std::make_unique<MainWindow>(desktop, *store);
+            store->SettingsStore::writeSetting(k, v); // not logged
+        window = std::make_unique<MainWindow>(desktop, *store, product);
     }
     MainWindow& w() { return *window; }
     void load() { window->Form_Load(); }
     QStringList panelWrites() const { return store->writesOf(PanelKeys); }
-    QString stored(const QString& key) const { return store->ReadSetting(key, "<absent>"); }
+    QString stored(const QString& key) const { return store->readSetting(key, "<absent>"); }
     // The numbers of the steps that the error boxes name.
     QList<int> reportedLines() const {
         QList<int> out;
@@ -109,23 +112,6 @@ private slots:
     }
 
     // --- Layout -----------------------------------------------------------------------
-
-    void twipsBecomePixelsAtTheScreensDpi_data() {
-        QTest::addColumn<int>("twips");
-        QTest::addColumn<double>("dpi");
-        QTest::addColumn<int>("pixels");
-        QTest::newRow("120 at 96") << 120 << 96.0 << 8;
-        QTest::newRow("7800 at 96") << 7800 << 96.0 << 520;
-        QTest::newRow("7800 at 144") << 7800 << 144.0 << 780;
-        QTest::newRow("405 at 120") << 405 << 120.0 << 34;
-        QTest::newRow("7000 at 96") << 7000 << 96.0 << 467;
-    }
-    void twipsBecomePixelsAtTheScreensDpi() {
-        QFETCH(int, twips);
-        QFETCH(double, dpi);
-        QFETCH(int, pixels);
-        QCOMPARE(TwipsToPixels(twips, dpi), pixels);
-    }
 
     void everyControlHasItsPlaceAndCaption_data() {
         QTest::addColumn<QString>("name");
@@ -165,32 +151,13 @@ private slots:
         QFETCH(QRect, twips);
         Fixture f;
         MainWindow& w = f.w();
-        const std::map<QString, QWidget*> controls{{"PushButton1", w.PushButton1},
-                                                   {"PushButton2", w.PushButton2},
-                                                   {"PushButton3", w.PushButton3},
-                                                   {"PushButton4", w.PushButton4},
-                                                   {"PushButton5", w.PushButton5},
-                                                   {"PushButton6", w.PushButton6},
-                                                   {"PushButton7", w.PushButton7},
-                                                   {"ListView1", w.ListView1},
-                                                   {"Frame1", w.Frame1},
-                                                   {"Frame2", w.Frame2},
-                                                   {"Frame5", w.Frame5},
-                                                   {"Option1", w.Option1},
-                                                   {"Option2", w.Option2},
-                                                   {"Option3", w.Option3},
-                                                   {"Option4", w.Option4},
-                                                   {"Label1", w.Label1},
-                                                   {"Text1", w.Text1},
-                                                   {"Text2", w.Text2},
-                                                   {"ProgressBar1", w.ProgressBar1}};
-        QWidget* c = controls.at(name);
+        QWidget* c = test::Find(w, name);
         const double dpi = w.screen()->logicalDotsPerInch();
         const QRect expected(TwipsToPixels(twips.x(), dpi), TwipsToPixels(twips.y(), dpi),
                              TwipsToPixels(twips.width(), dpi), TwipsToPixels(twips.height(), dpi));
         QCOMPARE(c->geometry(), expected);
         QCOMPARE(c->parentWidget(),
-                 container.isEmpty() ? static_cast<QWidget*>(&w) : controls.at(container));
+                 container.isEmpty() ? static_cast<QWidget*>(&w) : test::Find(w, container));
         QString shown;
         if (auto* b = qobject_cast<QAbstractButton*>(c))
             shown = b->text();
@@ -215,19 +182,19 @@ private slots:
         MainWindow& w = f.w();
         const double dpi = w.screen()->logicalDotsPerInch();
         QCOMPARE(w.size(), QSize(TwipsToPixels(8040, dpi), TwipsToPixels(8790, dpi)));
-        QVERIFY(w.Option1->isChecked());
-        QVERIFY(!w.Option2->isChecked());
-        QVERIFY(w.Option3->isChecked());
-        QVERIFY(!w.Option4->isChecked());
-        QVERIFY(w.Text1->text().isEmpty());
-        QVERIFY(w.Text2->text().isEmpty());
+        QVERIFY(test::Option1(w)->isChecked());
+        QVERIFY(!test::Option2(w)->isChecked());
+        QVERIFY(test::Option3(w)->isChecked());
+        QVERIFY(!test::Option4(w)->isChecked());
+        QVERIFY(test::Text1(w)->text().isEmpty());
+        QVERIFY(test::Text2(w)->text().isEmpty());
         QVERIFY(f.store->writes.isEmpty()); // building the window writes nothing
     }
 
     void framesCarryTheirCaptionOnTheTopLine() {
         Fixture f;
         MainWindow& w = f.w();
-        for (QGroupBox* frame : {w.Frame1, w.Frame5, w.Frame2}) {
+        for (QGroupBox* frame : {test::Frame1(w), test::Frame5(w), test::Frame2(w)}) {
             const QImage img = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
             const QRgb line = frame->palette().color(QPalette::Mid).rgb();
             // The border's right and bottom lines, wherever the style puts them.
@@ -321,18 +288,18 @@ private slots:
         QVERIFY(!w.windowIcon().isNull());
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(16, 16)));
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(256, 256)));
-        QCOMPARE(w.Text2->text(), desktopFolder());
-        QVERIFY(w.Text2->text().endsWith('/'));
-        QCOMPARE(w.Text1->text(), QStringLiteral("1"));
-        QVERIFY(w.Option1->isChecked() && !w.Option2->isChecked());
-        QVERIFY(w.Option3->isChecked() && !w.Option4->isChecked());
-        QVERIFY(w.Frame2->isEnabled());
+        QCOMPARE(test::Text2(w)->text(), desktopFolder());
+        QVERIFY(test::Text2(w)->text().endsWith('/'));
+        QCOMPARE(test::Text1(w)->text(), QStringLiteral("1"));
+        QVERIFY(test::Option1(w)->isChecked() && !test::Option2(w)->isChecked());
+        QVERIFY(test::Option3(w)->isChecked() && !test::Option4(w)->isChecked());
+        QVERIFY(test::Frame2(w)->isEnabled());
         QCOMPARE(f.panelWrites(), (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
         QCOMPARE(f.stored("Text2"), desktopFolder());
         QCOMPARE(f.stored("Delay"), QStringLiteral("1"));
         QCOMPARE(w.fileList().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("JPG File(s)"));
-        QCOMPARE(w.ListView1->columnWidth(0),
+        QCOMPARE(test::ListView1(w)->columnWidth(0),
                  TwipsToPixels(7000, w.screen()->logicalDotsPerInch()));
         QVERIFY(f.desktop.opened.isEmpty());
         QVERIFY(f.desktop.loadedCursor.isEmpty());
@@ -394,14 +361,16 @@ private slots:
         f.load();
         MainWindow& w = f.w();
         QString selected;
-        for (auto [n, o] :
-             {std::pair{'1', w.Option1}, {'2', w.Option2}, {'3', w.Option3}, {'4', w.Option4}})
+        for (auto [n, o] : {std::pair{'1', test::Option1(w)},
+                            {'2', test::Option2(w)},
+                            {'3', test::Option3(w)},
+                            {'4', test::Option4(w)}})
             if (o->isChecked())
                 selected += n;
         QCOMPARE(selected, options);
-        QCOMPARE(w.Frame2->isEnabled(), frame2);
-        QCOMPARE(w.Text2->isEnabled(), frame2);
-        QCOMPARE(w.PushButton2->isEnabled(), frame2);
+        QCOMPARE(test::Frame2(w)->isEnabled(), frame2);
+        QCOMPARE(test::Text2(w)->isEnabled(), frame2);
+        QCOMPARE(test::PushButton2(w)->isEnabled(), frame2);
         QCOMPARE(f.panelWrites(), writes);
         QCOMPARE(f.reportedLines(), lines);
         for (const test::Box& b : f.desktop.boxes) {
@@ -409,18 +378,18 @@ private slots:
             lines.removeFirst();
             QCOMPARE(b.icon, BoxIcon::Exclamation);
         }
-        QCOMPARE(w.Text1->text(), f.stored("Delay"));
+        QCOMPARE(test::Text1(w)->text(), f.stored("Delay"));
     }
 
     void aGroupLeftEmptyIsExclusiveAgainForTheUser() {
         Fixture f(Stored{{"Option1", "False"}, {"Option2", "False"}});
         f.load();
         MainWindow& w = f.w();
-        QVERIFY(!w.Option1->isChecked() && !w.Option2->isChecked());
-        QTest::mouseClick(w.Option2, Qt::LeftButton);
-        QVERIFY(w.Option2->isChecked());
-        QTest::mouseClick(w.Option1, Qt::LeftButton);
-        QVERIFY(w.Option1->isChecked() && !w.Option2->isChecked());
+        QVERIFY(!test::Option1(w)->isChecked() && !test::Option2(w)->isChecked());
+        QTest::mouseClick(test::Option2(w), Qt::LeftButton);
+        QVERIFY(test::Option2(w)->isChecked());
+        QTest::mouseClick(test::Option1(w), Qt::LeftButton);
+        QVERIFY(test::Option1(w)->isChecked() && !test::Option2(w)->isChecked());
         QCOMPARE(f.panelWrites(),
                  (QStringList{"Text2=" + desktopFolder(), "Delay=1", "Option1=False",
                               "Option2=True", "Option1=True", "Option2=False"}));
@@ -459,17 +428,18 @@ private slots:
         }
     }
 
-    void aProductNameWithoutBlankFailsStepFourOnly() {
-        Fixture f;
+    void aProductNameWithoutBlankFailsOnlyTheApplicationTitle() {
+        ProductInfo product;
+        product.name = QStringLiteral("Velmarrow");
+        Fixture f({}, {}, product);
         SetApplicationTitle(QStringLiteral("Previous"));
-        f.w().setProductName(QStringLiteral("Velmarrow"));
         f.load();
         QCOMPARE(f.reportedLines(), QList<int>{102});
         QCOMPARE(f.desktop.boxes[0].text,
                  ErrorTrap::message("Invalid procedure call or argument", LoadLocation, 102));
         QCOMPARE(ApplicationTitle(), QStringLiteral("Previous"));
         QCOMPARE(f.w().windowTitle(), QStringLiteral("Velmarrow"));
-        QCOMPARE(f.w().Text1->text(), QStringLiteral("1")); // start-up went on
+        QCOMPARE(test::Text1(f.w())->text(), QStringLiteral("1")); // start-up went on
     }
 
     void handCursor_data() {
@@ -502,7 +472,7 @@ private slots:
         f.load();
         QCOMPARE(f.desktop.loadedCursor, loaded ? cursor : QString());
         QCOMPARE(f.reportedLines(), lines);
-        QCOMPARE(f.w().Text1->text(), QStringLiteral("1"));
+        QCOMPARE(test::Text1(f.w())->text(), QStringLiteral("1"));
     }
 
     void homePageOnADrawOfSeven_data() {
@@ -523,13 +493,14 @@ private slots:
         QFETCH(double, uniform);
         QFETCH(QString, homePage);
         QFETCH(bool, opens);
-        Fixture f;
-        QCOMPARE(f.w().homePage(), QString::fromLatin1(config::HomePage));
+        ProductInfo product;
+        QCOMPARE(product.homePage, QString::fromLatin1(config::HomePage));
         if (homePage != "BUILT")
-            f.w().setHomePage(homePage);
+            product.homePage = homePage;
+        Fixture f({}, {}, product);
         f.desktop.randomValues.enqueue(uniform);
         f.load();
-        const QStringList expected{"\"" + f.w().homePage() + "\""};
+        const QStringList expected{"\"" + product.homePage + "\""};
         QCOMPARE(f.desktop.opened, opens ? expected : QStringList());
         QVERIFY(f.desktop.boxes.isEmpty());
         // Start-up went on to its end either way.
@@ -587,7 +558,7 @@ private slots:
         steps.install();
         f.load();
         QCOMPARE(f.reportedLines(), QList<int>{144});
-        QVERIFY(f.w().Frame2->isEnabled());
+        QVERIFY(test::Frame2(f.w())->isEnabled());
         QCOMPARE(steps.trace.mid(steps.trace.size() - 2), (QStringList{"144T", "146S"}));
     }
 
@@ -626,9 +597,10 @@ private slots:
         QCOMPARE(steps.trace.last(), QStringLiteral("146S")); // start-up reached its end
         // The steps after the failed one took effect.
         if (line < 134)
-            QCOMPARE(f.w().Text1->text(), QStringLiteral("1"));
+            QCOMPARE(test::Text1(f.w())->text(), QStringLiteral("1"));
         if (line == 132)
-            QCOMPARE(f.w().Text2->text(), QString()); // keeps the empty text it was created with
+            QCOMPARE(test::Text2(f.w())->text(),
+                     QString()); // keeps the empty text it was created with
         if (line == 102)
             QCOMPARE(ApplicationTitle(), QStringLiteral("Velmarrow"));
     }
@@ -647,18 +619,18 @@ private slots:
                  (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
         // The program stays usable: clicks work and tell nothing more.
         f.desktop.clear();
-        QTest::mouseClick(f.w().Option4, Qt::LeftButton);
+        QTest::mouseClick(test::Option4(f.w()), Qt::LeftButton);
         QVERIFY(f.desktop.boxes.isEmpty());
-        QVERIFY(!f.w().Frame2->isEnabled()); // the panel itself still follows the click
+        QVERIFY(!test::Frame2(f.w())->isEnabled()); // the panel itself still follows the click
         // Once a write has succeeded, the next failure is told again, once.
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().mkpath(blocker + "/Marrowind"));
-        QTest::mouseClick(f.w().Option3, Qt::LeftButton);
+        QTest::mouseClick(test::Option3(f.w()), Qt::LeftButton);
         QVERIFY(f.desktop.boxes.isEmpty());
         QCOMPARE(f.stored("Option3"), QStringLiteral("True"));
         QVERIFY(QDir(blocker).removeRecursively());
         test::WriteFile(blocker, "x");
-        QTest::mouseClick(f.w().Option4, Qt::LeftButton);
+        QTest::mouseClick(test::Option4(f.w()), Qt::LeftButton);
         QCOMPARE(f.desktop.boxes.size(), 1);
         QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Option3 could not be saved"));
         QVERIFY(f.desktop.boxes[0].text.contains(
@@ -672,12 +644,14 @@ private slots:
         f.load();
         MainWindow& w = f.w();
         f.store->writes.clear();
-        QTest::mouseClick(w.Option4, Qt::LeftButton);
-        QVERIFY(!w.Frame2->isEnabled() && !w.Text2->isEnabled() && !w.PushButton2->isEnabled());
+        QTest::mouseClick(test::Option4(w), Qt::LeftButton);
+        QVERIFY(!test::Frame2(w)->isEnabled() && !test::Text2(w)->isEnabled() &&
+                !test::PushButton2(w)->isEnabled());
         QCOMPARE(f.stored("Option3"), QStringLiteral("False"));
         QCOMPARE(f.stored("Option4"), QStringLiteral("True"));
-        QTest::mouseClick(w.Option3, Qt::LeftButton);
-        QVERIFY(w.Frame2->isEnabled() && w.Text2->isEnabled() && w.PushButton2->isEnabled());
+        QTest::mouseClick(test::Option3(w), Qt::LeftButton);
+        QVERIFY(test::Frame2(w)->isEnabled() && test::Text2(w)->isEnabled() &&
+                test::PushButton2(w)->isEnabled());
         QCOMPARE(f.store->writes,
                  (QStringList{"Option3=False", "Option4=True", "Option3=True", "Option4=False"}));
     }
@@ -687,10 +661,10 @@ private slots:
         f.load();
         MainWindow& w = f.w();
         f.store->writes.clear();
-        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QTest::mouseClick(test::Option2(w), Qt::LeftButton);
         QCOMPARE(f.store->writes, (QStringList{"Option1=False", "Option2=True"}));
-        QVERIFY(w.Text1->isEnabled()); // the delay box stays usable in both modes
-        QTest::mouseClick(w.Option1, Qt::LeftButton);
+        QVERIFY(test::Text1(w)->isEnabled()); // the delay box stays usable in both modes
+        QTest::mouseClick(test::Option1(w), Qt::LeftButton);
         QCOMPARE(f.store->writes,
                  (QStringList{"Option1=False", "Option2=True", "Option1=True", "Option2=False"}));
     }
@@ -700,10 +674,10 @@ private slots:
         f.load();
         MainWindow& w = f.w();
         f.store->writes.clear();
-        QTest::keyClicks(w.Text1, "2.5");
+        QTest::keyClicks(test::Text1(w), "2.5");
         QCOMPARE(f.store->writes, (QStringList{"Delay=2", "Delay=2.", "Delay=2.5"}));
-        w.Text2->clear();
-        QTest::keyClicks(w.Text2, "/x");
+        test::Text2(w)->clear();
+        QTest::keyClicks(test::Text2(w), "/x");
         QCOMPARE(f.store->writesOf({"Text2"}), (QStringList{"Text2=", "Text2=/", "Text2=/x"}));
         QCOMPARE(f.stored("Text2"), QStringLiteral("/x"));
     }
@@ -760,10 +734,10 @@ private slots:
         MainWindow& w = f.w();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Text1->setFocus(Qt::MouseFocusReason);
-        w.Text1->setText(text);
+        test::Text1(w)->setFocus(Qt::MouseFocusReason);
+        test::Text1(w)->setText(text);
         f.store->writes.clear();
-        QTest::keyClick(w.Text1, Qt::Key_Tab); // on to another control
+        QTest::keyClick(test::Text1(w), Qt::Key_Tab); // on to another control
         QTRY_COMPARE(f.desktop.boxes.size(), complains ? 1 : 0);
         QTest::qWait(20);
         QCOMPARE(f.desktop.boxes.size(), complains ? 1 : 0);
@@ -772,11 +746,11 @@ private slots:
             QCOMPARE(b.text, QStringLiteral("Must be a numeric entry."));
             QCOMPARE(b.title, QStringLiteral("Velmarrow"));
             QCOMPARE(b.icon, BoxIcon::None);
-            QTRY_VERIFY(w.Text1->hasFocus());
+            QTRY_VERIFY(test::Text1(w)->hasFocus());
         } else {
-            QVERIFY(!w.Text1->hasFocus());
+            QVERIFY(!test::Text1(w)->hasFocus());
         }
-        QCOMPARE(w.Text1->text(), text); // never changed
+        QCOMPARE(test::Text1(w)->text(), text); // never changed
         QCOMPARE(f.stored("Delay"), text);
         QVERIFY(f.store->writes.isEmpty());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -799,19 +773,19 @@ private slots:
         MainWindow& w = f.w();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Text1->setFocus(Qt::MouseFocusReason);
-        w.Text1->setText(delay);
-        QTest::mouseClick(w.PushButton5, Qt::LeftButton); // "Start Converting", empty list
+        test::Text1(w)->setFocus(Qt::MouseFocusReason);
+        test::Text1(w)->setText(delay);
+        QTest::mouseClick(test::PushButton5(w), Qt::LeftButton); // "Start Converting", empty list
         QTest::qWait(50);
         QStringList shown;
         for (const test::Box& b : f.desktop.boxes)
             shown << b.text;
         QCOMPARE(shown, boxes);
-        QCOMPARE(w.Text1->hasFocus(), boxes.first().startsWith("Must"));
+        QCOMPARE(test::Text1(w)->hasFocus(), boxes.first().startsWith("Must"));
         // Once the entry is a number, the next click does its work.
         f.desktop.boxes.clear();
-        w.Text1->setText("3");
-        QTest::mouseClick(w.PushButton5, Qt::LeftButton);
+        test::Text1(w)->setText("3");
+        QTest::mouseClick(test::PushButton5(w), Qt::LeftButton);
         QTRY_COMPARE(f.desktop.boxes.size(), 1);
         QCOMPARE(f.desktop.boxes[0].text, QStringLiteral("No files added."));
     }
@@ -840,18 +814,18 @@ private slots:
         const QStringList rows{"/card/100/IMG_0001.JPG", "/card/101/IMG_0001.JPG", "/c.jpg"};
         for (const QString& r : rows)
             w.fileList().AppendRow(r);
-        w.ListView1->SelectRow(1);
-        w.Text1->setFocus(Qt::MouseFocusReason);
-        w.Text1->setText(delay);
+        test::ListView1(w)->SelectRow(1);
+        test::Text1(w)->setFocus(Qt::MouseFocusReason);
+        test::Text1(w)->setText(delay);
         f.store->writes.clear();
-        QWidget* viewport = w.ListView1->viewport();
+        QWidget* viewport = test::ListView1(w)->viewport();
         auto rowPoint = [&](int row) {
-            return w.ListView1->visualRect(w.fileList().index(row - 1, 0)).center();
+            return test::ListView1(w)->visualRect(w.fileList().index(row - 1, 0)).center();
         };
         if (target == "Option2")
-            QTest::mouseClick(w.Option2, Qt::LeftButton);
+            QTest::mouseClick(test::Option2(w), Qt::LeftButton);
         else if (target == "Option4")
-            QTest::mouseClick(w.Option4, Qt::LeftButton);
+            QTest::mouseClick(test::Option4(w), Qt::LeftButton);
         else if (target == "list click")
             QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(2));
         else if (target == "list double-click")
@@ -866,22 +840,22 @@ private slots:
         for (const test::Box& b : f.desktop.boxes)
             shown << b.text;
         QCOMPARE(shown, complains ? QStringList{"Must be a numeric entry."} : QStringList{});
-        QCOMPARE(w.Text1->hasFocus(), complains);
+        QCOMPARE(test::Text1(w)->hasFocus(), complains);
         if (complains) {
-            QVERIFY(w.Option1->isChecked());
-            QVERIFY(w.Option3->isChecked());
+            QVERIFY(test::Option1(w)->isChecked());
+            QVERIFY(test::Option3(w)->isChecked());
             QVERIFY(f.store->writes.isEmpty());
             QCOMPARE(w.fileList().rows(), rows);
-            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(1));
+            QCOMPARE(test::ListView1(w)->SelectedRow(), std::optional<int>(1));
             return;
         }
         // With a number the click does its work.
         if (target == "Option2")
-            QVERIFY(w.Option2->isChecked());
+            QVERIFY(test::Option2(w)->isChecked());
         else if (target == "Option4")
-            QVERIFY(w.Option4->isChecked());
+            QVERIFY(test::Option4(w)->isChecked());
         else if (target == "list click")
-            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(2));
+            QCOMPARE(test::ListView1(w)->SelectedRow(), std::optional<int>(2));
         else if (target == "list double-click")
             QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2]}));
         else
@@ -898,8 +872,8 @@ private slots:
         w.Form_Load();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Text1->setFocus(Qt::MouseFocusReason);
-        w.Text1->setText("abc");
+        test::Text1(w)->setFocus(Qt::MouseFocusReason);
+        test::Text1(w)->setText("abc");
         int boxes = 0;
         QString text;
         // Answers every box that opens, for as long as the test runs.
@@ -913,26 +887,26 @@ private slots:
             }
         });
         closer.start();
-        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTest::keyClick(test::Text1(w), Qt::Key_Tab);
         QTRY_COMPARE(boxes, 1);
         // The window itself takes the activation back: no window manager does it here, and
         // a leaving that nobody sees would go unchecked.
         QTRY_VERIFY(w.isActiveWindow());
-        QTRY_VERIFY(w.Text1->hasFocus());
+        QTRY_VERIFY(test::Text1(w)->hasFocus());
         QTest::qWait(300);
         QCOMPARE(boxes, 1);
         QCOMPARE(text, QStringLiteral("Must be a numeric entry."));
-        QVERIFY(w.Text1->hasFocus());
+        QVERIFY(test::Text1(w)->hasFocus());
         // Leaving again with the text unchanged complains again, each time.
-        QTest::mouseClick(w.Option2, Qt::LeftButton);
+        QTest::mouseClick(test::Option2(w), Qt::LeftButton);
         QTRY_COMPARE(boxes, 2);
         QTRY_VERIFY(w.isActiveWindow());
-        QTRY_VERIFY(w.Text1->hasFocus());
-        w.Text1->setText("4");
-        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTRY_VERIFY(test::Text1(w)->hasFocus());
+        test::Text1(w)->setText("4");
+        QTest::keyClick(test::Text1(w), Qt::Key_Tab);
         QTest::qWait(100);
         QCOMPARE(boxes, 2);
-        QVERIFY(!w.Text1->hasFocus());
+        QVERIFY(!test::Text1(w)->hasFocus());
     }
 
     void theWindowLosingActivationIsNoLeaving() {
@@ -941,10 +915,10 @@ private slots:
         MainWindow& w = f.w();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        w.Text1->setFocus(Qt::MouseFocusReason);
-        w.Text1->setText("abc");
+        test::Text1(w)->setFocus(Qt::MouseFocusReason);
+        test::Text1(w)->setText("abc");
         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
-        QApplication::sendEvent(w.Text1, &out);
+        QApplication::sendEvent(test::Text1(w), &out);
         QTest::qWait(30);
         QVERIFY(f.desktop.boxes.isEmpty());
     }
@@ -977,12 +951,12 @@ private slots:
         MainWindow& w = f.w();
         f.store->writes.clear();
         f.desktop.folderAnswers.enqueue(answer);
-        QTest::mouseClick(w.PushButton2, Qt::LeftButton);
+        QTest::mouseClick(test::PushButton2(w), Qt::LeftButton);
         QCOMPARE(f.desktop.boxes.size(), 1);
         QCOMPARE(f.desktop.boxes[0].kind, test::Box::Folder);
         QCOMPARE(f.desktop.boxes[0].text, QStringLiteral("Please select folder:"));
         QCOMPARE(f.desktop.boxes[0].preset, QString()); // first use
-        QCOMPARE(w.Text2->text(), shown);
+        QCOMPARE(test::Text2(w)->text(), shown);
         QCOMPARE(f.store->writes, (QStringList{"LastFolderDot=" + lastFolder, "Text2=" + shown}));
     }
 
@@ -994,7 +968,7 @@ private slots:
         f.w().PushButton2_Click();
         QCOMPARE(f.desktop.boxes.size(), 1);
         QCOMPARE(f.desktop.boxes[0].preset, QStringLiteral("/data/Old"));
-        QCOMPARE(f.w().Text2->text(), QStringLiteral("/data/Old/"));
+        QCOMPARE(test::Text2(f.w())->text(), QStringLiteral("/data/Old/"));
         QVERIFY(f.store->writes.isEmpty());
         QCOMPARE(f.stored("LastFolderDot"), QStringLiteral("/data/Old"));
     }
@@ -1012,7 +986,7 @@ private slots:
         }
         Fixture again({}, file);
         again.load();
-        QCOMPARE(again.w().Text2->text(), QStringLiteral("/data/A/"));
+        QCOMPARE(test::Text2(again.w())->text(), QStringLiteral("/data/A/"));
         again.desktop.folderAnswers << QString();
         again.w().PushButton2_Click();
         QCOMPARE(again.desktop.boxes[0].preset, QStringLiteral("/data/A"));
@@ -1056,7 +1030,7 @@ private slots:
         QCOMPARE(f.desktop.messages().size(), 1);
         QCOMPARE(f.desktop.messages()[0],
                  ErrorTrap::message("Injected failure", FolderLocation, failing.left(3).toInt()));
-        QCOMPARE(f.w().Text2->text(), shown);
+        QCOMPARE(test::Text2(f.w())->text(), shown);
         QCOMPARE(f.store->writes, writes);
     }
 

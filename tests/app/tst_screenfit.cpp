@@ -88,10 +88,10 @@ private slots:
         }
         // "Start Converting" takes the click where it shows: with the empty list, its run
         // says so.
-        QVERIFY(test::CannotBeClicked(w, w.PushButton5).isEmpty());
-        const QPoint middle = test::InWindow(w, w.PushButton5).center();
+        QVERIFY(test::CannotBeClicked(w, test::PushButton5(w)).isEmpty());
+        const QPoint middle = test::InWindow(w, test::PushButton5(w)).center();
         QWidget* under = w.childAt(middle);
-        QCOMPARE(under, static_cast<QWidget*>(w.PushButton5));
+        QCOMPARE(under, static_cast<QWidget*>(test::PushButton5(w)));
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&w, middle));
         QTRY_COMPARE(desktop_.messages(), QStringList{"No files added."});
     }

@@ -1,5 +1,6 @@
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
+#include "WindowChecks.h"
 #include "app/MainWindow.h"
 #include "extras/Samples.h"
 #include "extras/Skin.h"
@@ -42,7 +43,8 @@ QPoint pointOver(MainWindow& w, const QString& name) {
 }
 
 QList<QWidget*> colourable(MainWindow& w) {
-    return {w.Option1, w.Option2, w.Option3, w.Option4, w.Frame1, w.Frame2, w.Frame5, w.Label1};
+    return {test::Option1(w), test::Option2(w), test::Option3(w), test::Option4(w),
+            test::Frame1(w),  test::Frame2(w),  test::Frame5(w),  test::Label1(w)};
 }
 
 } // namespace
@@ -52,30 +54,6 @@ class TestWindow : public QObject {
 
     QTemporaryDir* root_ = nullptr;
     QString app_;
-
-    void nameControls(MainWindow& w) {
-        const std::pair<QWidget*, const char*> names[] = {{w.PushButton1, "PushButton1"},
-                                                          {w.PushButton2, "PushButton2"},
-                                                          {w.PushButton3, "PushButton3"},
-                                                          {w.PushButton4, "PushButton4"},
-                                                          {w.PushButton5, "PushButton5"},
-                                                          {w.PushButton6, "PushButton6"},
-                                                          {w.PushButton7, "PushButton7"},
-                                                          {w.Label1, "Label1"},
-                                                          {w.Option1, "Option1"},
-                                                          {w.Option2, "Option2"},
-                                                          {w.Option3, "Option3"},
-                                                          {w.Option4, "Option4"},
-                                                          {w.Text1, "Text1"},
-                                                          {w.Text2, "Text2"},
-                                                          {w.Frame1, "Frame1"},
-                                                          {w.Frame2, "Frame2"},
-                                                          {w.Frame5, "Frame5"},
-                                                          {w.ProgressBar1, "ProgressBar1"}};
-        for (const auto& [widget, name] : names)
-            if (widget->objectName().isEmpty())
-                widget->setObjectName(QString::fromLatin1(name));
-    }
 
     void moveTo(MainWindow& w, const QString& control) {
         const QPoint p = pointOver(w, control);
@@ -122,7 +100,6 @@ private slots:
         test::ScriptedDesktop d;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
-        nameControls(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         d.setPointer(before);
@@ -134,7 +111,6 @@ private slots:
         test::ScriptedDesktop d;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
-        nameControls(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         d.setPointer(Pointer::Wait);
@@ -150,10 +126,9 @@ private slots:
         test::ScriptedDesktop d;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
-        nameControls(w);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.Frame2->setEnabled(false);
+        test::Frame2(w)->setEnabled(false);
         d.setPointer(Pointer::Custom);
         moveTo(w, QStringLiteral("PushButton2"));
         QCOMPARE(d.pointer(), Pointer::Default);
@@ -167,7 +142,6 @@ private slots:
         QtDesktop desktop;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(desktop, s);
-        nameControls(w);
         desktop.setWindow(&w);
         desktop.loadCustomPointer(cursorFile);
         w.show();
@@ -175,14 +149,14 @@ private slots:
 
         moveTo(w, QStringLiteral("PushButton3"));
         QCOMPARE(desktop.pointer(), Pointer::Custom);
-        const QCursor overButton = w.PushButton3->cursor();
+        const QCursor overButton = test::PushButton3(w)->cursor();
         QCOMPARE(overButton.shape(), Qt::BitmapCursor);
         QCOMPARE(overButton.pixmap().size(), QSize(32, 32));
         QCOMPARE(overButton.hotSpot(), QPoint(8, 0)); // the fingertip, as the file says
 
         moveTo(w, QStringLiteral("Frame1"));
         QCOMPARE(desktop.pointer(), Pointer::Default);
-        QCOMPARE(w.PushButton3->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(test::PushButton3(w)->cursor().shape(), Qt::ArrowCursor);
     }
 
     void skinColours_data() {
@@ -208,7 +182,6 @@ private slots:
         test::ScriptedDesktop d;
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
-        nameControls(w);
         const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
         QVERIFY2(buttonFace != PlainBackground, "the two colours must differ to tell them apart");
         ApplySkin(&w, colourable(w));
@@ -227,8 +200,9 @@ private slots:
         for (const char* c : {"Form1", "Frame1", "Frame5"})
             spots << std::pair{QString::fromLatin1(c),
                                pointOver(w, QString::fromLatin1(c)) - QPoint(2, 2)};
-        for (QWidget* c : {static_cast<QWidget*>(w.Option1), static_cast<QWidget*>(w.Option3),
-                           static_cast<QWidget*>(w.Label1)}) // right of their captions
+        for (QWidget* c :
+             {static_cast<QWidget*>(test::Option1(w)), static_cast<QWidget*>(test::Option3(w)),
+              static_cast<QWidget*>(test::Label1(w))}) // right of their captions
             spots << std::pair{c->objectName(),
                                c->mapTo(&w, QPoint(c->width() - 3, c->height() / 2))};
         for (const auto& [name, p] : spots) {
@@ -240,8 +214,8 @@ private slots:
                                     .arg(name, painted.name(), expected.name())));
         }
         // Text boxes keep their own colour.
-        QCOMPARE(w.Text1->palette().color(QPalette::Base),
-                 QApplication::palette(w.Text1).color(QPalette::Base));
+        QCOMPARE(test::Text1(w)->palette().color(QPalette::Base),
+                 QApplication::palette(test::Text1(w)).color(QPalette::Base));
     }
 
     void sampleButtonLoadsTheSamples() {
@@ -251,7 +225,7 @@ private slots:
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
         d.yesNoAnswers << true;
-        w.PushButton7->click();
+        test::PushButton7(w)->click();
         QCOMPARE(w.fileList().rows(), QStringList{a});
         QCOMPARE(d.opened, QStringList{QLatin1Char('"') + app_ + QStringLiteral("/Samples/\"")});
         QCOMPARE(d.messages(), QStringList());
@@ -263,7 +237,7 @@ private slots:
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
-        w.PushButton7->click();
+        test::PushButton7(w)->click();
         QCOMPARE(w.fileList().rows(), QStringList{a});
         QCOMPARE(d.messages().size(), 1);
         QVERIFY(d.messages()[0].startsWith(
@@ -277,16 +251,16 @@ private slots:
         SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
         MainWindow w(d, s);
         d.yesNoAnswers << false << true;
-        w.PushButton1->click();
+        test::PushButton1(w)->click();
         QVERIFY(d.opened.isEmpty());
-        w.PushButton1->click();
+        test::PushButton1(w)->click();
         QCOMPARE(d.boxesOfKind(test::Box::YesNo).size(), 2);
         QCOMPARE(d.opened.size(), 1);
         QCOMPARE(d.opened[0], QStringLiteral("\"https://ruffle.rs/#downloads\""));
 
         FailingQuestionDesktop failing;
         MainWindow w2(failing, s);
-        w2.PushButton1->click();
+        test::PushButton1(w2)->click();
         QCOMPARE(failing.messages().size(), 1);
         QVERIFY(failing.messages()[0].contains(
             QStringLiteral("\r\nin Kestrowin2021/08/31.Form1.PushButton1_Click at line 100\r\r")));

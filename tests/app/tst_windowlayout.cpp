@@ -106,39 +106,41 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         auto was = placesOf(w);
-        const int column = w.ListView1->columnWidth(0);
+        const int column = test::ListView1(w)->columnWidth(0);
         QVERIFY(f.show());
         f.resize(w.width() + dw, w.height() + dh);
         QCOMPARE(w.size(), w.form().designSize() + QSize(dw, dh));
         QVERIFY(!w.form().verticalBar()->isVisible());
 
         // The list takes the extra width and height, and its column the extra width.
-        QCOMPARE(w.ListView1->geometry(), was[w.ListView1].adjusted(0, 0, dw, dh));
-        QCOMPARE(w.ListView1->columnWidth(0), column + dw);
+        QCOMPARE(test::ListView1(w)->geometry(), was[test::ListView1(w)].adjusted(0, 0, dw, dh));
+        QCOMPARE(test::ListView1(w)->columnWidth(0), column + dw);
         // Controls across the window grow; what lies below the list moves down.
-        for (QWidget* c : {w.PushButton1})
+        for (QWidget* c : {test::PushButton1(w)})
             QCOMPARE(c->geometry(), was[c].adjusted(0, 0, dw, 0));
         for (QWidget* c :
-             {static_cast<QWidget*>(w.Frame1), static_cast<QWidget*>(w.Frame5),
-              static_cast<QWidget*>(w.PushButton5), static_cast<QWidget*>(w.ProgressBar1)})
+             {static_cast<QWidget*>(test::Frame1(w)), static_cast<QWidget*>(test::Frame5(w)),
+              static_cast<QWidget*>(test::PushButton5(w)),
+              static_cast<QWidget*>(test::ProgressBar1(w))})
             QCOMPARE(c->geometry(), was[c].adjusted(0, 0, dw, 0).translated(0, dh));
-        QCOMPARE(w.Frame2->geometry(), was[w.Frame2].adjusted(0, 0, dw, 0));
-        QCOMPARE(w.Text2->geometry(), was[w.Text2].adjusted(0, 0, dw, 0));
-        QCOMPARE(w.PushButton2->geometry(), was[w.PushButton2].translated(dw, 0));
+        QCOMPARE(test::Frame2(w)->geometry(), was[test::Frame2(w)].adjusted(0, 0, dw, 0));
+        QCOMPARE(test::Text2(w)->geometry(), was[test::Text2(w)].adjusted(0, 0, dw, 0));
+        QCOMPARE(test::PushButton2(w)->geometry(), was[test::PushButton2(w)].translated(dw, 0));
         // The two buttons of a row share the width and keep their gap; the right one ends
         // where the list ends.
-        for (auto [left, right] :
-             {std::pair{w.PushButton3, w.PushButton4}, std::pair{w.PushButton6, w.PushButton7}}) {
+        for (auto [left, right] : {std::pair{test::PushButton3(w), test::PushButton4(w)},
+                                   std::pair{test::PushButton6(w), test::PushButton7(w)}}) {
             QCOMPARE(left->x(), was[left].x());
             QCOMPARE(left->y(), was[left].y() + dh);
             QCOMPARE(right->x() - left->geometry().right(), was[right].x() - was[left].right());
-            QCOMPARE(right->geometry().right(), w.ListView1->geometry().right());
+            QCOMPARE(right->geometry().right(), test::ListView1(w)->geometry().right());
             QVERIFY(std::abs(left->width() - right->width()) <= 1);
         }
         // What lies inside the frames stays where it was.
-        for (QWidget* c : {static_cast<QWidget*>(w.Option1), static_cast<QWidget*>(w.Label1),
-                           static_cast<QWidget*>(w.Text1), static_cast<QWidget*>(w.Option2),
-                           static_cast<QWidget*>(w.Option3), static_cast<QWidget*>(w.Option4)})
+        for (QWidget* c :
+             {static_cast<QWidget*>(test::Option1(w)), static_cast<QWidget*>(test::Label1(w)),
+              static_cast<QWidget*>(test::Text1(w)), static_cast<QWidget*>(test::Option2(w)),
+              static_cast<QWidget*>(test::Option3(w)), static_cast<QWidget*>(test::Option4(w))})
             QCOMPARE(c->geometry(), was[c]);
         const QString overlap = test::FirstOverlap(w);
         QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
@@ -147,7 +149,7 @@ private slots:
         f.resize(w.form().designSize().width(), w.form().designSize().height());
         for (const auto& [c, place] : was)
             QCOMPARE(c->geometry(), place);
-        QCOMPARE(w.ListView1->columnWidth(0), column);
+        QCOMPARE(test::ListView1(w)->columnWidth(0), column);
     }
 
     void aLowerWindowTakesHeightFromTheListFirst() {
@@ -158,9 +160,9 @@ private slots:
         const QSize design = w.form().designSize();
         f.resize(design.width(), design.height() - 40);
         QVERIFY(!w.form().verticalBar()->isVisible());
-        QCOMPARE(w.ListView1->height(), was[w.ListView1].height() - 40);
-        QCOMPARE(w.ProgressBar1->geometry(), was[w.ProgressBar1].translated(0, -40));
-        QVERIFY(w.rect().contains(w.ProgressBar1->geometry()));
+        QCOMPARE(test::ListView1(w)->height(), was[test::ListView1(w)].height() - 40);
+        QCOMPARE(test::ProgressBar1(w)->geometry(), was[test::ProgressBar1(w)].translated(0, -40));
+        QVERIFY(w.rect().contains(test::ProgressBar1(w)->geometry()));
         const QString overlap = test::FirstOverlap(w);
         QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
     }
@@ -206,10 +208,10 @@ private slots:
             QApplication::sendEvent(&w, &wheel);
             QVERIFY(bar->value() > 0);
         }
-        QVERIFY(test::CannotBeClicked(w, w.PushButton5).isEmpty());
-        const QPoint middle = test::InWindow(w, w.PushButton5).center();
+        QVERIFY(test::CannotBeClicked(w, test::PushButton5(w)).isEmpty());
+        const QPoint middle = test::InWindow(w, test::PushButton5(w)).center();
         QWidget* under = w.childAt(middle);
-        QCOMPARE(under, static_cast<QWidget*>(w.PushButton5));
+        QCOMPARE(under, static_cast<QWidget*>(test::PushButton5(w)));
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&w, middle));
         QTRY_COMPARE(f.desktop.messages(), QStringList{"No files added."});
     }
@@ -221,22 +223,22 @@ private slots:
         w.setMinimumSize(0, 0);
         f.resize(w.form().designSize().width(), 250);
         QVERIFY(w.form().verticalBar()->isVisible());
-        w.PushButton1->setFocus(Qt::TabFocusReason);
+        test::PushButton1(w)->setFocus(Qt::TabFocusReason);
         // Tab down to "Start Converting", the last control: each one shows when it has the
         // focus.
-        for (int i = 0; i < 20 && QApplication::focusWidget() != w.PushButton5; ++i) {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != test::PushButton5(w); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* now = QApplication::focusWidget();
             QVERIFY2(test::ShownArea(w).contains(test::InWindow(w, now)),
                      qPrintable(test::NameOf(w, now)));
         }
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.PushButton5));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(test::PushButton5(w)));
         QVERIFY(w.form().verticalBar()->value() > 0);
         // Back up to "Help" with Shift+Tab.
-        for (int i = 0; i < 20 && QApplication::focusWidget() != w.PushButton1; ++i)
+        for (int i = 0; i < 20 && QApplication::focusWidget() != test::PushButton1(w); ++i)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.PushButton1));
-        QVERIFY(test::ShownArea(w).contains(test::InWindow(w, w.PushButton1)));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(test::PushButton1(w)));
+        QVERIFY(test::ShownArea(w).contains(test::InWindow(w, test::PushButton1(w))));
     }
 
     void theWindowOpensAtWhatFits_data() {
@@ -253,7 +255,7 @@ private slots:
         QFETCH(QSize, expected);
         const QSize want(expected.width() ? expected.width() : 536,
                          expected.height() ? expected.height() : 586);
-        QCOMPARE(FormLayout::Fitting(QSize(536, 586), room), want);
+        QCOMPARE(FormLayout::fitting(QSize(536, 586), room), want);
     }
 
     // --- Keyboard -----------------------------------------------------------------------
@@ -278,15 +280,15 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         if (oneToOneNextToSource) {
-            w.Option2->setChecked(true);
-            w.Option4->setChecked(true);
+            test::Option2(w)->setChecked(true);
+            test::Option4(w)->setChecked(true);
         }
         QVERIFY(f.show());
-        w.PushButton1->setFocus(Qt::TabFocusReason);
+        test::PushButton1(w)->setFocus(Qt::TabFocusReason);
         QStringList seen{test::NameOf(w, QApplication::focusWidget())};
         for (int i = 0; i < 30; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            if (QApplication::focusWidget() == w.PushButton1)
+            if (QApplication::focusWidget() == test::PushButton1(w))
                 break;
             seen << test::NameOf(w, QApplication::focusWidget());
         }
@@ -298,13 +300,14 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         QMap<QChar, QString> keys;
-        const QList<QWidget*> buttons{w.PushButton1, w.PushButton2, w.PushButton3, w.PushButton4,
-                                      w.PushButton5, w.PushButton6, w.PushButton7, w.Option1,
-                                      w.Option2,     w.Option3,     w.Option4,     w.Label1};
+        const QList<QWidget*> buttons{
+            test::PushButton1(w), test::PushButton2(w), test::PushButton3(w), test::PushButton4(w),
+            test::PushButton5(w), test::PushButton6(w), test::PushButton7(w), test::Option1(w),
+            test::Option2(w),     test::Option3(w),     test::Option4(w),     test::Label1(w)};
         for (QWidget* c : buttons) {
             const QString caption = qobject_cast<QAbstractButton*>(c)
                                         ? qobject_cast<QAbstractButton*>(c)->text()
-                                        : w.Label1->text();
+                                        : test::Label1(w)->text();
             const QChar key = accessKey(caption);
             QVERIFY2(!key.isNull(), qPrintable(caption + " has no access key"));
             QVERIFY2(!keys.contains(key),
@@ -331,7 +334,7 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         QVERIFY(f.show());
-        w.PushButton1->setFocus(Qt::TabFocusReason);
+        test::PushButton1(w)->setFocus(Qt::TabFocusReason);
         QWidget* target = nullptr;
         for (const auto& [name, c] : test::NamedControls(w))
             if (name == control)
@@ -363,16 +366,16 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         QVERIFY(f.show());
-        w.Text1->setFocus(Qt::TabFocusReason);
-        w.Text1->setText(text);
-        QTest::keyClick(w.Text1, Qt::Key_Return);
+        test::Text1(w)->setFocus(Qt::TabFocusReason);
+        test::Text1(w)->setText(text);
+        QTest::keyClick(test::Text1(w), Qt::Key_Return);
         QTest::qWait(30);
         QCOMPARE(f.desktop.messages(),
                  complains ? QStringList{"Must be a numeric entry."} : QStringList{});
-        QVERIFY(w.Text1->hasFocus());
+        QVERIFY(test::Text1(w)->hasFocus());
         // Leaving afterwards checks again, as before.
         f.desktop.clear();
-        QTest::keyClick(w.Text1, Qt::Key_Tab);
+        QTest::keyClick(test::Text1(w), Qt::Key_Tab);
         QTest::qWait(30);
         QCOMPARE(f.desktop.messages().size(), complains ? 1 : 0);
     }
@@ -381,18 +384,19 @@ private slots:
         Fixture f;
         MainWindow& w = f.w();
         QVERIFY(f.show());
-        QCOMPARE(w.ListView1->model()->rowCount(), 0);
-        w.PushButton1->setFocus(Qt::TabFocusReason);
+        QCOMPARE(test::ListView1(w)->model()->rowCount(), 0);
+        test::PushButton1(w)->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
-        const QImage without = w.ListView1->grab().toImage();
-        QTest::keyClick(w.PushButton1, Qt::Key_Tab);
-        QVERIFY(w.ListView1->hasFocus());
-        const QImage with = w.ListView1->grab().toImage();
+        const QImage without = test::ListView1(w)->grab().toImage();
+        QTest::keyClick(test::PushButton1(w), Qt::Key_Tab);
+        QVERIFY(test::ListView1(w)->hasFocus());
+        const QImage with = test::ListView1(w)->grab().toImage();
         QVERIFY(without != with);
         // The ring is drawn in the highlight colour inside the list's edge.
-        const QColor ring = w.ListView1->palette().color(QPalette::Active, QPalette::Highlight);
-        const QPoint edge = w.ListView1->viewport()->mapTo(
-            w.ListView1, QPoint(1, w.ListView1->viewport()->height() / 2));
+        const QColor ring =
+            test::ListView1(w)->palette().color(QPalette::Active, QPalette::Highlight);
+        const QPoint edge = test::ListView1(w)->viewport()->mapTo(
+            test::ListView1(w), QPoint(1, test::ListView1(w)->viewport()->height() / 2));
         const qreal dpr = with.devicePixelRatio();
         QCOMPARE(with.pixelColor((edge * dpr)).rgb(), ring.rgb());
     }

@@ -2,6 +2,7 @@
 // slideshow preview with the typed delay.
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
+#include "WindowChecks.h"
 #include "app/MainWindow.h"
 #include "extras/SlideshowPreview.h"
 #include "platform/AppInfo.h"
@@ -26,9 +27,9 @@ class TestWindowList : public QObject {
             QDir().mkpath(dir.filePath("app"));
             SetApplicationFolder(dir.filePath("app"));
             store = std::make_unique<test::RecordingSettings>(dir.filePath("s.conf"));
-            store->SettingsStore::WriteSetting("Snapshot", "x"); // no sample record to build
+            store->SettingsStore::writeSetting("Snapshot", "x"); // no sample record to build
             if (!thumbnails.isNull())
-                store->SettingsStore::WriteSetting(MainWindow::ShowThumbnailsKey, thumbnails);
+                store->SettingsStore::writeSetting(MainWindow::ShowThumbnailsKey, thumbnails);
             w = std::make_unique<MainWindow>(desktop, *store);
             w->Form_Load();
         }
@@ -53,11 +54,11 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(bool, shown);
         Window win(stored);
-        QCOMPARE(win.w->ListView1->thumbnailsShown(), shown);
+        QCOMPARE(test::ListView1(*win.w)->thumbnailsShown(), shown);
         // Start-up writes nothing of its own for it; the user's choice is written at once.
         QCOMPARE(win.store->writesOf({MainWindow::ShowThumbnailsKey}), QStringList());
-        win.w->ListView1->setThumbnailsShown(!shown);
-        QCOMPARE(win.store->ReadSetting(MainWindow::ShowThumbnailsKey),
+        test::ListView1(*win.w)->setThumbnailsShown(!shown);
+        QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey),
                  QString(shown ? "False" : "True"));
     }
 
@@ -73,8 +74,8 @@ private slots:
             QVERIFY(img.save(rows.last(), "JPG"));
             win.w->fileList().AppendRow(rows.last());
         }
-        win.w->Text1->setText("1,5");
-        win.w->PreviewSlideshow(2);
+        test::Text1(*win.w)->setText("1,5");
+        win.w->previewSlideshow(2);
         auto previews = win.w->findChildren<SlideshowPreview*>();
         QCOMPARE(previews.size(), 1);
         QCOMPARE(previews[0]->current(), 2);

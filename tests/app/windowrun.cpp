@@ -3,6 +3,7 @@
 // which ends the program at once: exit code 0, no crash, no further box, the handler never
 // resumes. That window runs in a child process (this program started again with --child).
 #include "ConvertTestSupport.h"
+#include "WindowChecks.h"
 #include "app/MainWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/SettingsStore.h"
@@ -36,8 +37,8 @@ int Child(int argc, char** argv) {
     MainWindow w(d, settings);
     w.show();
     w.fileList().AppendRow(image);
-    w.Option2->setChecked(true);
-    w.Option4->setChecked(true);
+    test::Option2(w)->setChecked(true);
+    test::Option4(w)->setChecked(true);
     bool closing = false;
     d.onYield = [&] {
         if (!closing && QFile::exists(appFolder + "/started")) {
@@ -48,7 +49,7 @@ int Child(int argc, char** argv) {
         }
     };
     QTimer::singleShot(0, &w, [&] {
-        w.PushButton5->click();
+        test::PushButton5(w)->click();
         say("HANDLER RETURNED");
     });
     const int code = app.exec();
@@ -73,27 +74,27 @@ private slots:
         MainWindow w(d, settings);
         w.show();
         d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
-        w.PushButton3->click();
+        test::PushButton3(w)->click();
         QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
 
-        w.Option1->setChecked(true);
-        w.Text1->setText("2");
-        w.Option3->setChecked(true);
-        w.Text2->setText(out.path() + "/");
-        w.PushButton5->click();
+        test::Option1(w)->setChecked(true);
+        test::Text1(w)->setText("2");
+        test::Option3(w)->setChecked(true);
+        test::Text2(w)->setText(out.path() + "/");
+        test::PushButton5(w)->click();
         const QString movie = out.filePath("output.swf");
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(ConverterCalls(app.path()),
                  (QList<QStringList>{{"-r", "0.5", "--skip-bad", "-o", movie, "--", a, b}}));
-        QCOMPARE(w.ProgressBar1->caption(), QString("Progress Bar"));
-        QCOMPARE(w.ProgressBar1->progress(), 0.0);
+        QCOMPARE(test::ProgressBar1(w)->caption(), QString("Progress Bar"));
+        QCOMPARE(test::ProgressBar1(w)->progress(), 0.0);
         QCOMPARE(d.pointer(), Pointer::Default);
-        QVERIFY(!w.ConversionBusy);
+        QVERIFY(!w.conversionBusy());
 
         d.clear();
-        w.Option2->setChecked(true);
-        w.Option4->setChecked(true);
-        w.PushButton5->click();
+        test::Option2(w)->setChecked(true);
+        test::Option4(w)->setChecked(true);
+        test::PushButton5(w)->click();
         QCOMPARE(d.messages(),
                  QStringList{"Done.\r\rOutput SWF files are located in folder of original files"});
         QCOMPARE(ConverterCalls(app.path()).mid(1),
@@ -117,10 +118,10 @@ private slots:
         w.show();
         w.fileList().AppendRow(a);
         w.fileList().AppendRow(b);
-        w.Option1->setChecked(true);
-        w.Text1->setText("1");
-        w.Option3->setChecked(true);
-        w.Text2->setText(out.path() + "/");
+        test::Option1(w)->setChecked(true);
+        test::Text1(w)->setText("1");
+        test::Option3(w)->setChecked(true);
+        test::Text2(w)->setText(out.path() + "/");
         QStringList duringRun;
         bool walked = false;
         d.onYield = [&] {
@@ -129,14 +130,14 @@ private slots:
             walked = true;
             d.inputAnswers << "jpg";
             d.folderAnswers << card.path();
-            w.PushButton4->click();
+            test::PushButton4(w)->click();
             duringRun << (d.pointer() == Pointer::Wait ? "wait" : "default");
-            w.ListView1->SelectRow(1);
-            QTest::keyClick(w.ListView1, Qt::Key_Delete);
-            w.PushButton6->click();
+            test::ListView1(w)->SelectRow(1);
+            QTest::keyClick(test::ListView1(w), Qt::Key_Delete);
+            test::PushButton6(w)->click();
             duringRun << w.fileList().rows();
         };
-        w.PushButton5->click();
+        test::PushButton5(w)->click();
         QVERIFY(walked);
         QCOMPARE(duringRun, (QStringList{"wait", a, b, c}));
         const QString movie = out.filePath("output.swf");
@@ -145,10 +146,10 @@ private slots:
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(d.pointer(), Pointer::Default);
         // Both have ended: the rows may go.
-        w.ListView1->SelectRow(1);
-        QTest::keyClick(w.ListView1, Qt::Key_Delete);
+        test::ListView1(w)->SelectRow(1);
+        QTest::keyClick(test::ListView1(w), Qt::Key_Delete);
         QCOMPARE(w.fileList().rows(), (QStringList{b, c}));
-        w.PushButton6->click();
+        test::PushButton6(w)->click();
         QCOMPARE(w.fileList().RowCount(), 0);
         SetApplicationFolder({});
     }

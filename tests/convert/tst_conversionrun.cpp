@@ -481,7 +481,7 @@ private slots:
             QCOMPARE(f.d.boxes[0].details, QString());
             return;
         }
-        // The design's texts: "Done." while any row worked, the count of those that did not.
+        // The end box says "Done." while any row worked, and counts those that did not.
         QCOMPARE(f.messages(),
                  QStringList{failing.size() == names.size()
                                  ? Failed

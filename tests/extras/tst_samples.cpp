@@ -43,7 +43,7 @@ class TestSamples : public QObject {
     }
     QString storedRecord(test::ScriptedDesktop& d) {
         SettingsStore fresh(settingsFile_);
-        return UnscrambleText(fresh.ReadSetting(Snapshot, QStringLiteral("<absent>")), Key, d);
+        return UnscrambleText(fresh.readSetting(Snapshot, QStringLiteral("<absent>")), Key, d);
     }
 
 private slots:
@@ -146,8 +146,8 @@ private slots:
     }
     void storedFormSurvivesTheSettingsStore() {
         QFETCH(QString, stored);
-        SettingsStore(settingsFile_).WriteSetting(Snapshot, stored);
-        QCOMPARE(SettingsStore(settingsFile_).ReadSetting(Snapshot), stored);
+        SettingsStore(settingsFile_).writeSetting(Snapshot, stored);
+        QCOMPARE(SettingsStore(settingsFile_).readSetting(Snapshot), stored);
     }
 
     void recordHoldsTheSamplePathsInListingOrder() {
@@ -165,7 +165,7 @@ private slots:
                      .join(QLatin1Char('|')));
         // Stored scrambled, not in the clear.
         QVERIFY(
-            !SettingsStore(settingsFile_).ReadSetting(Snapshot).contains(QStringLiteral("a.jpg")));
+            !SettingsStore(settingsFile_).readSetting(Snapshot).contains(QStringLiteral("a.jpg")));
     }
 
     void twoSamplesAreJoinedByOneBar() {
@@ -191,7 +191,7 @@ private slots:
         test::ScriptedDesktop d;
         SettingsStore settings(settingsFile_);
         BuildSampleRecord(settings, d);
-        QCOMPARE(SettingsStore(settingsFile_).ReadSetting(Snapshot, QStringLiteral("<absent>")),
+        QCOMPARE(SettingsStore(settingsFile_).readSetting(Snapshot, QStringLiteral("<absent>")),
                  QString());
 
         FileListModel list;
@@ -314,7 +314,7 @@ private slots:
         t.start();
         BuildSampleRecord(settings, d);
         const qint64 buildMs = t.elapsed();
-        const int storedLength = SettingsStore(settingsFile_).ReadSetting(Snapshot).size();
+        const int storedLength = SettingsStore(settingsFile_).readSetting(Snapshot).size();
         QVERIFY(storedLength > 32767);
         FileListModel list;
         d.yesNoAnswers << false;

@@ -129,8 +129,8 @@ private slots:
         QCOMPARE(list.RowText(4), root_ + "/X/Z/d.jpg");
         QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default}));
         QCOMPARE(rowsWhileBusy, 0); // the walk yielded while the wait pointer showed
-        QCOMPARE(settings.ReadSetting("LastFolder"), root_);
-        QCOMPARE(settings.ReadSetting("Extension"), QStringLiteral("jpg"));
+        QCOMPARE(settings.readSetting("LastFolder"), root_);
+        QCOMPARE(settings.readSetting("Extension"), QStringLiteral("jpg"));
         QCOMPARE(desktop.unexpected, 0);
         QCOMPARE(desktop.boxes.size(), 2);
     }
@@ -164,22 +164,22 @@ private slots:
         QFETCH(int, rows);
         QFETCH(int, folderDialogs);
         SettingsStore settings;
-        settings.WriteSetting("Extension", "gif");
-        settings.WriteSetting("LastFolder", "/earlier");
+        settings.writeSetting("Extension", "gif");
+        settings.writeSetting("LastFolder", "/earlier");
         FileListModel list;
         test::ScriptedDesktop desktop;
         desktop.inputAnswers << answer;
         desktop.folderAnswers << (browserCancelled ? QString() : root_);
         AddAllFilesInFolder(list, settings, desktop);
         QCOMPARE(desktop.boxesOfKind(test::Box::Input).first().preset, QStringLiteral("gif"));
-        QCOMPARE(settings.ReadSetting("Extension"), storedExtension);
+        QCOMPARE(settings.readSetting("Extension"), storedExtension);
         QCOMPARE(list.RowCount(), rows);
         const auto folders = desktop.boxesOfKind(test::Box::Folder);
         QCOMPARE(folders.size(), folderDialogs);
         if (folderDialogs)
             QCOMPARE(folders[0].preset, QStringLiteral("/earlier"));
         const bool walked = folderDialogs && !browserCancelled;
-        QCOMPARE(settings.ReadSetting("LastFolder"), walked ? root_ : QStringLiteral("/earlier"));
+        QCOMPARE(settings.readSetting("LastFolder"), walked ? root_ : QStringLiteral("/earlier"));
         QCOMPARE(desktop.pointerHistory.size(), walked ? 2 : 0);
         QCOMPARE(desktop.boxesOfKind(test::Box::Ok).size(), 0);
     }

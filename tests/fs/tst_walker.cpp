@@ -18,6 +18,8 @@
 using namespace vm;
 using test::Touch;
 
+Q_DECLARE_METATYPE(vm::SubFolderLevels)
+
 namespace {
 
 bool MakeFolder(const QString& path) {
@@ -78,10 +80,10 @@ std::optional<QStringList> AsOrdinaryUser(const QString& mustReach,
 class TestWalker : public QObject {
     Q_OBJECT
 
-    QStringList Walk(const QString& folder, bool recurse = true) {
+    QStringList Walk(const QString& folder, SubFolderLevels levels = SubFolderLevels::All) {
         test::ScriptedDesktop desktop;
         QStringList list{folder};
-        GetSubDirectories2016(list, recurse, desktop);
+        AppendSubFolders(list, levels, desktop);
         if (!desktop.boxes.isEmpty())
             qWarning() << "unexpected box:" << desktop.boxes.first().text;
         return list;
@@ -90,31 +92,34 @@ class TestWalker : public QObject {
 private slots:
     void foldersComeLevelByLevel_data() {
         QTest::addColumn<QStringList>("folders");
-        QTest::addColumn<bool>("recurse");
+        QTest::addColumn<SubFolderLevels>("levels");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("no sub-folders") << QStringList{} << true << QStringList{""};
+        QTest::newRow("no sub-folders") << QStringList{} << SubFolderLevels::All << QStringList{""};
         QTest::newRow("breadth first")
-            << QStringList{"A/A1/A11", "B/B1", "A/A2"} << true
+            << QStringList{"A/A1/A11", "B/B1", "A/A2"} << SubFolderLevels::All
             << QStringList{"", "A/", "B/", "A/A1/", "A/A2/", "B/B1/", "A/A1/A11/"};
         QTest::newRow("direct sub-folders only")
-            << QStringList{"A/A1/A11", "B/B1"} << false << QStringList{"", "A/", "B/"};
+            << QStringList{"A/A1/A11", "B/B1"} << SubFolderLevels::First
+            << QStringList{"", "A/", "B/"};
         QTest::newRow("sorted by name, case aside")
-            << QStringList{"beta", "Alpha", "Charlie", "alpha"} << true
+            << QStringList{"beta", "Alpha", "Charlie", "alpha"} << SubFolderLevels::All
             << QStringList{"", "Alpha/", "alpha/", "beta/", "Charlie/"};
         QTest::newRow("hidden folders, blanks, quotes, other scripts")
-            << QStringList{".cache/x", "my photos", "it's \"here\"", "Фото/Ελλάδα", "照片"} << true
+            << QStringList{".cache/x", "my photos", "it's \"here\"", "Фото/Ελλάδα", "照片"}
+            << SubFolderLevels::All
             << QStringList{"",      ".cache/", "it's \"here\"/", "my photos/",
                            "Фото/", "照片/",   ".cache/x/",      "Фото/Ελλάδα/"};
         QTest::newRow("bad characters: neither taken nor entered")
             << QStringList{"what?/inner", "tab\there/inner", QString("del") + QChar(0x7f),
                            QString("c1") + QChar(0x85), "ok/inner"}
-            << true << QStringList{"", "ok/", "ok/inner/"};
+            << SubFolderLevels::All << QStringList{"", "ok/", "ok/inner/"};
         QTest::newRow("wildcard characters are ordinary")
-            << QStringList{"star*", "[set]"} << true << QStringList{"", "[set]/", "star*/"};
+            << QStringList{"star*", "[set]"} << SubFolderLevels::All
+            << QStringList{"", "[set]/", "star*/"};
     }
     void foldersComeLevelByLevel() {
         QFETCH(QStringList, folders);
-        QFETCH(bool, recurse);
+        QFETCH(SubFolderLevels, levels);
         QFETCH(QStringList, expected);
         QTemporaryDir dir;
         const QString root = dir.path() + "/P/";
@@ -125,7 +130,7 @@ private slots:
         QStringList want;
         for (const QString& e : expected)
             want << root + e;
-        QCOMPARE(Walk(root, recurse), want);
+        QCOMPARE(Walk(root, levels), want);
     }
 
     void linksAreFollowedButNoFolderTwice() {
@@ -159,7 +164,7 @@ private slots:
         auto walk = [](QStringList list) {
             return [list]() mutable {
                 QuietDesktop desktop;
-                GetSubDirectories2016(list, true, desktop);
+                AppendSubFolders(list, SubFolderLevels::All, desktop);
                 return list;
             };
         };
@@ -194,7 +199,7 @@ private slots:
                     seen << folder + "/" + name + (IsExistingFile(folder + "/" + name) ? "" : "!");
             QuietDesktop desktop;
             QStringList walked{d + "/noSearch/"};
-            GetSubDirectories2016(walked, true, desktop);
+            AppendSubFolders(walked, SubFolderLevels::All, desktop);
             return seen + walked;
         });
         ::chmod(QFile::encodeName(d + "/noSearch").constData(), 0755);
@@ -227,7 +232,7 @@ private slots:
         const auto result = AsOrdinaryUser(d, [root] {
             QuietDesktop desktop;
             QStringList walked{root};
-            GetSubDirectories2016(walked, true, desktop);
+            AppendSubFolders(walked, SubFolderLevels::All, desktop);
             QStringList files;
             for (const QString& folder : walked)
                 for (const QString& name : ListFolderFiles(folder, "*.*"))
@@ -318,7 +323,7 @@ private slots:
                 QVERIFY(QDir(root + "A").removeRecursively());
         };
         QStringList list{root};
-        GetSubDirectories2016(list, true, desktop);
+        AppendSubFolders(list, SubFolderLevels::All, desktop);
         QCOMPARE(list, (QStringList{root, root + "B/", root + "B/B1/"}));
         QVERIFY(desktop.boxes.isEmpty());
     }
@@ -329,7 +334,7 @@ private slots:
         QVERIFY(Touch(dir.path() + "/f.jpg"));
         test::ScriptedDesktop desktop;
         QStringList list{dir.path() + "/missing/", dir.path() + "/f.jpg/", dir.path() + "/P/"};
-        GetSubDirectories2016(list, true, desktop);
+        AppendSubFolders(list, SubFolderLevels::All, desktop);
         QCOMPARE(list, (QStringList{dir.path() + "/missing/", dir.path() + "/f.jpg/",
                                     dir.path() + "/P/", dir.path() + "/P/A/"}));
     }
@@ -343,7 +348,7 @@ private slots:
         int yields = 0;
         desktop.onYield = [&] { ++yields; };
         QStringList list{root};
-        GetSubDirectories2016(list, true, desktop);
+        AppendSubFolders(list, SubFolderLevels::All, desktop);
         QCOMPARE(list.size(), 41);
         QVERIFY2(yields >= 41, qPrintable(QString::number(yields)));
     }

@@ -25,20 +25,20 @@ private slots:
         QCOMPARE(
             QDir::cleanPath(store.fileName()),
             QDir::cleanPath(settingsRoot_ + QStringLiteral("/Marrowind/Velmarrow Software.conf")));
-        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("2.5"));
+        store.writeSetting(QStringLiteral("Delay"), QStringLiteral("2.5"));
         QVERIFY(QFile::exists(store.fileName()));
-        QCOMPARE(SettingsStore().ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+        QCOMPARE(SettingsStore().readSetting(QStringLiteral("Delay"), QStringLiteral("1")),
                  QStringLiteral("2.5"));
     }
 
     void absentKeyGivesTheDefaultAndAnEmptyValueStaysEmpty() {
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.conf")));
-        QCOMPARE(store.ReadSetting(QStringLiteral("Text2"), QStringLiteral("/home/x/Desktop/")),
+        QCOMPARE(store.readSetting(QStringLiteral("Text2"), QStringLiteral("/home/x/Desktop/")),
                  QStringLiteral("/home/x/Desktop/"));
-        QCOMPARE(store.ReadSetting(QStringLiteral("Extension")), QString());
-        store.WriteSetting(QStringLiteral("Text2"), QString());
-        QCOMPARE(store.ReadSetting(QStringLiteral("Text2"), QStringLiteral("/home/x/Desktop/")),
+        QCOMPARE(store.readSetting(QStringLiteral("Extension")), QString());
+        store.writeSetting(QStringLiteral("Text2"), QString());
+        QCOMPARE(store.readSetting(QStringLiteral("Text2"), QStringLiteral("/home/x/Desktop/")),
                  QString());
     }
 
@@ -63,8 +63,8 @@ private slots:
         QFETCH(QString, value);
         QTemporaryDir dir;
         SettingsStore store(dir.filePath(QStringLiteral("s.conf")));
-        store.WriteSetting(QStringLiteral("Snapshot"), value);
-        QCOMPARE(store.ReadSetting(QStringLiteral("Snapshot"), QStringLiteral("default")), value);
+        store.writeSetting(QStringLiteral("Snapshot"), value);
+        QCOMPARE(store.readSetting(QStringLiteral("Snapshot"), QStringLiteral("default")), value);
     }
 
     void aSecondInstanceSeesEveryWriteAtOnce() {
@@ -78,12 +78,12 @@ private slots:
         SettingsStore second(dir.filePath(QStringLiteral("alias/s.conf")));
         for (int i = 0; i < 300; ++i) {
             const QString v = QStringLiteral("v%1").arg(i % 10); // same length every time
-            first.WriteSetting(QStringLiteral("Delay"), v);
-            QCOMPARE(second.ReadSetting(QStringLiteral("Delay")), v);
+            first.writeSetting(QStringLiteral("Delay"), v);
+            QCOMPARE(second.readSetting(QStringLiteral("Delay")), v);
             const QString w = QStringLiteral("w%1").arg(i % 7);
-            second.WriteSetting(QStringLiteral("Text2"), w);
-            QCOMPARE(first.ReadSetting(QStringLiteral("Text2")), w);
-            QCOMPARE(first.ReadSetting(QStringLiteral("Delay")), v);
+            second.writeSetting(QStringLiteral("Text2"), w);
+            QCOMPARE(first.readSetting(QStringLiteral("Text2")), w);
+            QCOMPARE(first.readSetting(QStringLiteral("Delay")), v);
         }
     }
 
@@ -91,7 +91,7 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("s.conf"));
         SettingsStore store(file);
-        QCOMPARE(store.ReadSetting(QStringLiteral("Option2"), QStringLiteral("0")),
+        QCOMPARE(store.readSetting(QStringLiteral("Option2"), QStringLiteral("0")),
                  QStringLiteral("0"));
         for (const QString& v :
              {QStringLiteral("True"), QStringLiteral("Fals"), QStringLiteral("True")}) {
@@ -100,7 +100,7 @@ private slots:
                         {QStringLiteral("--write"), file, QStringLiteral("Option2"), v});
             QVERIFY(child.waitForFinished(30000));
             QCOMPARE(child.exitCode(), 0);
-            QCOMPARE(store.ReadSetting(QStringLiteral("Option2"), QStringLiteral("0")), v);
+            QCOMPARE(store.readSetting(QStringLiteral("Option2"), QStringLiteral("0")), v);
         }
     }
 
@@ -110,7 +110,7 @@ private slots:
         const QString blocker = test::WriteFile(dir.filePath(QStringLiteral("blocker")), "x");
         SettingsStore store(blocker + QStringLiteral("/Marrowind/Velmarrow Software.conf"));
         try {
-            store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("3"));
+            store.writeSetting(QStringLiteral("Delay"), QStringLiteral("3"));
             QFAIL("the write was reported as done");
         } catch (const Failure& e) {
             QVERIFY2(e.description().contains(QStringLiteral("Delay")),
@@ -119,9 +119,9 @@ private slots:
         QVERIFY(store.writesFailing());
         // Reading such a store finds nothing and gives the default; the program that wrote
         // reads back what it wrote.
-        QCOMPARE(SettingsStore(store.fileName()).ReadSetting(QStringLiteral("Delay"), "1"),
+        QCOMPARE(SettingsStore(store.fileName()).readSetting(QStringLiteral("Delay"), "1"),
                  QStringLiteral("1"));
-        QCOMPARE(store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+        QCOMPARE(store.readSetting(QStringLiteral("Delay"), QStringLiteral("1")),
                  QStringLiteral("3"));
     }
 
@@ -133,27 +133,27 @@ private slots:
         const QString file = dir.filePath(QStringLiteral("Marrowind/s.conf"));
         SettingsStore store(file);
         SettingsStore other(dir.filePath(QStringLiteral("Marrowind/other.conf")));
-        QVERIFY_THROWS_EXCEPTION(Failure, store.WriteSetting(QStringLiteral("Option1"), "True"));
-        store.WriteSetting(QStringLiteral("Option2"), QStringLiteral("False")); // quiet
-        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("2"));       // quiet
+        QVERIFY_THROWS_EXCEPTION(Failure, store.writeSetting(QStringLiteral("Option1"), "True"));
+        store.writeSetting(QStringLiteral("Option2"), QStringLiteral("False")); // quiet
+        store.writeSetting(QStringLiteral("Delay"), QStringLiteral("2"));       // quiet
         // Another store has its own first failure.
-        QVERIFY_THROWS_EXCEPTION(Failure, other.WriteSetting(QStringLiteral("Delay"), "1"));
+        QVERIFY_THROWS_EXCEPTION(Failure, other.writeSetting(QStringLiteral("Delay"), "1"));
         // The folder can be made now: the next write is tried and lands.
         QVERIFY(QFile::remove(blocker));
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("Marrowind"))));
-        QCOMPARE(store.ReadSetting(QStringLiteral("Option2")), QStringLiteral("False"));
-        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("4"));
+        QCOMPARE(store.readSetting(QStringLiteral("Option2")), QStringLiteral("False"));
+        store.writeSetting(QStringLiteral("Delay"), QStringLiteral("4"));
         QVERIFY(!store.writesFailing());
         // The values that could not be saved before are saved with it.
         SettingsStore reader(file);
-        QCOMPARE(reader.ReadSetting(QStringLiteral("Delay")), QStringLiteral("4"));
-        QCOMPARE(reader.ReadSetting(QStringLiteral("Option1")), QStringLiteral("True"));
-        QCOMPARE(reader.ReadSetting(QStringLiteral("Option2")), QStringLiteral("False"));
+        QCOMPARE(reader.readSetting(QStringLiteral("Delay")), QStringLiteral("4"));
+        QCOMPARE(reader.readSetting(QStringLiteral("Option1")), QStringLiteral("True"));
+        QCOMPARE(reader.readSetting(QStringLiteral("Option2")), QStringLiteral("False"));
         // Blocked again: told again, once.
         QVERIFY(QDir(dir.filePath(QStringLiteral("Marrowind"))).removeRecursively());
         test::WriteFile(blocker, "x");
-        QVERIFY_THROWS_EXCEPTION(Failure, store.WriteSetting(QStringLiteral("Delay"), "5"));
-        store.WriteSetting(QStringLiteral("Delay"), QStringLiteral("6"));
+        QVERIFY_THROWS_EXCEPTION(Failure, store.writeSetting(QStringLiteral("Delay"), "5"));
+        store.writeSetting(QStringLiteral("Delay"), QStringLiteral("6"));
     }
 
     // The stores a user meets: a read-only file, a read-only folder, a home folder that does
@@ -172,7 +172,7 @@ private slots:
         QString file = folder + QStringLiteral("/Velmarrow Software.conf");
         QVERIFY(QDir().mkpath(folder));
         if (kind != "folder" && kind != "nohome")
-            SettingsStore(file).WriteSetting(QStringLiteral("Delay"), QStringLiteral("7"));
+            SettingsStore(file).writeSetting(QStringLiteral("Delay"), QStringLiteral("7"));
         // The test runs its stores as "nobody" when it runs as root (who may write anything),
         // so nobody owns the files.
         const bool root = ::geteuid() == 0;
@@ -211,7 +211,7 @@ private slots:
         const bool hasFile = kind == "file" || kind == "folder+file";
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
                  QStringLiteral("Option1:told Option2:quiet Delay:quiet read:2"));
-        QCOMPARE(SettingsStore(file).ReadSetting(QStringLiteral("Delay"), QStringLiteral("1")),
+        QCOMPARE(SettingsStore(file).readSetting(QStringLiteral("Delay"), QStringLiteral("1")),
                  hasFile ? "7" : "1");
         mode(dir.path(), 0700);
         mode(folder, 0700);
@@ -259,14 +259,14 @@ int main(int argc, char* argv[]) {
         for (int i = 3; i + 1 < argc; i += 2) {
             const QString key = QString::fromLocal8Bit(argv[i]);
             try {
-                store.WriteSetting(key, QString::fromLocal8Bit(argv[i + 1]));
+                store.writeSetting(key, QString::fromLocal8Bit(argv[i + 1]));
                 out << key + (store.writesFailing() ? ":quiet" : ":done");
             } catch (const Failure&) {
                 out << key + ":told";
             }
         }
         try {
-            out << "read:" + store.ReadSetting(QStringLiteral("Delay"), QStringLiteral("1"));
+            out << "read:" + store.readSetting(QStringLiteral("Delay"), QStringLiteral("1"));
         } catch (const Failure&) {
             out << QStringLiteral("read:failed");
         }
@@ -277,7 +277,7 @@ int main(int argc, char* argv[]) {
         // A second instance: writes one value and ends.
         try {
             SettingsStore(QString::fromLocal8Bit(argv[2]))
-                .WriteSetting(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+                .writeSetting(QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
         } catch (const Failure&) {
             return 2;
         }

@@ -47,9 +47,9 @@ QStringList RecordingSettings::writesOf(const QStringList& keys) const {
     return out;
 }
 
-void RecordingSettings::WriteSetting(const QString& key, const QString& value) {
+void RecordingSettings::writeSetting(const QString& key, const QString& value) {
     writes << key + QLatin1Char('=') + value;
-    SettingsStore::WriteSetting(key, value);
+    SettingsStore::writeSetting(key, value);
 }
 
 } // namespace vm::test

@@ -32,7 +32,7 @@ public:
     QStringList writes;
     // The writes of the given keys only, in order.
     QStringList writesOf(const QStringList& keys) const;
-    void WriteSetting(const QString& key, const QString& value) override;
+    void writeSetting(const QString& key, const QString& value) override;
 };
 
 } // namespace vm::test
