@@ -12,6 +12,8 @@ install(TARGETS velmarrow jpeg2swf RUNTIME DESTINATION ${VM_INSTALL_APP_DIR})
 install(DIRECTORY ${VM_APP_DIR}/Samples DESTINATION ${VM_INSTALL_APP_DIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${VM_APP_DIR}/HAND-M.CUR ${VM_APP_DIR}/drag.ico DESTINATION ${VM_INSTALL_APP_DIR})
+# The skin x/o.cjs is no part of the tree: one that was put into the build's application folder
+# goes with it.
 install(DIRECTORY ${VM_APP_DIR}/x DESTINATION ${VM_INSTALL_APP_DIR} OPTIONAL)
 
 # PREFIX/bin/velmarrow and PREFIX/bin/jpeg2swf: relative links into the application folder,
@@ -47,10 +49,6 @@ foreach(icon ${VM_ICONS})
     install(FILES ${icon} DESTINATION share/icons/hicolor/${width}x${width}/apps
             RENAME velmarrow.png)
 endforeach()
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow.svg)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/velmarrow.svg
-            DESTINATION share/icons/hicolor/scalable/apps)
-endif()
 
 # Manual pages, the software-centre entry and the documents. Manual pages and the change log
 # are compressed as Debian wants them: gzip -9, no name or time stamp inside.

@@ -46,8 +46,4 @@ void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
         setBackground(w, buttonFace);
 }
 
-QColor BackgroundOf(const QWidget* w) {
-    return w->palette().color(w->backgroundRole());
-}
-
 } // namespace vm

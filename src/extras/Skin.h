@@ -22,7 +22,4 @@ void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable);
 // given controls take the system's button-face colour; otherwise nothing changes.
 void ApplySkin(QWidget* window, const QList<QWidget*>& colourable);
 
-// The background a control shows (what the two functions above set).
-QColor BackgroundOf(const QWidget* w);
-
 } // namespace vm

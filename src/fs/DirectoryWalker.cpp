@@ -307,10 +307,6 @@ private:
 
 } // namespace
 
-bool MatchesWildcard(const QString& name, const QString& pattern) {
-    return Wildcard(pattern).matches(name);
-}
-
 bool NameLess(const QString& a, const QString& b) {
     const int c = a.compare(b, Qt::CaseInsensitive);
     return c != 0 ? c < 0 : a < b;
@@ -345,8 +341,8 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList
         const QString name = NameOf(e->d_name);
         if (name.isEmpty() || !wildcard.matches(name))
             continue;
-        // The same test as IsExistingFile, relative to the open folder: an ordinary file
-        // that the listing names as such exists; anything else is looked up.
+        // Only ordinary files, links followed, are listed: one that the listing names as such
+        // exists; anything else is looked up, relative to the open folder.
         const bool hidden = name.startsWith(QLatin1Char('.'));
         if (e->d_type == DT_REG && !hidden) {
             out.push_back({name, false});
@@ -373,12 +369,6 @@ QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     for (const FolderFile& f : ListFolderFileEntries(folder, pattern))
         names << f.name;
     return names;
-}
-
-bool IsExistingFile(const QString& path) {
-    const auto native = NativePath(path);
-    struct stat st;
-    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace vm

@@ -29,8 +29,11 @@ void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& des
 bool HasBadCharacters(const QString& name);
 // Names of the files (never folders) of one folder that match a wildcard pattern such as
 // "*.jpg" or "*.*", letters matched without regard to case, hidden files included; sorted by
-// name, so the same folder always gives the same order. A folder that cannot be read gives
-// an empty list.
+// name, so the same folder always gives the same order. In a pattern "*" stands for any run of
+// characters and "?" for one character; a pattern that ends in ".*" also matches the name
+// without that part, so "*.*" matches every name, also one without a dot. Only what opens as an
+// ordinary file is listed (links followed): no pipes, devices or links that lead nowhere. A
+// folder that cannot be read gives an empty list.
 QStringList ListFolderFiles(const QString& folder, const QString& pattern);
 // A listed file, and whether its attribute value (see FileAttributes) is exactly 34, hidden
 // and archive and nothing else: an ordinary file whose name begins with "." and that its
@@ -44,13 +47,7 @@ struct FolderFile {
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern);
 // The same for several patterns: a name that matches any of them is listed once.
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns);
-// True when the path names an existing file that can be opened.
-bool IsExistingFile(const QString& path);
 
-// Wildcard match: "*" any run of characters, "?" one character, letters without regard to
-// case; a pattern that ends in ".*" also matches the name without that part, so "*.*"
-// matches every name, also one without a dot.
-bool MatchesWildcard(const QString& name, const QString& pattern);
 // The order ListFolderFiles and the walker use: by name without regard to case, ties
 // broken by the exact text.
 bool NameLess(const QString& a, const QString& b);

@@ -42,6 +42,11 @@ QPoint pointOver(MainWindow& w, const QString& name) {
     return c->mapTo(&w, local);
 }
 
+// The background a control shows: what ApplyPlainColours and ApplySkin set.
+QColor backgroundOf(const QWidget* w) {
+    return w->palette().color(w->backgroundRole());
+}
+
 QList<QWidget*> colourable(MainWindow& w) {
     return {test::Option1(w), test::Option2(w), test::Option3(w), test::Option4(w),
             test::Frame1(w),  test::Frame2(w),  test::Frame5(w),  test::Label1(w)};
@@ -186,9 +191,9 @@ private slots:
         QVERIFY2(buttonFace != PlainBackground, "the two colours must differ to tell them apart");
         ApplySkin(&w, colourable(w));
         const QColor expected = skinned ? buttonFace : PlainBackground;
-        QCOMPARE(BackgroundOf(&w), expected);
+        QCOMPARE(backgroundOf(&w), expected);
         for (QWidget* c : colourable(w))
-            QCOMPARE(BackgroundOf(c), expected);
+            QCOMPARE(backgroundOf(c), expected);
 
         // What is painted: the window's background and the inside of a frame.
         w.show();

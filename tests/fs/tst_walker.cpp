@@ -196,7 +196,8 @@ private slots:
             QStringList seen;
             for (const QString& folder : {d + "/noSearch", d + "/open"})
                 for (const QString& name : ListFolderFiles(folder, "*.*"))
-                    seen << folder + "/" + name + (IsExistingFile(folder + "/" + name) ? "" : "!");
+                    seen << folder + "/" + name +
+                                (QFileInfo(folder + "/" + name).isFile() ? "" : "!");
             QuietDesktop desktop;
             QStringList walked{d + "/noSearch/"};
             AppendSubFolders(walked, SubFolderLevels::All, desktop);
@@ -415,18 +416,17 @@ private slots:
         QVERIFY(ListFolderFiles(dir.path() + "/img000.jpg", "*.*").isEmpty());
     }
 
-    void isExistingFile() {
+    // What the listing takes for an existing file: a hidden file and a link to one are listed;
+    // a folder, a link that leads nowhere and a pipe are not.
+    void listedNamesAreFilesThatExist() {
         QTemporaryDir dir;
         const QString d = dir.path();
         QVERIFY(Touch(d + "/.hidden.jpg"));
         QVERIFY(QFile::link(d + "/.hidden.jpg", d + "/link.jpg"));
+        QVERIFY(QFile::link(d + "/missing.jpg", d + "/dead.jpg"));
+        QVERIFY(MakeFolder(d + "/folder.jpg"));
         QVERIFY(::mkfifo(QFile::encodeName(d + "/pipe").constData(), 0600) == 0);
-        QVERIFY(IsExistingFile(d + "/.hidden.jpg"));
-        QVERIFY(IsExistingFile(d + "/link.jpg"));
-        QVERIFY(!IsExistingFile(d));
-        QVERIFY(!IsExistingFile(d + "/missing.jpg"));
-        QVERIFY(!IsExistingFile(d + "/pipe"));
-        QVERIFY(!IsExistingFile(QString()));
+        QCOMPARE(ListFolderFiles(d, "*"), (QStringList{".hidden.jpg", "link.jpg"}));
     }
 
     void badCharacters_data() {
