@@ -100,11 +100,11 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     }
 }
 
-void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info, bool& sawExif) {
+void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     if (marker == 0xE0 && len >= 5 && std::memcmp(seg, "JFIF\0", 5) == 0) {
         info.hasJfif = true;
-    } else if (marker == 0xE1 && !sawExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
-        sawExif = true;
+    } else if (marker == 0xE1 && !info.hasExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
+        info.hasExif = true;
         const int o = ExifOrientation({seg + 6, len - 6});
         info.orientation = o >= 1 && o <= 8 ? o : 1;
     } else if (marker == 0xEE && len >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
@@ -290,7 +290,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     }
     JpegInfo info;
-    bool sawSof = false, sawExif = false, sawScan = false;
+    bool sawSof = false, sawScan = false;
     size_t pos = 2;
     Tables tables;
     for (;;) {
@@ -349,7 +349,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             // some tools append) is not read, so the header alone and the whole stream give
             // the same size and orientation.
             if (!sawScan) {
-                ParseApp(seg, segLen, marker, info, sawExif);
+                ParseApp(seg, segLen, marker, info);
             }
         } else if (marker == 0xDA) {
             if (!sawSof) {
