@@ -153,6 +153,28 @@ std::string SourceText(const JpegInfo& info) {
     return text;
 }
 
+// The smallest size libjpeg decodes the image at that is still at least `shown` once upright.
+Size DecodedSize(const JpegInfo& info, Size shown) {
+    const bool swap = info.orientation >= 5;
+    const uint32_t needW = swap ? shown.height : shown.width;
+    const uint32_t needH = swap ? shown.width : shown.height;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    int decW = int(info.width), decH = int(info.height);
+    for (int i = 0; i < count; ++i) {
+        const tjscalingfactor f = factors[i];
+        if (f.num > f.denom) {
+            continue;
+        }
+        const int w = TJSCALED(int(info.width), f), h = TJSCALED(int(info.height), f);
+        if (uint32_t(w) >= needW && uint32_t(h) >= needH && int64_t{w} * h < int64_t{decW} * decH) {
+            decW = w;
+            decH = h;
+        }
+    }
+    return {uint32_t(decW), uint32_t(decH)};
+}
+
 // Coefficients out of the range a baseline image can code (libjpeg decodes them from damaged
 // progressive data without a word and writes them out garbled). Throws JpegFailure.
 void CheckTranscoded(std::span<const uint8_t> baseline) {
@@ -318,9 +340,7 @@ bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const Jpe
     }
     // No metadata goes into the movie (nor could a reader turn the picture a second time).
     xform.options |= TJXOPT_COPYNONE;
-    tjFree(tjOutput_);
-    tjOutput_ = nullptr;
-    tjOutputSize_ = 0;
+    FreeOutput();
     if (tjTransform(transformer_, jpeg.data(), jpeg.size(), 1, &tjOutput_, &tjOutputSize_, &xform,
                     0) != 0 &&
         tjGetErrorCode(transformer_) != TJERR_WARNING) {
@@ -337,28 +357,17 @@ bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const Jpe
 }
 
 void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown) {
+    PixelImage image = Decode(jpeg, info, DecodedSize(info, shown));
+    image = Orient(std::move(image), info.orientation);
+    image = ResampleDown(image, int(shown.width), int(shown.height));
+    Encode(image, info);
+}
+
+PixelImage ImagePreparer::Decode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size size) {
     const bool gray = info.colour == JpegColour::Gray;
     const bool cmyk = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck;
     const int pf = gray ? TJPF_GRAY : cmyk ? TJPF_CMYK : TJPF_RGB;
-
-    // Decode at the smallest libjpeg scale that is still at least the target size.
-    const bool swap = info.orientation >= 5;
-    const uint32_t needW = swap ? shown.height : shown.width;
-    const uint32_t needH = swap ? shown.width : shown.height;
-    int count = 0;
-    const tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int decW = int(info.width), decH = int(info.height);
-    for (int i = 0; i < count; ++i) {
-        const tjscalingfactor f = factors[i];
-        if (f.num > f.denom) {
-            continue;
-        }
-        const int w = TJSCALED(int(info.width), f), h = TJSCALED(int(info.height), f);
-        if (uint32_t(w) >= needW && uint32_t(h) >= needH && int64_t{w} * h < int64_t{decW} * decH) {
-            decW = w;
-            decH = h;
-        }
-    }
+    const int decW = int(size.width), decH = int(size.height);
     const int pixelSize = tjPixelSize[pf];
     std::vector<uint8_t> decoded(size_t(decW) * decH * pixelSize);
     if (tjDecompress2(decoder_, jpeg.data(), jpeg.size(), decoded.data(), decW, 0, decH, pf,
@@ -367,27 +376,23 @@ void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info
         throw Failure(std::string("cannot decode the JPEG data (") + tjGetErrorStr2(decoder_) +
                       ")");
     }
-    PixelImage image;
     if (cmyk) {
         // libjpeg marks Adobe's (inverted) CMYK by the Adobe segment it writes.
-        image = CmykToRgb(decoded.data(), decW, decH,
-                          info.hasAdobe ? CmykInks::AdobeInverted : CmykInks::Plain);
-        decoded = {};
-    } else {
-        image = PixelImage{decW, decH, pixelSize, std::move(decoded)};
+        return CmykToRgb(decoded.data(), decW, decH,
+                         info.hasAdobe ? CmykInks::AdobeInverted : CmykInks::Plain);
     }
-    image = Orient(std::move(image), info.orientation);
-    image = ResampleDown(image, int(shown.width), int(shown.height));
+    return PixelImage{decW, decH, pixelSize, std::move(decoded)};
+}
 
+void ImagePreparer::Encode(const PixelImage& image, const JpegInfo& info) {
+    const bool gray = info.colour == JpegColour::Gray;
     bool sameSampling = true;
     for (int c = 1; c < info.components; ++c) {
         sameSampling = sameSampling && info.hSampling[c] == info.hSampling[0] &&
                        info.vSampling[c] == info.vSampling[0];
     }
     const int subsamp = gray ? TJSAMP_GRAY : sameSampling ? TJSAMP_444 : TJSAMP_420;
-    tjFree(tjOutput_);
-    tjOutput_ = nullptr;
-    tjOutputSize_ = 0;
+    FreeOutput();
     if (tjCompress2(encoder_, image.pixels.data(), image.width, 0, image.height,
                     gray ? TJPF_GRAY : TJPF_RGB, &tjOutput_, &tjOutputSize_, subsamp, quality_,
                     TJFLAG_ACCURATEDCT) != 0) {
@@ -396,6 +401,12 @@ void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info
     if (!tjOutput_ || tjOutputSize_ == 0) {
         throw Failure("cannot encode the image");
     }
+}
+
+void ImagePreparer::FreeOutput() {
+    tjFree(tjOutput_);
+    tjOutput_ = nullptr;
+    tjOutputSize_ = 0;
 }
 
 } // namespace j2s

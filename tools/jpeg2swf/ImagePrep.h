@@ -5,6 +5,7 @@
 #include "EntropyCheck.h"
 #include "ImageSize.h"
 #include "JpegInspect.h"
+#include "Pixels.h"
 
 #include <cstdint>
 #include <span>
@@ -69,6 +70,11 @@ private:
     bool TransformLosslessly(std::span<const uint8_t> jpeg, const JpegInfo& info);
     // Decoded, upright and scaled to `shown`, encoded again into tjOutput_.
     void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown);
+    // The pixels at `size` (a libjpeg scale of the stored picture), as grey or RGB.
+    PixelImage Decode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size size);
+    // Baseline JPEG of the pixels into tjOutput_, sampled as the source was.
+    void Encode(const PixelImage& image, const JpegInfo& info);
+    void FreeOutput();
     std::span<const uint8_t> Output() const { return {tjOutput_, tjOutputSize_}; }
 
     int quality_;

@@ -22,6 +22,10 @@ bool IsSof(uint8_t m) {
     throw JpegFailure(problem, reason);
 }
 
+[[noreturn]] void RefuseCorrupt(const std::string& what) {
+    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (" + what + ")");
+}
+
 std::string Hex(uint8_t m) {
     static const char* digits = "0123456789ABCDEF";
     return std::string("0x") + digits[m >> 4] + digits[m & 15];
@@ -48,9 +52,11 @@ void DecideColour(JpegInfo& info) {
     }
 }
 
+constexpr char kBadFrameHeader[] = "bad frame header";
+
 void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     if (len < 6) {
-        Refuse(JpegProblem::Corrupt, "bad frame header");
+        Refuse(JpegProblem::Corrupt, kBadFrameHeader);
     }
     info.sofMarker = marker;
     info.precision = seg[0];
@@ -72,7 +78,7 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
                "JPEG with " + std::to_string(info.components) + " colour components");
     }
     if (len != 6 + 3 * static_cast<size_t>(info.components)) {
-        Refuse(JpegProblem::Corrupt, "bad frame header");
+        Refuse(JpegProblem::Corrupt, kBadFrameHeader);
     }
     for (int c = 0; c < info.components; ++c) {
         const uint8_t* p = seg + 6 + 3 * c;
@@ -81,12 +87,12 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
         info.vSampling[c] = p[1] & 15;
         if (info.hSampling[c] < 1 || info.hSampling[c] > 4 || info.vSampling[c] < 1 ||
             info.vSampling[c] > 4 || p[2] > 3) {
-            Refuse(JpegProblem::Corrupt, "bad frame header");
+            Refuse(JpegProblem::Corrupt, kBadFrameHeader);
         }
         info.quantTable[c] = p[2];
         for (int other = 0; other < c; ++other) {
             if (info.componentIds[other] == p[0]) {
-                Refuse(JpegProblem::Corrupt, "bad frame header");
+                Refuse(JpegProblem::Corrupt, kBadFrameHeader);
             }
         }
     }
@@ -100,11 +106,11 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     }
 }
 
-void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info, bool& sawExif) {
+void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     if (marker == 0xE0 && len >= 5 && std::memcmp(seg, "JFIF\0", 5) == 0) {
         info.hasJfif = true;
-    } else if (marker == 0xE1 && !sawExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
-        sawExif = true;
+    } else if (marker == 0xE1 && !info.hasExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
+        info.hasExif = true;
         const int o = ExifOrientation({seg + 6, len - 6});
         info.orientation = o >= 1 && o <= 8 ? o : 1;
     } else if (marker == 0xEE && len >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
@@ -142,10 +148,6 @@ struct Tables {
     bool dc[4] = {}, ac[4] = {};
     bool scanned[4] = {}; // components coded by a sequential scan
 };
-
-[[noreturn]] void RefuseCorrupt(const std::string& what) {
-    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (" + what + ")");
-}
 
 // Quantisation tables: 64 values of 1..255 each (8-bit images; a 16-bit table is refused when a
 // value does not fit in 8 bits, as players expect 8-bit tables).
@@ -283,6 +285,24 @@ std::optional<JpegInfo> RanShort(Extent extent) {
     Refuse(JpegProblem::Truncated, "JPEG data is truncated");
 }
 
+// The image at its end marker (EOI, ending at `end`): every component was coded. Throws
+// JpegFailure.
+JpegInfo Completed(JpegInfo info, const Tables& tables, bool sawScan, size_t end) {
+    if (!sawScan) {
+        Refuse(JpegProblem::Corrupt, "JPEG has no image data");
+    }
+    if (!info.Progressive()) {
+        for (int c = 0; c < info.components; ++c) {
+            if (!tables.scanned[c]) {
+                RefuseCorrupt("a component has no scan");
+            }
+        }
+    }
+    info.end = end;
+    DecideColour(info);
+    return info;
+}
+
 std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     const uint8_t* d = data.data();
     const size_t size = data.size();
@@ -290,7 +310,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     }
     JpegInfo info;
-    bool sawSof = false, sawExif = false, sawScan = false;
+    bool sawSof = false, sawScan = false;
     size_t pos = 2;
     Tables tables;
     for (;;) {
@@ -306,22 +326,10 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         }
         const uint8_t marker = d[pos++];
         if (marker == 0xD9) {
-            if (!sawScan) {
-                Refuse(JpegProblem::Corrupt, "JPEG has no image data");
-            }
-            if (!info.Progressive()) {
-                for (int c = 0; c < info.components; ++c) {
-                    if (!tables.scanned[c]) {
-                        RefuseCorrupt("a component has no scan");
-                    }
-                }
-            }
-            info.end = pos;
-            DecideColour(info);
-            return info;
+            return Completed(info, tables, sawScan, pos);
         }
         if (marker == 0xD8) {
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (start marker repeated)");
+            RefuseCorrupt("start marker repeated");
         }
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00) {
             RefuseCorrupt("marker " + Hex(marker) + " outside a scan");
@@ -331,7 +339,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         }
         const size_t len = Be16(d + pos);
         if (len < 2) {
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad marker length)");
+            RefuseCorrupt("bad marker length");
         }
         if (pos + len > size) {
             return RanShort(extent);
@@ -340,7 +348,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         const size_t segLen = len - 2;
         if (IsSof(marker)) {
             if (sawSof) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (two frame headers)");
+                RefuseCorrupt("two frame headers");
             }
             ParseSof(seg, segLen, marker, info);
             sawSof = true;
@@ -349,11 +357,11 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             // some tools append) is not read, so the header alone and the whole stream give
             // the same size and orientation.
             if (!sawScan) {
-                ParseApp(seg, segLen, marker, info, sawExif);
+                ParseApp(seg, segLen, marker, info);
             }
         } else if (marker == 0xDA) {
             if (!sawSof) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
+                RefuseCorrupt("scan before frame header");
             }
             ParseSos(seg, segLen, info, tables);
             if (!sawScan) {
@@ -366,12 +374,10 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             sawScan = true;
             pos = SkipEntropyData(d, size, pos + len);
             continue;
-        } else if (marker == 0xDB || marker == 0xC4) {
-            if (marker == 0xDB) {
-                ParseDqt(seg, segLen, tables);
-            } else {
-                ParseDht(seg, segLen, tables);
-            }
+        } else if (marker == 0xDB) {
+            ParseDqt(seg, segLen, tables);
+        } else if (marker == 0xC4) {
+            ParseDht(seg, segLen, tables);
         } else if (marker == 0xDD) {
             if (segLen != 2) {
                 RefuseCorrupt("bad restart interval");
@@ -379,8 +385,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             info.restartInterval = Be16(seg);
         } else if (marker != 0xCC && marker != 0xFE && marker != 0xDC && marker != 0xDE &&
                    marker != 0xDF && !(marker >= 0xF0 && marker <= 0xFD)) {
-            Refuse(JpegProblem::Corrupt,
-                   "JPEG data is corrupt (unknown marker " + Hex(marker) + ")");
+            RefuseCorrupt("unknown marker " + Hex(marker));
         }
         pos += len;
     }

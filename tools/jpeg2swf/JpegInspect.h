@@ -23,6 +23,7 @@ struct JpegInfo {
     uint16_t restartInterval = 0; // of the last DRI before the first scan
     JpegColour colour = JpegColour::YCbCr;
     bool hasJfif = false;
+    bool hasExif = false; // the first Exif block gives the orientation
     bool hasAdobe = false;
     int adobeTransform = -1;
     int orientation = 1;  // EXIF orientation, 1..8 (1 when absent or invalid)

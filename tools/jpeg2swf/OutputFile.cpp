@@ -72,6 +72,16 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// An ordinary new file: the usual permissions, or those of the regular file it replaces.
+mode_t NewFileMode(const struct stat* replaced) {
+    if (replaced) {
+        return replaced->st_mode & 07777;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
 } // namespace
 
 std::string OutputFile::CannotCreate(const std::string& why) const {
@@ -91,43 +101,46 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
             throw Failure(path + ": is a folder");
         }
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-            // A device (/dev/null, /dev/full): nothing to replace, write to it directly.
-            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-            if (fd_ < 0) {
-                throw Failure(path + ": cannot open: " + std::strerror(errno));
-            }
-            direct_ = true;
+            OpenDevice();
             return;
         }
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
             throw Failure(path + ": not a regular file");
         }
     }
-    const std::string folder = FolderOf(path);
-    base_ = BaseOf(path);
+    OpenFolder();
+    OpenTemporary(NewFileMode(exists && S_ISREG(st.st_mode) ? &st : nullptr));
+}
+
+void OutputFile::OpenDevice() {
+    // A device (/dev/null, /dev/full): nothing to replace, write to it directly.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd_ < 0) {
+        throw Failure(path_ + ": cannot open: " + std::strerror(errno));
+    }
+    direct_ = true;
+}
+
+void OutputFile::OpenFolder() {
+    const std::string folder = FolderOf(path_);
+    base_ = BaseOf(path_);
     if (base_.empty() || base_ == "." || base_ == "..") {
-        throw Failure(path + ": is a folder");
+        throw Failure(path_ + ": is a folder");
     }
     dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) {
         const int err = errno;
         if (err == ENOENT) {
-            throw Failure(path + ": the folder " + folder + " does not exist");
+            throw Failure(path_ + ": the folder " + folder + " does not exist");
         }
         if (err == ENOTDIR) {
-            throw Failure(path + ": " + folder + " is not a folder");
+            throw Failure(path_ + ": " + folder + " is not a folder");
         }
         throw Failure(CannotCreate(std::strerror(err)));
     }
-    // An ordinary new file: the usual permissions, or those of the regular file it replaces.
-    mode_t mode;
-    if (exists && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
+}
+
+void OutputFile::OpenTemporary(mode_t mode) {
     InstallSignalHandlers();
     // Unnamed until complete: whatever ends the program, nothing is left behind.
     fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);

@@ -3,6 +3,7 @@
 // rename), and the signal handling that removes a named temporary file when the program is ended.
 
 #include <string>
+#include <sys/types.h>
 
 namespace j2s {
 
@@ -25,6 +26,11 @@ public:
 private:
     // "PATH: cannot create the file: WHY".
     std::string CannotCreate(const std::string& why) const;
+    void OpenDevice();
+    // The output's folder (dir_) and its name there (base_). Throws Failure.
+    void OpenFolder();
+    // The file the movie is written to until Commit(). Throws Failure.
+    void OpenTemporary(mode_t mode);
     int CreateNamedTemp();
     // Gives the unnamed file `name` in the folder; false when that name is taken. Throws Failure.
     bool LinkAs(const std::string& name);

@@ -153,6 +153,20 @@ struct Component {
     int blocksW = 0, blocksH = 0; // of the whole component
 };
 
+// What the frame headers so far say, as the scans need it.
+struct Frame {
+    bool sequential = false; // a baseline or extended frame header was read
+    std::vector<Component> comps;
+    int hMax = 1, vMax = 1; // over every frame header read
+    long width = 0, height = 0;
+};
+
+// The Huffman tables and restart interval defined so far.
+struct Tables {
+    HuffTable dc[4], ac[4];
+    unsigned restartInterval = 0;
+};
+
 uint16_t Be16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
@@ -165,6 +179,189 @@ int CeilDiv(long a, long b) {
     throw JpegFailure(problem, reason);
 }
 
+// A baseline or extended frame header. Throws JpegFailure.
+void ReadFrame(const uint8_t* seg, size_t segLen, Frame& frame) {
+    if (segLen < 6) {
+        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
+    }
+    frame.sequential = true;
+    frame.height = Be16(seg + 1);
+    frame.width = Be16(seg + 3);
+    const int n = seg[5];
+    if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || frame.width == 0 || frame.height == 0) {
+        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
+    }
+    std::vector<Component>& comps = frame.comps;
+    comps.resize(n);
+    for (int c = 0; c < n; ++c) {
+        comps[c].id = seg[6 + 3 * c];
+        comps[c].h = seg[7 + 3 * c] >> 4;
+        comps[c].v = seg[7 + 3 * c] & 15;
+        if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4) {
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
+        }
+        frame.hMax = std::max(frame.hMax, comps[c].h);
+        frame.vMax = std::max(frame.vMax, comps[c].v);
+    }
+    for (Component& c : comps) {
+        c.blocksW = CeilDiv(CeilDiv(frame.width * c.h, frame.hMax), 8);
+        c.blocksH = CeilDiv(CeilDiv(frame.height * c.v, frame.vMax), 8);
+    }
+}
+
+// A DHT segment's tables. Throws JpegFailure.
+void ReadHuffmanTables(const uint8_t* seg, size_t segLen, Tables& tables) {
+    size_t at = 0;
+    while (at + 17 <= segLen) {
+        const int cls = seg[at] >> 4, id = seg[at] & 15;
+        size_t total = 0;
+        for (int l = 0; l < 16; ++l) {
+            total += seg[at + 1 + l];
+        }
+        if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen) {
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
+        }
+        (cls ? tables.ac : tables.dc)[id].Build(seg + at + 1, seg + at + 17, total);
+        at += 17 + total;
+    }
+}
+
+constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of a block)";
+
+// One block's Huffman codes: a DC difference, then AC run/size codes up to the block's end.
+// Throws JpegFailure.
+inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac) {
+    const int cat = Decode(bits, dc);
+    if (cat < 0) {
+        Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
+    }
+    if (cat > 11) {
+        Refuse(JpegProblem::Damaged, "damaged JPEG data (DC difference out of range)");
+    }
+    bits.Skip(cat);
+    for (int k = 1; k < 64;) {
+        const int sym = Decode(bits, ac);
+        if (sym < 0) {
+            Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
+        }
+        const int run = sym >> 4, bitsNeeded = sym & 15;
+        if (bitsNeeded) {
+            k += run;
+            if (k > 63 || bitsNeeded > 10) {
+                Refuse(JpegProblem::Damaged, kPastBlockEnd);
+            }
+            bits.Skip(bitsNeeded); // Decode() left at least 11 bits
+            ++k;
+        } else if (run == 15) {
+            k += 16;
+            if (k > 63) {
+                Refuse(JpegProblem::Damaged, kPastBlockEnd);
+            }
+        } else if (run == 0) {
+            break;
+        } else {
+            Refuse(JpegProblem::Damaged, "damaged JPEG data (bad AC symbol)");
+        }
+    }
+}
+
+// Decodes one scan strictly: its header `seg`, its data from offset `pos` of the stream `d`.
+// Returns the offset of the marker after the scan. Throws JpegFailure.
+size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, size_t segLen,
+                 const Frame& frame, const Tables& tables) {
+    if (!frame.sequential || segLen < 1) {
+        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
+    }
+    const int n = seg[0];
+    if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n)) {
+        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
+    }
+    struct ScanComp {
+        const Component* comp;
+        const HuffTable* dc;
+        const HuffTable* ac;
+    };
+    std::vector<ScanComp> sc;
+    for (int k = 0; k < n; ++k) {
+        const Component* found = nullptr;
+        for (const Component& c : frame.comps) {
+            if (c.id == seg[1 + 2 * k]) {
+                found = &c;
+            }
+        }
+        const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
+        if (!found || td > 3 || ta > 3 || !tables.dc[td].defined || !tables.ac[ta].defined) {
+            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
+        }
+        sc.push_back({found, &tables.dc[td], &tables.ac[ta]});
+    }
+    long mcusX, mcusY;
+    if (n == 1) {
+        mcusX = sc[0].comp->blocksW;
+        mcusY = sc[0].comp->blocksH;
+    } else {
+        mcusX = CeilDiv(frame.width, 8L * frame.hMax);
+        mcusY = CeilDiv(frame.height, 8L * frame.vMax);
+    }
+    const long mcus = mcusX * mcusY;
+    BitReader bits(d + pos, d + size);
+    size_t next = pos;
+    unsigned nextRestart = 0;
+    long inInterval = 0;
+    for (long m = 0; m < mcus; ++m) {
+        for (const ScanComp& s : sc) {
+            const int blocks = n == 1 ? 1 : s.comp->h * s.comp->v;
+            for (int b = 0; b < blocks; ++b) {
+                CheckBlock(bits, *s.dc, *s.ac);
+                if (bits.RealBits() < 0) {
+                    Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
+                }
+            }
+        }
+        ++inInterval;
+        const bool last = m + 1 == mcus;
+        if (last || (tables.restartInterval && inInterval == long(tables.restartInterval))) {
+            bits.Fill();
+            if (bits.RealBits() < 0) {
+                Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
+            }
+            if (!bits.AtMarker() || bits.RealBits() >= 8) {
+                Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
+            }
+            const uint8_t* p = bits.Position();
+            while (p < d + size && *p == 0xFF) {
+                ++p;
+            }
+            if (p >= d + size) {
+                Refuse(JpegProblem::Truncated, "JPEG data is truncated");
+            }
+            if (last) {
+                if (*p >= 0xD0 && *p <= 0xD7) {
+                    Refuse(JpegProblem::Damaged,
+                           "damaged JPEG data (restart marker after the last block)");
+                }
+                next = static_cast<size_t>(p - 1 - d);
+                break;
+            }
+            // The rest of the last byte is padding of 1 bits; a decoder that finds
+            // anything else there does not see the restart marker.
+            const int pad = bits.RealBits();
+            if (pad > 0 && bits.Peek(pad) != (uint32_t{1} << pad) - 1) {
+                Refuse(JpegProblem::Damaged,
+                       "damaged JPEG data (bad padding before a restart marker)");
+            }
+            if (*p != 0xD0 + nextRestart) {
+                Refuse(JpegProblem::Damaged,
+                       "damaged JPEG data (restart marker missing or out of sequence)");
+            }
+            nextRestart = (nextRestart + 1) & 7;
+            inInterval = 0;
+            bits = BitReader(p + 1, d + size);
+        }
+    }
+    return next;
+}
+
 } // namespace
 
 void CheckSequentialScans(std::span<const uint8_t> jpeg) {
@@ -173,12 +370,8 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg) {
     if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) {
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     }
-    HuffTable dc[4], ac[4];
-    std::vector<Component> comps;
-    int hMax = 1, vMax = 1;
-    long width = 0, height = 0;
-    unsigned restartInterval = 0;
-    bool sequential = false;
+    Frame frame;
+    Tables tables;
     size_t pos = 2;
     for (;;) {
         while (pos < size && d[pos] == 0xFF) {
@@ -202,183 +395,19 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg) {
         const size_t segLen = len - 2;
         pos += len;
         if (marker == 0xC0 || marker == 0xC1) {
-            if (segLen < 6) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-            }
-            sequential = true;
-            height = Be16(seg + 1);
-            width = Be16(seg + 3);
-            const int n = seg[5];
-            if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || width == 0 || height == 0) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-            }
-            comps.resize(n);
-            for (int c = 0; c < n; ++c) {
-                comps[c].id = seg[6 + 3 * c];
-                comps[c].h = seg[7 + 3 * c] >> 4;
-                comps[c].v = seg[7 + 3 * c] & 15;
-                if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4) {
-                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-                }
-                hMax = std::max(hMax, comps[c].h);
-                vMax = std::max(vMax, comps[c].v);
-            }
-            for (Component& c : comps) {
-                c.blocksW = CeilDiv(CeilDiv(width * c.h, hMax), 8);
-                c.blocksH = CeilDiv(CeilDiv(height * c.v, vMax), 8);
-            }
+            ReadFrame(seg, segLen, frame);
         } else if ((marker >= 0xC2 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
                    marker != 0xCC) {
             return; // not Huffman sequential: libjpeg's check covers it
         } else if (marker == 0xC4) {
-            size_t at = 0;
-            while (at + 17 <= segLen) {
-                const int cls = seg[at] >> 4, id = seg[at] & 15;
-                size_t total = 0;
-                for (int l = 0; l < 16; ++l) {
-                    total += seg[at + 1 + l];
-                }
-                if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen) {
-                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
-                }
-                (cls ? ac : dc)[id].Build(seg + at + 1, seg + at + 17, total);
-                at += 17 + total;
-            }
+            ReadHuffmanTables(seg, segLen, tables);
         } else if (marker == 0xDD) {
             if (segLen != 2) {
                 Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad restart interval)");
             }
-            restartInterval = Be16(seg);
+            tables.restartInterval = Be16(seg);
         } else if (marker == 0xDA) {
-            if (!sequential || segLen < 1) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
-            }
-            const int n = seg[0];
-            if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n)) {
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
-            }
-            struct ScanComp {
-                const Component* comp;
-                const HuffTable* dc;
-                const HuffTable* ac;
-            };
-            std::vector<ScanComp> sc;
-            for (int k = 0; k < n; ++k) {
-                const Component* found = nullptr;
-                for (const Component& c : comps) {
-                    if (c.id == seg[1 + 2 * k]) {
-                        found = &c;
-                    }
-                }
-                const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
-                if (!found || td > 3 || ta > 3 || !dc[td].defined || !ac[ta].defined) {
-                    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
-                }
-                sc.push_back({found, &dc[td], &ac[ta]});
-            }
-            long mcusX, mcusY;
-            if (n == 1) {
-                mcusX = sc[0].comp->blocksW;
-                mcusY = sc[0].comp->blocksH;
-            } else {
-                mcusX = CeilDiv(width, 8L * hMax);
-                mcusY = CeilDiv(height, 8L * vMax);
-            }
-            const long mcus = mcusX * mcusY;
-            BitReader bits(d + pos, d + size);
-            unsigned nextRestart = 0;
-            long inInterval = 0;
-            for (long m = 0; m < mcus; ++m) {
-                for (const ScanComp& s : sc) {
-                    const int blocks = n == 1 ? 1 : s.comp->h * s.comp->v;
-                    for (int b = 0; b < blocks; ++b) {
-                        const int cat = Decode(bits, *s.dc);
-                        if (cat < 0) {
-                            Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
-                        }
-                        if (cat > 11) {
-                            Refuse(JpegProblem::Damaged,
-                                   "damaged JPEG data (DC difference out of range)");
-                        }
-                        bits.Skip(cat);
-                        for (int k = 1; k < 64;) {
-                            const int sym = Decode(bits, *s.ac);
-                            if (sym < 0) {
-                                Refuse(JpegProblem::Damaged,
-                                       "damaged JPEG data (bad Huffman code)");
-                            }
-                            const int run = sym >> 4, bitsNeeded = sym & 15;
-                            if (bitsNeeded) {
-                                k += run;
-                                if (k > 63 || bitsNeeded > 10) {
-                                    Refuse(JpegProblem::Damaged,
-                                           "damaged JPEG data (coefficient past the end of a "
-                                           "block)");
-                                }
-                                bits.Skip(bitsNeeded); // Decode() left at least 11 bits
-                                ++k;
-                            } else if (run == 15) {
-                                k += 16;
-                                if (k > 63) {
-                                    Refuse(JpegProblem::Damaged,
-                                           "damaged JPEG data (coefficient past the end of a "
-                                           "block)");
-                                }
-                            } else if (run == 0) {
-                                break;
-                            } else {
-                                Refuse(JpegProblem::Damaged, "damaged JPEG data (bad AC symbol)");
-                            }
-                        }
-                        if (bits.RealBits() < 0) {
-                            Refuse(JpegProblem::Truncated,
-                                   "JPEG data is truncated (scan data ends early)");
-                        }
-                    }
-                }
-                ++inInterval;
-                const bool last = m + 1 == mcus;
-                if (last || (restartInterval && inInterval == long(restartInterval))) {
-                    bits.Fill();
-                    if (bits.RealBits() < 0) {
-                        Refuse(JpegProblem::Truncated,
-                               "JPEG data is truncated (scan data ends early)");
-                    }
-                    if (!bits.AtMarker() || bits.RealBits() >= 8) {
-                        Refuse(JpegProblem::Damaged,
-                               "damaged JPEG data (stray bytes before a marker)");
-                    }
-                    const uint8_t* p = bits.Position();
-                    while (p < d + size && *p == 0xFF) {
-                        ++p;
-                    }
-                    if (p >= d + size) {
-                        Refuse(JpegProblem::Truncated, "JPEG data is truncated");
-                    }
-                    if (last) {
-                        if (*p >= 0xD0 && *p <= 0xD7) {
-                            Refuse(JpegProblem::Damaged,
-                                   "damaged JPEG data (restart marker after the last block)");
-                        }
-                        pos = static_cast<size_t>(p - 1 - d);
-                        break;
-                    }
-                    // The rest of the last byte is padding of 1 bits; a decoder that finds
-                    // anything else there does not see the restart marker.
-                    const int pad = bits.RealBits();
-                    if (pad > 0 && bits.Peek(pad) != (uint32_t{1} << pad) - 1) {
-                        Refuse(JpegProblem::Damaged,
-                               "damaged JPEG data (bad padding before a restart marker)");
-                    }
-                    if (*p != 0xD0 + nextRestart) {
-                        Refuse(JpegProblem::Damaged,
-                               "damaged JPEG data (restart marker missing or out of sequence)");
-                    }
-                    nextRestart = (nextRestart + 1) & 7;
-                    inInterval = 0;
-                    bits = BitReader(p + 1, d + size);
-                }
-            }
+            pos = CheckScan(d, size, pos, seg, segLen, frame, tables);
         }
     }
 }
