@@ -2,7 +2,7 @@
 // the real desktop yielding to the event loop once per byte while a window is shown.
 
 #include "app/MainWindow.h"
-#include "extras/Samples.h"
+#include "filelist/Samples.h"
 #include "fs/DirectoryWalker.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"

@@ -1,6 +1,6 @@
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
-#include "extras/Samples.h"
+#include "filelist/Samples.h"
 #include "fs/DirectoryWalker.h"
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
