@@ -1,4 +1,5 @@
 #include "DialogAdd.h"
+#include "BadCharacters.h"
 
 #include "platform/AppInfo.h"
 
@@ -43,11 +44,7 @@ void AddFilesByDialog(FileListModel& list, Desktop& desktop, ErrorTrap& trap) {
         if (trap.test(110, [&] { return CanReadAttributes(path); }))
             trap.run(112, [&] { list.AppendRow(path); });
         else
-            trap.run(114, [&] {
-                desktop.messageBox(path + QStringLiteral("\r\rwas not added because it has bad "
-                                                         "characters in the filename."),
-                                   ApplicationTitle());
-            });
+            trap.run(114, [&] { ReportBadCharacters(desktop, path); });
     }
 }
 

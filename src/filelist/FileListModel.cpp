@@ -1,10 +1,5 @@
 #include "FileListModel.h"
 
-#include "fs/Paths.h"
-#include "platform/AppInfo.h"
-
-#include <sys/stat.h>
-
 namespace vm {
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -117,21 +112,6 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 void FileListModel::setColumnTitle(const QString& title) {
     title_ = title;
     emit headerDataChanged(Qt::Horizontal, 0, 0);
-}
-
-bool CanReadAttributes(const QString& path) {
-    const auto native = NativePath(path);
-    struct stat st;
-    return native && ::lstat(native->constData(), &st) == 0;
-}
-
-QString BadCharactersMessage(const QString& path) {
-    return path +
-           QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
-}
-
-void ReportBadCharacters(Desktop& desktop, const QString& path) {
-    desktop.messageBox(BadCharactersMessage(path), ApplicationTitle(), BoxIcon::None);
 }
 
 } // namespace vm

@@ -2,8 +2,6 @@
 // The file list: the ordered input files, one path per row. Rows are numbered from 1;
 // new rows go to the bottom; the list is never sorted and may hold repeats.
 
-#include "platform/Desktop.h"
-
 #include <QAbstractListModel>
 #include <QStringList>
 #include <vector>
@@ -44,12 +42,5 @@ private:
     QStringList rows_;
     QString title_;
 };
-
-// True when the file system answers an attribute request for the path.
-bool CanReadAttributes(const QString& path);
-// The text shown for a path that CanReadAttributes refused: the path, two CR, the reason.
-QString BadCharactersMessage(const QString& path);
-// Shows that text in an OK box without icon, titled with the application title.
-void ReportBadCharacters(Desktop& desktop, const QString& path);
 
 } // namespace vm

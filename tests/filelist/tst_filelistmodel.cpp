@@ -1,10 +1,6 @@
-#include "ScriptedDesktop.h"
 #include "filelist/FileListModel.h"
-#include "platform/AppInfo.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vm;
@@ -72,35 +68,6 @@ private slots:
         for (const QString& r : rows)
             list.AppendRow(r);
         QCOMPARE(list.IsAlreadyListed(candidate), listed);
-    }
-
-    void canReadAttributes() {
-        QTemporaryDir dir;
-        const QString file = dir.path() + "/Фото 1.jpg";
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        QVERIFY(QFile::link(dir.path() + "/gone", dir.path() + "/dangling"));
-        QVERIFY(CanReadAttributes(file));
-        QVERIFY(CanReadAttributes(dir.path()));
-        QVERIFY(CanReadAttributes(dir.path() + "/dangling"));
-        QVERIFY(!CanReadAttributes(dir.path() + "/missing.jpg"));
-        QVERIFY(!CanReadAttributes(QString()));
-        QVERIFY(!CanReadAttributes(dir.path() + "/a" + QChar(0) + "b.jpg"));
-        QVERIFY(!CanReadAttributes(file + "/x")); // a file is no folder
-    }
-
-    void badCharactersMessage() {
-        test::ScriptedDesktop desktop;
-        ReportBadCharacters(desktop, QStringLiteral("/p/a\tb.jpg"));
-        QCOMPARE(desktop.boxes.size(), 1);
-        QCOMPARE(desktop.boxes[0].kind, test::Box::Ok);
-        QCOMPARE(
-            desktop.boxes[0].text,
-            QStringLiteral(
-                "/p/a\tb.jpg\r\rwas not added because it has bad characters in the filename."));
-        QCOMPARE(desktop.boxes[0].title, ApplicationTitle());
-        QCOMPARE(desktop.boxes[0].icon, BoxIcon::None);
     }
 };
 
