@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
         vm::BuildSampleRecord(settings, desktop);
         const double buildMs = t.nsecsElapsed() / 1e6;
         const qsizetype bytes = settings.ReadSetting(QStringLiteral("Snapshot")).size();
-        window.fileList().ClearRows();
+        window.fileList().clear();
         t.restart();
         vm::LoadSampleFiles(window.fileList(), settings, desktop);
         const double loadMs = t.nsecsElapsed() / 1e6;

@@ -839,27 +839,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const QStringList rows{"/card/100/IMG_0001.JPG", "/card/101/IMG_0001.JPG", "/c.jpg"};
         for (const QString& r : rows)
-            w.fileList().AppendRow(r);
-        w.ListView1->SelectRow(1);
+            w.fileList().append(r);
+        w.ListView1->selectRow(0);
         w.Text1->setFocus(Qt::MouseFocusReason);
         w.Text1->setText(delay);
         f.store->writes.clear();
         QWidget* viewport = w.ListView1->viewport();
         auto rowPoint = [&](int row) {
-            return w.ListView1->visualRect(w.fileList().index(row - 1, 0)).center();
+            return w.ListView1->visualRect(w.fileList().index(row, 0)).center();
         };
         if (target == "Option2")
             QTest::mouseClick(w.Option2, Qt::LeftButton);
         else if (target == "Option4")
             QTest::mouseClick(w.Option4, Qt::LeftButton);
         else if (target == "list click")
-            QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(1));
         else if (target == "list double-click")
-            QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(1));
         else {
-            QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(2));
-            QTest::mouseMove(viewport, rowPoint(3));
-            QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(3));
+            QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(1));
+            QTest::mouseMove(viewport, rowPoint(2));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(2));
         }
         QTest::qWait(50);
         QStringList shown;
@@ -871,8 +871,8 @@ private slots:
             QVERIFY(w.Option1->isChecked());
             QVERIFY(w.Option3->isChecked());
             QVERIFY(f.store->writes.isEmpty());
-            QCOMPARE(w.fileList().rows(), rows);
-            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(1));
+            QCOMPARE(w.fileList().paths(), rows);
+            QCOMPARE(w.ListView1->selectedRow(), std::optional<int>(0));
             return;
         }
         // With a number the click does its work.
@@ -881,11 +881,11 @@ private slots:
         else if (target == "Option4")
             QVERIFY(w.Option4->isChecked());
         else if (target == "list click")
-            QCOMPARE(w.ListView1->SelectedRow(), std::optional<int>(2));
+            QCOMPARE(w.ListView1->selectedRow(), std::optional<int>(1));
         else if (target == "list double-click")
-            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2]}));
+            QCOMPARE(w.fileList().paths(), (QStringList{rows[0], rows[2]}));
         else
-            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2], rows[1]}));
+            QCOMPARE(w.fileList().paths(), (QStringList{rows[0], rows[2], rows[1]}));
     }
 
     void theRealBoxReturnsTheFocusOnce() {

@@ -252,7 +252,7 @@ private slots:
         MainWindow w(d, s);
         d.yesNoAnswers << true;
         w.PushButton7->click();
-        QCOMPARE(w.fileList().rows(), QStringList{a});
+        QCOMPARE(w.fileList().paths(), QStringList{a});
         QCOMPARE(d.opened, QStringList{QLatin1Char('"') + app_ + QStringLiteral("/Samples/\"")});
         QCOMPARE(d.messages(), QStringList());
     }
@@ -264,7 +264,7 @@ private slots:
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
         w.PushButton7->click();
-        QCOMPARE(w.fileList().rows(), QStringList{a});
+        QCOMPARE(w.fileList().paths(), QStringList{a});
         QCOMPARE(d.messages().size(), 1);
         QVERIFY(d.messages()[0].startsWith(
             QStringLiteral("Out of memory\r\nin Kestrowin2021/08/31.Form1.PushButton7_Click at "

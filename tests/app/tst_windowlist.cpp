@@ -71,7 +71,7 @@ private slots:
         for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) {
             rows << win.dir.filePath(n);
             QVERIFY(img.save(rows.last(), "JPG"));
-            win.w->fileList().AppendRow(rows.last());
+            win.w->fileList().append(rows.last());
         }
         win.w->Text1->setText("1,5");
         win.w->PreviewSlideshow(2);

@@ -35,7 +35,7 @@ int Child(int argc, char** argv) {
     SettingsStore settings;
     MainWindow w(d, settings);
     w.show();
-    w.fileList().AppendRow(image);
+    w.fileList().append(image);
     w.Option2->setChecked(true);
     w.Option4->setChecked(true);
     bool closing = false;
@@ -74,7 +74,7 @@ private slots:
         w.show();
         d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
         w.PushButton3->click();
-        QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
+        QCOMPARE(w.fileList().paths(), (QStringList{a, b}));
 
         w.Option1->setChecked(true);
         w.Text1->setText("2");
@@ -115,8 +115,8 @@ private slots:
         SettingsStore settings;
         MainWindow w(d, settings);
         w.show();
-        w.fileList().AppendRow(a);
-        w.fileList().AppendRow(b);
+        w.fileList().append(a);
+        w.fileList().append(b);
         w.Option1->setChecked(true);
         w.Text1->setText("1");
         w.Option3->setChecked(true);
@@ -131,10 +131,10 @@ private slots:
             d.folderAnswers << card.path();
             w.PushButton4->click();
             duringRun << (d.pointer() == Pointer::Wait ? "wait" : "default");
-            w.ListView1->SelectRow(1);
+            w.ListView1->selectRow(0);
             QTest::keyClick(w.ListView1, Qt::Key_Delete);
             w.PushButton6->click();
-            duringRun << w.fileList().rows();
+            duringRun << w.fileList().paths();
         };
         w.PushButton5->click();
         QVERIFY(walked);
@@ -145,11 +145,11 @@ private slots:
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(d.pointer(), Pointer::Default);
         // Both have ended: the rows may go.
-        w.ListView1->SelectRow(1);
+        w.ListView1->selectRow(0);
         QTest::keyClick(w.ListView1, Qt::Key_Delete);
-        QCOMPARE(w.fileList().rows(), (QStringList{b, c}));
+        QCOMPARE(w.fileList().paths(), (QStringList{b, c}));
         w.PushButton6->click();
-        QCOMPARE(w.fileList().RowCount(), 0);
+        QCOMPARE(w.fileList().rowCount(), 0);
         SetApplicationFolder({});
     }
 
