@@ -88,7 +88,7 @@ void Bench(const QString& appFolder, const QString& label) {
 
     // One to one over 200.
     for (const QString& j : jpegs)
-        w.fileList().AppendRow(j);
+        w.fileList().append(j);
     option("Option2")->setChecked(true);
     QList<QStringList> calls;
     for (const QString& j : jpegs)
@@ -104,10 +104,10 @@ void Bench(const QString& appFolder, const QString& label) {
 
     // Many to one over 20, a second per row by intent.
     desktop.boxes.clear();
-    w.fileList().ClearRows();
+    w.fileList().clear();
     const QStringList twenty = jpegs.mid(0, 20);
     for (const QString& j : twenty)
-        w.fileList().AppendRow(j);
+        w.fileList().append(j);
     option("Option1")->setChecked(true);
     box("Text1")->setText(QStringLiteral("1"));
     const double ownMany = ConverterSeconds(

@@ -3,6 +3,7 @@
 
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
+#include "platform/QtDesktop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +20,8 @@ int main(int argc, char* argv[]) {
 
     FileListModel list;
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
-    FileListView view;
+    QtDesktop desktop;
+    FileListView view(desktop);
     view.setModel(&list);
     view.setColumnWidthTwips(7000);
     view.resize(520, 170);
@@ -37,7 +39,7 @@ int main(int argc, char* argv[]) {
     QElapsedTimer t;
     t.start();
     for (const QString& p : std::as_const(paths))
-        list.AppendRow(p);
+        list.append(p);
     const double appendMs = t.nsecsElapsed() / 1e6;
     t.restart();
     QCoreApplication::processEvents(); // layout and first paint of the grown list
@@ -53,23 +55,23 @@ int main(int argc, char* argv[]) {
     int found = 0;
     t.restart();
     for (int i = 0; i < Lookups; ++i)
-        found += list.IsAlreadyListed(QStringLiteral("/home/user/Pictures/missing.jpg")) ? 1 : 0;
+        found += list.contains(QStringLiteral("/home/user/Pictures/missing.jpg")) ? 1 : 0;
     const double missMs = t.nsecsElapsed() / 1e6 / Lookups;
     t.restart();
     for (int i = 0; i < Lookups; ++i)
-        found += list.IsAlreadyListed(paths[i * (Rows / Lookups)]) ? 1 : 0;
+        found += list.contains(paths[i * (Rows / Lookups)]) ? 1 : 0;
     const double hitMs = t.nsecsElapsed() / 1e6 / Lookups;
-    std::printf("bench_filelist: IsAlreadyListed over %d rows: %.3f ms absent, %.3f ms present "
+    std::printf("bench_filelist: contains over %d rows: %.3f ms absent, %.3f ms present "
                 "(%d found of %d)\n",
                 Rows, missMs, hitMs, found, Lookups);
 
     t.restart();
-    list.RemoveRow(1);
+    list.removeAt(0);
     const double removeMs = t.nsecsElapsed() / 1e6;
     t.restart();
-    list.ClearRows();
+    list.clear();
     QCoreApplication::processEvents();
     const double clearMs = t.nsecsElapsed() / 1e6;
-    std::printf("bench_filelist: RemoveRow(1) %.2f ms, ClearRows %.2f ms\n", removeMs, clearMs);
+    std::printf("bench_filelist: removeAt(0) %.2f ms, clear %.2f ms\n", removeMs, clearMs);
     return 0;
 }

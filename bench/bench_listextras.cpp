@@ -12,6 +12,7 @@
 #include "filelist/FileListView.h"
 #include "filelist/ListSorting.h"
 #include "filelist/ThumbnailCache.h"
+#include "platform/QtDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,11 +96,11 @@ private:
 // The rows in view whose picture has not arrived yet.
 int MissingInView(FileListView& view, FileListModel& list) {
     int missing = 0;
-    for (int r = 0; r < list.RowCount(); ++r) {
+    for (int r = 0; r < list.rowCount(); ++r) {
         const QRect rect = view.visualRect(list.index(r, 0));
         if (!rect.intersects(view.viewport()->rect()))
             continue;
-        if (view.thumbnails()->lookup(list.RowText(r + 1)) == ThumbnailCache::State::Missing)
+        if (view.thumbnails()->lookup(list.pathAt(r)) == ThumbnailCache::State::Missing)
             ++missing;
     }
     return missing;
@@ -121,6 +122,7 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QtDesktop desktop;
     QTemporaryDir dir;
     double load[3] = {};
     if (getloadavg(load, 3) > 0)
@@ -159,14 +161,14 @@ int main(int argc, char* argv[]) {
     // 1. Opening the 200-photo list, first without thumbnails (the machine's own stalls).
     for (const bool thumbs : {false, true}) {
         FileListModel list;
-        FileListView view;
+        FileListView view(desktop);
         Prepare(view, list);
         view.setThumbnailsShown(thumbs);
         StallMeter stall;
         stall.start();
         t.restart();
         for (const QString& p : photos)
-            list.AppendRow(p);
+            list.append(p);
         while (!thumbs && t.elapsed() < 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         while (thumbs && MissingInView(view, list) > 0 && t.elapsed() < 60000)
@@ -220,11 +222,11 @@ int main(int argc, char* argv[]) {
         }
         for (const bool thumbs : {false, true}) {
             FileListModel list;
-            FileListView view;
+            FileListView view(desktop);
             Prepare(view, list);
             view.setThumbnailsShown(thumbs);
             for (const QString& p : rows)
-                list.AppendRow(p);
+                list.append(p);
             QCoreApplication::processEvents();
             const long before = RssKiB();
             StallMeter stall;
@@ -262,7 +264,7 @@ int main(int argc, char* argv[]) {
         const QString sub = dir.filePath(QStringLiteral("small"));
         QDir().mkpath(sub);
         FileListModel list;
-        FileListView view;
+        FileListView view(desktop);
         Prepare(view, list);
         QRandomGenerator rng(3);
         for (int i = 0; i < 10000; ++i) {
@@ -271,7 +273,7 @@ int main(int argc, char* argv[]) {
             if (!f.open(QIODevice::WriteOnly) ||
                 f.write(test::InsertExif(jpeg, DateText(int(rng.bounded(1000000))))) <= 0)
                 return 1;
-            list.AppendRow(p);
+            list.append(p);
         }
         t.restart();
         view.sortRows(FileListView::RowOrderKind::DateTaken);

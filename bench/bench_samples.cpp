@@ -2,7 +2,7 @@
 // the real desktop yielding to the event loop once per byte while a window is shown.
 
 #include "app/MainWindow.h"
-#include "extras/Samples.h"
+#include "filelist/Samples.h"
 #include "fs/DirectoryWalker.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
         vm::BuildSampleRecord(settings, desktop);
         const double buildMs = t.nsecsElapsed() / 1e6;
         const qsizetype bytes = settings.readSetting(QStringLiteral("Snapshot")).size();
-        window.fileList().ClearRows();
+        window.fileList().clear();
         t.restart();
         vm::LoadSampleFiles(window.fileList(), settings, desktop);
         const double loadMs = t.nsecsElapsed() / 1e6;

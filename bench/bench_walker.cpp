@@ -121,15 +121,14 @@ int main(int argc, char* argv[]) {
                 files, t.nsecsElapsed() / 1e6);
 
     FileListModel list;
-    FileListView view;
+    CountingDesktop desktop;
+    FileListView view(desktop);
     view.setModel(&list);
     view.resize(520, 170);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))
         std::printf("warning: the view was not exposed\n");
-    CountingDesktop desktop;
     desktop.setWindow(&view);
-    view.setDesktop(&desktop);
     PaintCounter paints;
     view.viewport()->installEventFilter(&paints);
     QTimer repaint;
@@ -152,7 +151,7 @@ int main(int argc, char* argv[]) {
         int rows = 0, findLines = 0;
         double yieldsPerSecond = 0, longestGapMs = 0, paintsPerSecond = 0;
         for (int round = 0; round < 5; ++round) {
-            list.ClearRows();
+            list.clear();
             QCoreApplication::processEvents();
             paints.paints = 0;
             desktop.start();
@@ -162,7 +161,7 @@ int main(int argc, char* argv[]) {
             desktop.finish();
             if (ms < best) {
                 best = ms;
-                rows = list.RowCount();
+                rows = list.rowCount();
                 yieldsPerSecond = desktop.yields / (ms / 1000);
                 longestGapMs = desktop.longestGap / 1e6;
                 paintsPerSecond = paints.paints / (ms / 1000);

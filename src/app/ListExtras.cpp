@@ -21,7 +21,9 @@ void MainWindow::connectListExtras() {
     });
     connect(ListView1, &FileListView::removeNonJpegRequested, this,
             &MainWindow::removeNonJpegFiles);
-    connect(ListView1, &FileListView::previewRequested, this, &MainWindow::previewSlideshow);
+    // The list counts its rows from 0, the preview its images from 1.
+    connect(ListView1, &FileListView::previewRequested, this,
+            [this](int row) { previewSlideshow(row + 1); });
 }
 
 void MainWindow::restoreListLook() {
@@ -41,9 +43,9 @@ void MainWindow::removeNonJpegFiles() {
 }
 
 void MainWindow::previewSlideshow(int startRow) {
-    if (list_.RowCount() == 0)
+    if (list_.rowCount() == 0)
         return;
-    auto* preview = new SlideshowPreview(list_.rows(), startRow, ReadDelay(Text1->text()), this);
+    auto* preview = new SlideshowPreview(list_.paths(), startRow, ReadDelay(Text1->text()), this);
     preview->setWindowIcon(windowIcon());
     preview->show();
     preview->activateWindow();

@@ -3,11 +3,11 @@
 #include "convert/ConversionRun.h"
 #include "extras/Help.h"
 #include "extras/PointerEffects.h"
-#include "extras/Samples.h"
 #include "extras/Skin.h"
 #include "filelist/DialogAdd.h"
 #include "filelist/FolderAdd.h"
 #include "filelist/ListEditing.h"
+#include "filelist/Samples.h"
 #include "fs/FolderBrowser.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
@@ -224,9 +224,8 @@ void MainWindow::buildControls() {
     PushButton1 = button("&Help", this);
     place(PushButton1, 120, 120, 7785, 390, Across::Grow);
 
-    ListView1 = new FileListView(this);
+    ListView1 = new FileListView(desktop_, this);
     ListView1->setModel(&list_);
-    ListView1->setDesktop(&desktop_);
     place(ListView1, 120, 630, 7800, 2535, Across::Grow, Down::Grow);
 
     PushButton3 = button("&Add JPG File(s)", this);

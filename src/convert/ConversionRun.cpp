@@ -118,7 +118,8 @@ private:
         desktop_.messageBox(text, ApplicationTitle(), BoxIcon::None, details);
     }
     // The steps that open a row in either mode, firstStep to firstStep + 8: busy pointer, row
-    // text, bar value, bar caption, one yield.
+    // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
+    // stands at i of the rows while the row is shown.
     QString showRow(int i, int firstStep);
     int runConverter(const ConverterCommand& command, QString& errorText);
     void resetBar(int number);
@@ -133,7 +134,7 @@ private:
 };
 
 void Run::start() {
-    if (trap_.test(102, [&] { return list_.RowCount() == 0; })) {
+    if (trap_.test(102, [&] { return list_.rowCount() == 0; })) {
         trap_.guard([&] { say(QStringLiteral("No files added.")); });
         return;
     }
@@ -159,9 +160,9 @@ void Run::start() {
 QString Run::showRow(int i, int firstStep) {
     QString row;
     trap_.run(firstStep, [&] { busy_.hold(); });
-    trap_.run(firstStep + 2, [&] { row = list_.RowText(i); });
+    trap_.run(firstStep + 2, [&] { row = list_.pathAt(i - 1); });
     trap_.run(firstStep + 4,
-              [&] { c_.SetProgressValue(double(i) / double(list_.RowCount()) * 100.0); });
+              [&] { c_.SetProgressValue(double(i) / double(list_.rowCount()) * 100.0); });
     trap_.run(firstStep + 6, [&] { c_.SetProgressText(ProcessingText + GetFileName(row)); });
     trap_.run(firstStep + 8, [&] { desktop_.processEvents(); });
     return row;
@@ -169,7 +170,7 @@ QString Run::showRow(int i, int firstStep) {
 
 int Run::runConverter(const ConverterCommand& command, QString& errorText) {
     return RunAndWait(desktop_, command, &c_, c_.ProgressText(),
-                      int(RoundHalfEven(c_.ProgressValue())), list_.RowCount(), &errorText);
+                      int(RoundHalfEven(c_.ProgressValue())), list_.rowCount(), &errorText);
 }
 
 void Run::resetBar(int number) {
@@ -199,11 +200,11 @@ void Run::manyToOne() {
     QString output;
     trap_.run(110, [&] {
         output = ManyToOneOutputPath(c_.Option3Selected(), c_.Option4Selected(), c_.Text2Text(),
-                                     list_.RowText(1));
+                                     list_.pathAt(0));
     });
     QStringList inputs;
     int n = 0;
-    trap_.run(112, [&] { n = list_.RowCount(); });
+    trap_.run(112, [&] { n = list_.rowCount(); });
     for (int i = 1; i <= n; ++i) {
         const QString row = showRow(i, 114);
         trap_.run(124, [&] { inputs << row; });
@@ -263,7 +264,7 @@ void Run::oneToOne() {
     // gets the next free numbered name instead.
     QSet<QString> written;
     int n = 0;
-    trap_.run(140, [&] { n = list_.RowCount(); });
+    trap_.run(140, [&] { n = list_.rowCount(); });
     for (int i = 1; i <= n; ++i) {
         const QString row = showRow(i, 142);
         trap_.run(152, [&] {

@@ -115,9 +115,9 @@ QString RemovedRowsMessage(const QStringList& removed) {
 }
 
 void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter) {
-    if (list.RowCount() == 0)
+    if (list.rowCount() == 0)
         return;
-    const QStringList files = list.rows();
+    const QStringList files = list.paths();
     BusyHold busy(desktop); // no row is removed or cleared while the check runs
     busy.hold();
     const CheckOutcome outcome = CheckFiles(desktop, converter, files);
@@ -140,10 +140,10 @@ void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& con
         details << f.line;
     }
     QStringList removed;
-    for (int row = list.RowCount(); row >= 1; --row)
-        if (refused.contains(list.RowText(row))) {
-            removed.prepend(list.RowText(row));
-            list.RemoveRow(row);
+    for (int row = list.rowCount() - 1; row >= 0; --row)
+        if (refused.contains(list.pathAt(row))) {
+            removed.prepend(list.pathAt(row));
+            list.removeAt(row);
         }
     desktop.messageBox(RemovedRowsMessage(removed), ApplicationTitle(), BoxIcon::None,
                        details.join(QLatin1Char('\n')));

@@ -1,5 +1,5 @@
 #include "Skin.h"
-#include "Samples.h"
+#include "filelist/Samples.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

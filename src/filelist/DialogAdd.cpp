@@ -1,4 +1,5 @@
 #include "DialogAdd.h"
+#include "BadCharacters.h"
 
 #include "platform/AppInfo.h"
 
@@ -34,20 +35,16 @@ void AddFilesByDialog(FileListModel& list, Desktop& desktop, ErrorTrap& trap) {
     QStringList parts;
     trap.run(104, [&] { parts = chosen.fileName.split(QChar(0)); });
     if (parts.size() == 1) {
-        trap.run(106, [&] { list.AppendRow(parts[0]); });
+        trap.run(106, [&] { list.append(parts[0]); });
         return;
     }
     QStringList paths;
     trap.run(108, [&] { paths = ChosenPaths(chosen.fileName); });
     for (const QString& path : paths) {
         if (trap.test(110, [&] { return CanReadAttributes(path); }))
-            trap.run(112, [&] { list.AppendRow(path); });
+            trap.run(112, [&] { list.append(path); });
         else
-            trap.run(114, [&] {
-                desktop.messageBox(path + QStringLiteral("\r\rwas not added because it has bad "
-                                                         "characters in the filename."),
-                                   ApplicationTitle());
-            });
+            trap.run(114, [&] { ReportBadCharacters(desktop, path); });
     }
 }
 

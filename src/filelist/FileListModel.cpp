@@ -1,63 +1,60 @@
 #include "FileListModel.h"
 
-#include "fs/Paths.h"
-#include "platform/AppInfo.h"
-
-#include <sys/stat.h>
-
 namespace vm {
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FileListModel::AppendRow(const QString& path) {
-    const int n = int(rows_.size());
+QString FileListModel::pathAt(int row) const {
+    return exists(row) ? paths_[row] : QString();
+}
+
+void FileListModel::setPathAt(int row, const QString& path) {
+    if (!exists(row))
+        return;
+    paths_[row] = path;
+    const QModelIndex changed = createIndex(row, 0);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void FileListModel::append(const QString& path) {
+    const int n = int(paths_.size());
     beginInsertRows({}, n, n);
-    rows_.append(path);
+    paths_.append(path);
     endInsertRows();
 }
 
-void FileListModel::RemoveRow(int index) {
-    if (index < 1 || index > RowCount())
+void FileListModel::removeAt(int row) {
+    if (!exists(row))
         return;
-    beginRemoveRows({}, index - 1, index - 1);
-    rows_.removeAt(index - 1);
+    beginRemoveRows({}, row, row);
+    paths_.removeAt(row);
     endRemoveRows();
 }
 
-void FileListModel::ClearRows() {
-    if (rows_.isEmpty())
-        return;
-    beginResetModel();
-    rows_.clear();
-    endResetModel();
-}
-
-QString FileListModel::RowText(int index) const {
-    if (index < 1 || index > RowCount())
-        return {};
-    return rows_[index - 1];
-}
-
-void FileListModel::SetRowText(int index, const QString& text) {
-    if (index < 1 || index > RowCount())
-        return;
-    rows_[index - 1] = text;
-    const QModelIndex mi = createIndex(index - 1, 0);
-    emit dataChanged(mi, mi, {Qt::DisplayRole});
-}
-
-void FileListModel::MoveRow(int from, int to) {
-    if (from < 1 || from > RowCount() || to < 1 || to > RowCount() || from == to)
+void FileListModel::moveRow(int from, int to) {
+    if (!exists(from) || !exists(to) || from == to)
         return;
     // Qt names the place before which the row lands, counted before the move.
-    const int before = to > from ? to : to - 1;
-    beginMoveRows({}, from - 1, from - 1, {}, before);
-    rows_.move(from - 1, to - 1);
+    const int before = to > from ? to + 1 : to;
+    beginMoveRows({}, from, from, {}, before);
+    paths_.move(from, to);
     endMoveRows();
 }
 
-void FileListModel::ReorderRows(const std::vector<int>& order) {
-    const int n = RowCount();
+void FileListModel::clear() {
+    if (paths_.isEmpty())
+        return;
+    beginResetModel();
+    paths_.clear();
+    endResetModel();
+}
+
+bool FileListModel::contains(const QString& path) const {
+    return paths_.contains(path);
+}
+
+void FileListModel::reorder(const std::vector<int>& order) {
+    const int n = rowCount();
     if (int(order.size()) != n)
         return;
     std::vector<int> newPlace(size_t(n), -1);
@@ -71,8 +68,8 @@ void FileListModel::ReorderRows(const std::vector<int>& order) {
     QStringList sorted;
     sorted.reserve(n);
     for (int from : order)
-        sorted.append(rows_[from]);
-    rows_.swap(sorted);
+        sorted.append(paths_[from]);
+    paths_.swap(sorted);
     const QModelIndexList kept = persistentIndexList();
     QModelIndexList moved;
     moved.reserve(kept.size());
@@ -82,23 +79,15 @@ void FileListModel::ReorderRows(const std::vector<int>& order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool FileListModel::IsAlreadyListed(const QString& candidate) const {
-    bool answer = false;
-    for (const QString& row : rows_)
-        if (row == candidate)
-            answer = true;
-    return answer;
-}
-
 int FileListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(paths_.size());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_.size())
+    if (!index.isValid() || index.row() >= paths_.size())
         return {};
     if (role == Qt::DisplayRole)
-        return rows_[index.row()];
+        return paths_[index.row()];
     return {};
 }
 
@@ -117,21 +106,6 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 void FileListModel::setColumnTitle(const QString& title) {
     title_ = title;
     emit headerDataChanged(Qt::Horizontal, 0, 0);
-}
-
-bool CanReadAttributes(const QString& path) {
-    const auto native = NativePath(path);
-    struct stat st;
-    return native && ::lstat(native->constData(), &st) == 0;
-}
-
-QString BadCharactersMessage(const QString& path) {
-    return path +
-           QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
-}
-
-void ReportBadCharacters(Desktop& desktop, const QString& path) {
-    desktop.messageBox(BadCharactersMessage(path), ApplicationTitle(), BoxIcon::None);
 }
 
 } // namespace vm

@@ -1,8 +1,6 @@
 #pragma once
-// The file list: the ordered input files, one path per row. Rows are numbered from 1;
+// The file list: the ordered input files, one path per row. Rows are numbered from 0;
 // new rows go to the bottom; the list is never sorted and may hold repeats.
-
-#include "platform/Desktop.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -15,21 +13,24 @@ class FileListModel : public QAbstractListModel {
 public:
     explicit FileListModel(QObject* parent = nullptr);
 
-    void AppendRow(const QString& path);
-    void RemoveRow(int index);
-    void ClearRows();
-    int RowCount() const { return int(rows_.size()); }
-    QString RowText(int index) const;
-    void SetRowText(int index, const QString& text);
+    // The path of a row; the empty text for a row that does not exist.
+    QString pathAt(int row) const;
+    // Replaces the path of a row; a row that does not exist changes nothing.
+    void setPathAt(int row, const QString& path);
+    void append(const QString& path);
+    // Removes a row; a row that does not exist changes nothing.
+    void removeAt(int row);
     // Moves the row at from to the position to; the rows between shift by one towards from.
-    void MoveRow(int from, int to);
+    // Either row not existing changes nothing.
+    void moveRow(int from, int to);
+    void clear();
     // Exact, case-sensitive comparison with every row.
-    bool IsAlreadyListed(const QString& candidate) const;
-    const QStringList& rows() const { return rows_; }
-    // Puts the rows in a new order: entry i names the row (0-based) that moves to place i.
+    bool contains(const QString& path) const;
+    const QStringList& paths() const { return paths_; }
+    // Puts the rows in a new order: entry i names the row that moves to place i.
     // The selection and every kept index follow their rows. An order that is not a
     // permutation of the rows changes nothing.
-    void ReorderRows(const std::vector<int>& order);
+    void reorder(const std::vector<int>& order);
 
     // QAbstractItemModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -41,15 +42,10 @@ public:
     void setColumnTitle(const QString& title);
 
 private:
-    QStringList rows_;
+    bool exists(int row) const { return row >= 0 && row < paths_.size(); }
+
+    QStringList paths_;
     QString title_;
 };
-
-// True when the file system answers an attribute request for the path.
-bool CanReadAttributes(const QString& path);
-// The text shown for a path that CanReadAttributes refused: the path, two CR, the reason.
-QString BadCharactersMessage(const QString& path);
-// Shows that text in an OK box without icon, titled with the application title.
-void ReportBadCharacters(Desktop& desktop, const QString& path);
 
 } // namespace vm

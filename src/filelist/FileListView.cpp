@@ -5,7 +5,6 @@
 #include "ThumbnailCache.h"
 #include "ThumbnailDelegate.h"
 #include "platform/AppInfo.h"
-#include "platform/QtDesktop.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -25,7 +24,23 @@
 
 namespace vm {
 
-FileListView::FileListView(QWidget* parent) : QTreeView(parent) {
+namespace {
+
+// The local paths a drag carries, in the order of its data.
+QStringList DroppedPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+} // namespace
+
+FileListView::FileListView(Desktop& desktop, QWidget* parent)
+    : QTreeView(parent), desktop_(desktop) {
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -79,20 +94,20 @@ int FileListView::columnWidthTwips() const {
     return PixelsToTwips(columnWidth(0), logicalDpiX());
 }
 
-std::optional<int> FileListView::SelectedRow() const {
+std::optional<int> FileListView::selectedRow() const {
     const QModelIndex i = currentIndex();
     if (!i.isValid() || !selectionModel() || !selectionModel()->isSelected(i))
         return std::nullopt;
-    return i.row() + 1;
+    return i.row();
 }
 
-void FileListView::SelectRow(int index) {
-    const QModelIndex i = model()->index(index - 1, 0);
+void FileListView::selectRow(int row) {
+    const QModelIndex i = model()->index(row, 0);
     if (i.isValid())
         setCurrentIndex(i);
 }
 
-std::optional<int> FileListView::RowAtPoint(const QPoint& p) const {
+std::optional<int> FileListView::rowAt(const QPoint& p) const {
     // Only a row the user can see is under the pointer: above, below or beside the list
     // (the header, the scroll bar, another control) there is none, also when rows are
     // scrolled out of view on that side.
@@ -101,69 +116,58 @@ std::optional<int> FileListView::RowAtPoint(const QPoint& p) const {
     const QModelIndex i = indexAt(p);
     if (!i.isValid())
         return std::nullopt;
-    return i.row() + 1;
+    return i.row();
 }
 
-void FileListView::ScrollRowIntoView(int index) {
-    const QModelIndex i = model()->index(index - 1, 0);
-    if (i.isValid())
-        scrollTo(i, QAbstractItemView::EnsureVisible);
-}
-
-std::optional<int> FileListView::DraggedRow() const {
+std::optional<int> FileListView::draggedRow() const {
     if (!draggedRow_.isValid())
         return std::nullopt;
-    return draggedRow_.row() + 1;
+    return draggedRow_.row();
 }
 
 bool FileListView::isBusy() const {
-    return desktop_ && IsBusy(*desktop_);
+    return IsBusy(desktop_);
 }
 
 void FileListView::removeSelectedRow() {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->RowCount() == 0)
+    if (!list || isBusy() || list->rowCount() == 0)
         return;
-    if (const auto row = SelectedRow())
-        list->RemoveRow(*row);
+    if (const auto row = selectedRow())
+        list->removeAt(*row);
 }
 
-void FileListView::ListView1_DblClick() {
-    removeSelectedRow();
+void FileListView::startRowDrag(const QPoint& pointInViewport) {
+    buttonIsDown_ = true;
+    if (rowAt(pointInViewport))
+        takeUpSelectedRow();
+    else
+        draggedRow_ = QModelIndex(); // a press beside the rows drags nothing
 }
 
-void FileListView::ListView1_KeyDown(int key) {
-    if (key == Qt::Key_Delete)
-        removeSelectedRow();
-}
-
-void FileListView::ListView1_ItemClick(int) {
+void FileListView::takeUpSelectedRow() {
     // The drag pointer is read afresh on every row click; without the file the arrow stays.
     const QPixmap image(ApplicationFolder() + QStringLiteral("/drag.ico"));
     viewport()->setCursor(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image));
     setDragEnabled(false);
-    const auto selected = SelectedRow();
-    draggedRow_ = selected ? model()->index(*selected - 1, 0) : QModelIndex();
+    const auto selected = selectedRow();
+    draggedRow_ = selected ? model()->index(*selected, 0) : QModelIndex();
 }
 
-void FileListView::ListView1_MouseDown() {
-    buttonIsDown_ = true;
-}
-
-void FileListView::ListView1_MouseUp() {
+void FileListView::endRowDrag() {
     buttonIsDown_ = false;
     stopAutoScroll();
     viewport()->setCursor(Qt::ArrowCursor);
 }
 
-void FileListView::ListView1_MouseMove(const QPoint& pointInViewport) {
-    if (desktop_ && desktop_->pointer() != Pointer::Wait)
-        desktop_->setPointer(Pointer::Default);
+void FileListView::dragRowTo(const QPoint& pointInViewport) {
+    if (desktop_.pointer() != Pointer::Wait)
+        desktop_.setPointer(Pointer::Default);
     if (!buttonIsDown_ || !fileList()) {
         stopAutoScroll();
         return;
     }
-    dragTo(pointInViewport);
+    moveDraggedRowUnder(pointInViewport);
     dragPoint_ = pointInViewport;
     scrollDirection_ = draggedRow_.isValid() ? edgeNear(pointInViewport) : 0;
     if (scrollDirection_ == 0) {
@@ -174,21 +178,21 @@ void FileListView::ListView1_MouseMove(const QPoint& pointInViewport) {
     }
 }
 
-void FileListView::dragTo(const QPoint& pointInViewport) {
+void FileListView::moveDraggedRowUnder(const QPoint& pointInViewport) {
     FileListModel* list = fileList();
-    const auto under = RowAtPoint(pointInViewport);
-    rowUnderPointer_ = under ? model()->index(*under - 1, 0) : QModelIndex();
+    const auto under = rowAt(pointInViewport);
+    rowUnderPointer_ = under ? model()->index(*under, 0) : QModelIndex();
     // While a conversion reads the rows in order, a moved row could be read twice and
     // another not at all: rows stay where they are until the window is no longer busy.
     if (list && !isBusy() && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
-        const int target = rowUnderPointer_.row() + 1;
-        const int dragged = draggedRow_.row() + 1;
+        const int target = rowUnderPointer_.row();
+        const int dragged = draggedRow_.row();
         // By position: the dragged row lands where the pointer is and the rows between
         // shift by one, whatever the texts (a repeated path moves like any other).
         if (target != dragged) {
-            list->MoveRow(dragged, target);
-            SelectRow(target);
-            draggedRow_ = model()->index(target - 1, 0);
+            list->moveRow(dragged, target);
+            selectRow(target);
+            draggedRow_ = model()->index(target, 0);
         }
     }
     rowUnderPointer_ = QModelIndex();
@@ -215,7 +219,7 @@ void FileListView::autoScrollStep() {
     }
     verticalScrollBar()->triggerAction(scrollDirection_ < 0 ? QAbstractSlider::SliderSingleStepSub
                                                             : QAbstractSlider::SliderSingleStepAdd);
-    dragTo(dragPoint_);
+    moveDraggedRowUnder(dragPoint_);
 }
 
 void FileListView::stopAutoScroll() {
@@ -223,62 +227,47 @@ void FileListView::stopAutoScroll() {
     scrollDirection_ = 0;
 }
 
-QStringList FileListView::DroppedPaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << url.toLocalFile();
-    return paths;
-}
-
-bool FileListView::ListView1_OLEDragOver(const QMimeData* data) const {
+bool FileListView::acceptsDrop(const QMimeData* data) const {
     return !DroppedPaths(data).isEmpty();
 }
 
-void FileListView::ListView1_OLEDragDrop(const QMimeData* data) {
+void FileListView::addDroppedFiles(const QMimeData* data) {
     FileListModel* list = fileList();
     if (!list)
         return;
-    static QtDesktop standIn; // for a view that was given no desktop
-    AddDroppedPaths(*list, desktop_ ? *desktop_ : standIn, DroppedPaths(data));
+    AddDroppedPaths(*list, desktop_, DroppedPaths(data));
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
-    ListView1_MouseDown();
-    if (const auto row = RowAtPoint(event->position().toPoint()))
-        ListView1_ItemClick(*row);
-    else
-        draggedRow_ = QModelIndex(); // a press beside the rows drags nothing
+    startRowDrag(event->position().toPoint());
 }
 
 void FileListView::mouseMoveEvent(QMouseEvent* event) {
     // A release that never reached the list (a box opened while the button was held) ends
     // the drag here: a move without a button never moves a row.
     if (buttonIsDown_ && event->buttons() == Qt::NoButton)
-        ListView1_MouseUp();
-    ListView1_MouseMove(event->position().toPoint());
+        endRowDrag();
+    dragRowTo(event->position().toPoint());
     if (event->buttons() == Qt::NoButton)
         QTreeView::mouseMoveEvent(event);
 }
 
 void FileListView::mouseReleaseEvent(QMouseEvent* event) {
     QTreeView::mouseReleaseEvent(event);
-    ListView1_MouseUp();
+    endRowDrag();
 }
 
 void FileListView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeView::mouseDoubleClickEvent(event);
     // Only a double-click on a row removes; one beside the rows leaves the selection alone.
-    if (RowAtPoint(event->position().toPoint()))
-        ListView1_DblClick();
+    if (rowAt(event->position().toPoint()))
+        removeSelectedRow();
 }
 
 void FileListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Delete) {
-        ListView1_KeyDown(event->key());
+        removeSelectedRow();
         event->accept();
         return;
     }
@@ -291,7 +280,7 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Space && mods == Qt::NoModifier) {
-        requestPreview(SelectedRow());
+        requestPreview(selectedRow());
         event->accept();
         return;
     }
@@ -340,25 +329,25 @@ void FileListView::focusOutEvent(QFocusEvent* event) {
 }
 
 void FileListView::dragEnterEvent(QDragEnterEvent* event) {
-    if (ListView1_OLEDragOver(event->mimeData()))
+    if (acceptsDrop(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void FileListView::dragMoveEvent(QDragMoveEvent* event) {
-    if (ListView1_OLEDragOver(event->mimeData()))
+    if (acceptsDrop(event->mimeData()))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void FileListView::dropEvent(QDropEvent* event) {
-    if (!ListView1_OLEDragOver(event->mimeData())) {
+    if (!acceptsDrop(event->mimeData())) {
         event->ignore();
         return;
     }
-    ListView1_OLEDragDrop(event->mimeData());
+    addDroppedFiles(event->mimeData());
     event->acceptProposedAction();
 }
 

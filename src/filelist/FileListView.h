@@ -1,7 +1,8 @@
 #pragma once
 // The one-column list view of the file list: "JPG File(s)", resizable beyond the view.
 // It takes dropped files and folders, removes the selected row by double-click or Delete
-// (unless the window is busy) and reorders rows by dragging one with the mouse.
+// (unless the window is busy) and reorders rows by dragging one with the mouse. Rows are
+// numbered from 0, as in the model.
 
 #include "platform/Desktop.h"
 
@@ -25,12 +26,9 @@ class ThumbnailDelegate;
 class FileListView : public QTreeView {
     Q_OBJECT
 public:
-    explicit FileListView(QWidget* parent = nullptr);
-
-    // The desktop whose pointer tells whether the window is busy, and through which a
-    // dropped folder's walk yields.
-    void setDesktop(Desktop* desktop) { desktop_ = desktop; }
-    Desktop* desktop() const { return desktop_; }
+    // The desktop tells whether the window is busy and shows the pointer; a dropped folder's
+    // walk yields through it, and the menu's shell opens go to it.
+    explicit FileListView(Desktop& desktop, QWidget* parent = nullptr);
 
     FileListModel* fileList() const;
 
@@ -38,28 +36,28 @@ public:
     void setColumnWidthTwips(int twips);
     int columnWidthTwips() const;
 
-    std::optional<int> SelectedRow() const;
-    void SelectRow(int index);
-    std::optional<int> RowAtPoint(const QPoint& pointInViewport) const;
-    void ScrollRowIntoView(int index);
+    std::optional<int> selectedRow() const;
+    void selectRow(int row);
+    // The row under a point of the viewport, if the user can see one there.
+    std::optional<int> rowAt(const QPoint& pointInViewport) const;
 
-    // The list's handlers.
-    void ListView1_DblClick();
-    void ListView1_KeyDown(int key);
-    void ListView1_ItemClick(int row);
-    void ListView1_MouseDown();
-    void ListView1_MouseMove(const QPoint& pointInViewport);
-    void ListView1_MouseUp();
+    // Double-click on a row and the Delete key: removes the selected row, unless busy.
+    void removeSelectedRow();
+    // Reordering with the mouse. A press on a row takes up the selected row and shows the
+    // drag pointer; each move with the button held takes it to the row under the pointer (a
+    // move also puts back the default pointer unless the wait pointer shows); the release
+    // ends the drag.
+    void startRowDrag(const QPoint& pointInViewport);
+    void dragRowTo(const QPoint& pointInViewport);
+    void endRowDrag();
     // Whether a drag may be dropped: only one that carries local files or folders.
-    bool ListView1_OLEDragOver(const QMimeData* data) const;
-    void ListView1_OLEDragDrop(const QMimeData* data);
-
-    // The local paths a drag carries, in the order of its data.
-    static QStringList DroppedPaths(const QMimeData* data);
+    bool acceptsDrop(const QMimeData* data) const;
+    // Adds the dropped files and folders to the list, in the order of the drag's data.
+    void addDroppedFiles(const QMimeData* data);
 
     // Row dragging state, for tests.
-    std::optional<int> DraggedRow() const;
-    bool ButtonIsDown() const { return buttonIsDown_; }
+    std::optional<int> draggedRow() const;
+    bool buttonIsDown() const { return buttonIsDown_; }
 
     // While a row is dragged with the pointer held within one row height of the list's top
     // or bottom edge, the list scrolls one row that way every AutoScrollInterval
@@ -112,15 +110,16 @@ protected:
 
 private:
     bool isBusy() const;
-    void removeSelectedRow();
+    // Takes up the selected row for dragging, with the drag pointer.
+    void takeUpSelectedRow();
     // Moves the dragged row to the row under the point, if any.
-    void dragTo(const QPoint& pointInViewport);
+    void moveDraggedRowUnder(const QPoint& pointInViewport);
     // -1, 1 or 0: whether the point lies near the top or bottom edge of the rows' area.
     int edgeNear(const QPoint& pointInViewport) const;
     void autoScrollStep();
     void stopAutoScroll();
 
-    Desktop* desktop_ = nullptr;
+    Desktop& desktop_;
     // The dragged row follows its row when others are removed, and becomes invalid when
     // the row itself is removed, so a later drag step writes nothing.
     QPersistentModelIndex draggedRow_;

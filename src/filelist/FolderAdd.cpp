@@ -80,7 +80,7 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
             const QString path = dir + NativeSeparator + file.name;
             if (skip([&] { return file.onlyHiddenAndArchive; }))
                 continue;
-            step([&] { list.AppendRow(CollapseBackslashes(path)); });
+            step([&] { list.append(CollapseBackslashes(path)); });
         }
         step([&] {
             if (desktop.now() - served >= ServeEvery) {
@@ -104,7 +104,7 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
                 walk.hold();
                 AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*"));
             } else {
-                list.AppendRow(path);
+                list.append(path);
             }
         } catch (...) {
             // The drop has no report of its own; the other paths still count.

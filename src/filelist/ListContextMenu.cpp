@@ -22,7 +22,7 @@ std::unique_ptr<QMenu> FileListView::contextMenuFor(std::optional<int> row) {
     connect(thumbs, &QAction::toggled, this, [this](bool on) { setThumbnailsShown(on); });
     menu->addSeparator();
 
-    const bool hasRows = fileList() && fileList()->RowCount() > 0;
+    const bool hasRows = fileList() && fileList()->rowCount() > 0;
     add(listmenu::SortByName, [this] { sortRows(RowOrderKind::Name); })->setEnabled(hasRows);
     add(listmenu::SortByDateTaken, [this] {
         sortRows(RowOrderKind::DateTaken);
@@ -31,8 +31,8 @@ std::unique_ptr<QMenu> FileListView::contextMenuFor(std::optional<int> row) {
     add(listmenu::RemoveNonJpeg, [this] { requestRemoveNonJpeg(); })->setEnabled(hasRows);
     menu->addSeparator();
 
-    const bool onRow = row && fileList() && *row >= 1 && *row <= fileList()->RowCount();
-    const int r = onRow ? *row : 0;
+    const bool onRow = row && fileList() && *row >= 0 && *row < fileList()->rowCount();
+    const int r = onRow ? *row : -1;
     add(listmenu::OpenContainingFolder, [this, r] { openContainingFolder(r); })->setEnabled(onRow);
     add(listmenu::OpenImage, [this, r] { openImage(r); })->setEnabled(onRow);
     menu->addSeparator();
@@ -47,12 +47,12 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
     std::optional<int> row;
     QPoint at;
     if (event->reason() == QContextMenuEvent::Mouse) {
-        row = RowAtPoint(event->pos());
+        row = rowAt(event->pos());
         at = event->globalPos();
     } else {
         // From the keyboard: the selected row, the menu at its lower left corner.
-        row = SelectedRow();
-        const QModelIndex i = row ? model()->index(*row - 1, 0) : QModelIndex();
+        row = selectedRow();
+        const QModelIndex i = row ? model()->index(*row, 0) : QModelIndex();
         const QRect r = i.isValid() ? visualRect(i) : QRect();
         const QPoint local = r.isValid() && viewport()->rect().intersects(r)
                                  ? QPoint(r.left() + 8, r.bottom())
@@ -66,21 +66,21 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void FileListView::sortRows(RowOrderKind kind) {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->RowCount() < 2)
+    if (!list || isBusy() || list->rowCount() < 2)
         return;
     switch (kind) {
     case RowOrderKind::Name:
-        list->ReorderRows(OrderByName(list->rows()));
+        list->reorder(OrderByName(list->paths()));
         break;
     case RowOrderKind::DateTaken: {
         const QCursor before = cursor();
         setCursor(Qt::BusyCursor);
-        list->ReorderRows(OrderByDateTaken(list->rows()));
+        list->reorder(OrderByDateTaken(list->paths()));
         setCursor(before);
         break;
     }
     case RowOrderKind::Reverse:
-        list->ReorderRows(ReversedOrder(list->RowCount()));
+        list->reorder(ReversedOrder(list->rowCount()));
         break;
     }
     if (currentIndex().isValid())
@@ -89,30 +89,30 @@ void FileListView::sortRows(RowOrderKind kind) {
 
 void FileListView::openContainingFolder(int row) {
     FileListModel* list = fileList();
-    if (!list || !desktop_ || row < 1 || row > list->RowCount())
+    if (!list || row < 0 || row >= list->rowCount())
         return;
-    desktop_->shellOpen(QFileInfo(list->RowText(row)).absolutePath());
+    desktop_.shellOpen(QFileInfo(list->pathAt(row)).absolutePath());
 }
 
 void FileListView::openImage(int row) {
     FileListModel* list = fileList();
-    if (!list || !desktop_ || row < 1 || row > list->RowCount())
+    if (!list || row < 0 || row >= list->rowCount())
         return;
-    desktop_->shellOpen(QFileInfo(list->RowText(row)).absoluteFilePath());
+    desktop_.shellOpen(QFileInfo(list->pathAt(row)).absoluteFilePath());
 }
 
 void FileListView::requestRemoveNonJpeg() {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->RowCount() == 0)
+    if (!list || isBusy() || list->rowCount() == 0)
         return;
     emit removeNonJpegRequested();
 }
 
 void FileListView::requestPreview(std::optional<int> row) {
     FileListModel* list = fileList();
-    if (!list || list->RowCount() == 0)
+    if (!list || list->rowCount() == 0)
         return;
-    const int start = row && *row >= 1 && *row <= list->RowCount() ? *row : 1;
+    const int start = row && *row >= 0 && *row < list->rowCount() ? *row : 0;
     emit previewRequested(start);
 }
 

@@ -8,7 +8,7 @@ void ClearList(FileListModel& list, Desktop& desktop) {
     if (trap.test(
             100, [&] { return IsBusy(desktop); }, false))
         return;
-    trap.run(102, [&] { list.ClearRows(); });
+    trap.run(102, [&] { list.clear(); });
 }
 
 } // namespace vm

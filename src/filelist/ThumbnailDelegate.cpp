@@ -11,7 +11,7 @@ namespace vm {
 ThumbnailDelegate::ThumbnailDelegate(ThumbnailCache* cache, QObject* parent)
     : QStyledItemDelegate(parent), cache_(cache) {}
 
-QSize ThumbnailDelegate::BoxFor(const QFontMetrics& metrics) {
+QSize ThumbnailDelegate::boxFor(const QFontMetrics& metrics) {
     const int h = 2 * metrics.lineSpacing();
     return {h * 3 / 2, h};
 }
@@ -21,7 +21,7 @@ QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option,
     QSize hint = QStyledItemDelegate::sizeHint(option, index);
     if (!shown_)
         return hint;
-    const QSize box = BoxFor(option.fontMetrics);
+    const QSize box = boxFor(option.fontMetrics);
     hint.setHeight(std::max(hint.height(), box.height() + 4));
     hint.setWidth(hint.width() + box.width() + 6);
     return hint;
@@ -35,7 +35,7 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const QSize box = BoxFor(opt.fontMetrics);
+    const QSize box = boxFor(opt.fontMetrics);
     const QString path = index.data(Qt::DisplayRole).toString();
 
     // Background, selection and focus across the whole row; then the text after the picture.
@@ -104,7 +104,7 @@ void FileListView::setThumbnailsShown(bool shown) {
         return;
     delegate_->setThumbnailsShown(shown);
     if (shown) {
-        thumbnails_->setBox(ThumbnailDelegate::BoxFor(fontMetrics()));
+        thumbnails_->setBox(ThumbnailDelegate::boxFor(fontMetrics()));
         delegate_->setOnMissing([this] { scheduleThumbnails(); });
     } else {
         delegate_->setOnMissing({});
@@ -129,11 +129,11 @@ void FileListView::scheduleThumbnails() {
 
 void FileListView::wantVisibleThumbnails() {
     FileListModel* list = fileList();
-    if (!list || !thumbnailsShown() || list->RowCount() == 0) {
+    if (!list || !thumbnailsShown() || list->rowCount() == 0) {
         thumbnails_->want({});
         return;
     }
-    const int n = list->RowCount();
+    const int n = list->rowCount();
     const QModelIndex top = indexAt(QPoint(1, 1));
     const int first = top.isValid() ? top.row() : 0;
     const int rowHeight = std::max(sizeHintForRow(first), 1);
@@ -142,11 +142,11 @@ void FileListView::wantVisibleThumbnails() {
     // The rows in view first, then the next page down, then the page above.
     QStringList wanted;
     for (int r = first; r <= last; ++r)
-        wanted << list->RowText(r + 1);
+        wanted << list->pathAt(r);
     for (int r = last + 1; r <= std::min(last + page, n - 1); ++r)
-        wanted << list->RowText(r + 1);
+        wanted << list->pathAt(r);
     for (int r = first - 1; r >= std::max(first - page, 0); --r)
-        wanted << list->RowText(r + 1);
+        wanted << list->pathAt(r);
     thumbnails_->want(wanted);
 }
 

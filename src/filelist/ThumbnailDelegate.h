@@ -21,7 +21,7 @@ public:
     void setOnMissing(std::function<void()> onMissing) { onMissing_ = std::move(onMissing); }
 
     // The box a picture fits in for a font: two lines high, half as wide again.
-    static QSize BoxFor(const QFontMetrics& metrics);
+    static QSize boxFor(const QFontMetrics& metrics);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -813,27 +813,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         const QStringList rows{"/card/100/IMG_0001.JPG", "/card/101/IMG_0001.JPG", "/c.jpg"};
         for (const QString& r : rows)
-            w.fileList().AppendRow(r);
-        test::ListView1(w)->SelectRow(1);
+            w.fileList().append(r);
+        test::ListView1(w)->selectRow(0);
         test::Text1(w)->setFocus(Qt::MouseFocusReason);
         test::Text1(w)->setText(delay);
         f.store->writes.clear();
         QWidget* viewport = test::ListView1(w)->viewport();
         auto rowPoint = [&](int row) {
-            return test::ListView1(w)->visualRect(w.fileList().index(row - 1, 0)).center();
+            return test::ListView1(w)->visualRect(w.fileList().index(row, 0)).center();
         };
         if (target == "Option2")
             QTest::mouseClick(test::Option2(w), Qt::LeftButton);
         else if (target == "Option4")
             QTest::mouseClick(test::Option4(w), Qt::LeftButton);
         else if (target == "list click")
-            QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, rowPoint(1));
         else if (target == "list double-click")
-            QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(2));
+            QTest::mouseDClick(viewport, Qt::LeftButton, {}, rowPoint(1));
         else {
-            QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(2));
-            QTest::mouseMove(viewport, rowPoint(3));
-            QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(3));
+            QTest::mousePress(viewport, Qt::LeftButton, {}, rowPoint(1));
+            QTest::mouseMove(viewport, rowPoint(2));
+            QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(2));
         }
         QTest::qWait(50);
         QStringList shown;
@@ -845,8 +845,8 @@ private slots:
             QVERIFY(test::Option1(w)->isChecked());
             QVERIFY(test::Option3(w)->isChecked());
             QVERIFY(f.store->writes.isEmpty());
-            QCOMPARE(w.fileList().rows(), rows);
-            QCOMPARE(test::ListView1(w)->SelectedRow(), std::optional<int>(1));
+            QCOMPARE(w.fileList().paths(), rows);
+            QCOMPARE(test::ListView1(w)->selectedRow(), std::optional<int>(0));
             return;
         }
         // With a number the click does its work.
@@ -855,11 +855,11 @@ private slots:
         else if (target == "Option4")
             QVERIFY(test::Option4(w)->isChecked());
         else if (target == "list click")
-            QCOMPARE(test::ListView1(w)->SelectedRow(), std::optional<int>(2));
+            QCOMPARE(test::ListView1(w)->selectedRow(), std::optional<int>(1));
         else if (target == "list double-click")
-            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2]}));
+            QCOMPARE(w.fileList().paths(), (QStringList{rows[0], rows[2]}));
         else
-            QCOMPARE(w.fileList().rows(), (QStringList{rows[0], rows[2], rows[1]}));
+            QCOMPARE(w.fileList().paths(), (QStringList{rows[0], rows[2], rows[1]}));
     }
 
     void theRealBoxReturnsTheFocusOnce() {

@@ -2,8 +2,8 @@
 #include "TestEnv.h"
 #include "WindowChecks.h"
 #include "app/MainWindow.h"
-#include "extras/Samples.h"
 #include "extras/Skin.h"
+#include "filelist/Samples.h"
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
 #include "platform/QtDesktop.h"
@@ -231,7 +231,7 @@ private slots:
         MainWindow w(d, s);
         d.yesNoAnswers << true;
         test::PushButton7(w)->click();
-        QCOMPARE(w.fileList().rows(), QStringList{a});
+        QCOMPARE(w.fileList().paths(), QStringList{a});
         QCOMPARE(d.opened, QStringList{QLatin1Char('"') + app_ + QStringLiteral("/Samples/\"")});
         QCOMPARE(d.messages(), QStringList());
     }
@@ -243,7 +243,7 @@ private slots:
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
         test::PushButton7(w)->click();
-        QCOMPARE(w.fileList().rows(), QStringList{a});
+        QCOMPARE(w.fileList().paths(), QStringList{a});
         QCOMPARE(d.messages().size(), 1);
         QVERIFY(d.messages()[0].startsWith(
             QStringLiteral("Out of memory\r\nin Kestrowin2021/08/31.Form1.PushButton7_Click at "

@@ -72,7 +72,7 @@ private slots:
         for (const char* n : {"1.jpg", "2.jpg", "3.jpg"}) {
             rows << win.dir.filePath(n);
             QVERIFY(img.save(rows.last(), "JPG"));
-            win.w->fileList().AppendRow(rows.last());
+            win.w->fileList().append(rows.last());
         }
         test::Text1(*win.w)->setText("1,5");
         win.w->previewSlideshow(2);

@@ -36,7 +36,7 @@ int Child(int argc, char** argv) {
     SettingsStore settings;
     MainWindow w(d, settings);
     w.show();
-    w.fileList().AppendRow(image);
+    w.fileList().append(image);
     test::Option2(w)->setChecked(true);
     test::Option4(w)->setChecked(true);
     bool closing = false;
@@ -75,7 +75,7 @@ private slots:
         w.show();
         d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
         test::PushButton3(w)->click();
-        QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
+        QCOMPARE(w.fileList().paths(), (QStringList{a, b}));
 
         test::Option1(w)->setChecked(true);
         test::Text1(w)->setText("2");
@@ -116,8 +116,8 @@ private slots:
         SettingsStore settings;
         MainWindow w(d, settings);
         w.show();
-        w.fileList().AppendRow(a);
-        w.fileList().AppendRow(b);
+        w.fileList().append(a);
+        w.fileList().append(b);
         test::Option1(w)->setChecked(true);
         test::Text1(w)->setText("1");
         test::Option3(w)->setChecked(true);
@@ -132,10 +132,10 @@ private slots:
             d.folderAnswers << card.path();
             test::PushButton4(w)->click();
             duringRun << (d.pointer() == Pointer::Wait ? "wait" : "default");
-            test::ListView1(w)->SelectRow(1);
+            test::ListView1(w)->selectRow(0);
             QTest::keyClick(test::ListView1(w), Qt::Key_Delete);
             test::PushButton6(w)->click();
-            duringRun << w.fileList().rows();
+            duringRun << w.fileList().paths();
         };
         test::PushButton5(w)->click();
         QVERIFY(walked);
@@ -146,11 +146,11 @@ private slots:
         QCOMPARE(d.messages(), QStringList{"Done.\r\rSWF file created: " + movie});
         QCOMPARE(d.pointer(), Pointer::Default);
         // Both have ended: the rows may go.
-        test::ListView1(w)->SelectRow(1);
+        test::ListView1(w)->selectRow(0);
         QTest::keyClick(test::ListView1(w), Qt::Key_Delete);
-        QCOMPARE(w.fileList().rows(), (QStringList{b, c}));
+        QCOMPARE(w.fileList().paths(), (QStringList{b, c}));
         test::PushButton6(w)->click();
-        QCOMPARE(w.fileList().RowCount(), 0);
+        QCOMPARE(w.fileList().rowCount(), 0);
         SetApplicationFolder({});
     }
 

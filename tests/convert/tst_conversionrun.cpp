@@ -36,7 +36,7 @@ struct Fixture {
     ~Fixture() { SetApplicationFolder({}); }
     QString image(const QString& name) {
         const QString path = WriteFile(img.filePath(name), "JPEG");
-        list.AppendRow(path);
+        list.append(path);
         return path;
     }
     void run() {
@@ -218,7 +218,7 @@ private slots:
         const QString a = f.image("a.jpg");
         const QString b = f.image("sub/b b.JPEG");
         const QString c = f.image("c.jpg");
-        f.list.AppendRow(a); // repeats are converted again
+        f.list.append(a); // repeats are converted again
         f.c.text1 = "2";
         if (beside)
             f.c.beside();
@@ -296,7 +296,7 @@ private slots:
         QStringList rows;
         auto add = [&](const QString& path) {
             rows << path;
-            f.list.AppendRow(path);
+            f.list.append(path);
         };
         auto image = [&](const QString& name, const QString& sample) {
             QDir().mkpath(QFileInfo(card + "/" + name).path());
@@ -639,7 +639,7 @@ private slots:
         f.d.onYield = [&] {
             if (!added) {
                 added = true;
-                f.list.AppendRow(f.img.filePath("late.jpg"));
+                f.list.append(f.img.filePath("late.jpg"));
             }
         };
         f.run();

@@ -71,14 +71,14 @@ private slots:
     void removesRefusedRows() {
         FileListModel list;
         for (const char* r : {"/p/a.jpg", "/p/notes.txt", "/p/b.jpg", "/p/notes.txt"})
-            list.AppendRow(QString::fromLatin1(r));
+            list.append(QString::fromLatin1(r));
         test::ScriptedDesktop desktop;
         const QString conv = fakeConverter("conv-ok",
                                            "jpeg2swf: [2/4] /p/notes.txt: not a JPEG image\\n"
                                            "jpeg2swf: [4/4] /p/notes.txt: not a JPEG image\\n",
                                            1);
         RemoveNonJpegRows(list, desktop, conv);
-        QCOMPARE(list.rows(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
+        QCOMPARE(list.paths(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
         QCOMPARE(desktop.boxes.size(), 1);
         QVERIFY(desktop.boxes[0].text.contains(QLatin1String("/p/notes.txt")));
         QVERIFY(desktop.boxes[0].details.contains(QLatin1String("not a JPEG image")));
@@ -87,20 +87,20 @@ private slots:
 
         desktop.boxes.clear();
         RemoveNonJpegRows(list, desktop, fakeConverter("conv-all-good", "", 0));
-        QCOMPARE(list.rows(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
+        QCOMPARE(list.paths(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
         QCOMPARE(desktop.boxes.size(), 1);
         QCOMPARE(desktop.boxes[0].text, QString::fromLatin1(AllJpegMessage));
 
         for (const auto& [name, status] : {std::pair{"conv-usage", 2}, std::pair{"conv-mute", 1}}) {
             desktop.boxes.clear();
             RemoveNonJpegRows(list, desktop, fakeConverter(name, "", status));
-            QCOMPARE(list.rows(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
+            QCOMPARE(list.paths(), QStringList({"/p/a.jpg", "/p/b.jpg"}));
             QCOMPARE(desktop.boxes.size(), 1);
             QVERIFY(desktop.boxes[0].text.startsWith(QLatin1String("The files could not")));
         }
         desktop.boxes.clear();
         RemoveNonJpegRows(list, desktop, at("no-such-converter"));
-        QCOMPARE(list.RowCount(), 2);
+        QCOMPARE(list.rowCount(), 2);
         QCOMPARE(desktop.boxes.size(), 1);
     }
 
@@ -122,10 +122,10 @@ private slots:
                         QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(4000, '\x11'));
         FileListModel list;
         for (const char* n : {"good.jpg", "notes.txt", "IMG_0001.CR2", "-dash.jpg", "cut.jpg"})
-            list.AppendRow(at(QString::fromLatin1(n)));
+            list.append(at(QString::fromLatin1(n)));
         test::ScriptedDesktop desktop;
         RemoveNonJpegRows(list, desktop, test::Jpeg2SwfPath());
-        QCOMPARE(list.rows(), QStringList({at("good.jpg"), at("-dash.jpg")}));
+        QCOMPARE(list.paths(), QStringList({at("good.jpg"), at("-dash.jpg")}));
         QCOMPARE(desktop.boxes.size(), 1);
         for (const char* n : {"notes.txt", "IMG_0001.CR2", "cut.jpg"})
             QVERIFY2(desktop.boxes[0].text.contains(at(QString::fromLatin1(n))), n);

@@ -1,5 +1,4 @@
-# Samples, help, the slideshow preview and the files shipped beside the programs.
+# Help, the slideshow preview and the files shipped beside the programs.
 vm_qtest(extras tst_help LINKS vm_extras)
-vm_qtest(extras tst_samples LINKS vm_extras)
 vm_qtest(extras tst_shipped LINKS vm_extras)
 vm_qtest(extras tst_slideshowpreview LINKS vm_extras)

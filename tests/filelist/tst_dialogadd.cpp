@@ -55,7 +55,7 @@ private slots:
     void cancelAddsNothing() {
         Fixture f;
         f.click("");
-        QCOMPARE(f.list.RowCount(), 0);
+        QCOMPARE(f.list.rowCount(), 0);
         QCOMPARE(f.d.boxes.size(), 1);
         const Box& dialog = f.d.boxes[0];
         QCOMPARE(dialog.kind, Box::Files);
@@ -74,10 +74,10 @@ private slots:
         if (path == "EXISTING")
             path = WriteFile(dir_.filePath("one.jpg"), "JPEG");
         Fixture f;
-        f.list.AppendRow(path);
+        f.list.append(path);
         f.click(path);
         // Repeats are allowed on this road.
-        QCOMPARE(f.list.rows(), (QStringList{path, path}));
+        QCOMPARE(f.list.paths(), (QStringList{path, path}));
         QCOMPARE(f.d.messages(), QStringList{});
     }
 
@@ -91,7 +91,7 @@ private slots:
         int rowsAtMessage = -1;
         f.d.onBox = [&](const Box& b) {
             if (b.kind == Box::Ok)
-                rowsAtMessage = f.list.RowCount();
+                rowsAtMessage = f.list.rowCount();
         };
         // A trailing separator on the folder gives no doubled one.
         f.click(folder.path() + "/" + Nul() + names.join(Nul()));
@@ -99,7 +99,7 @@ private slots:
         for (const QString& n : names)
             if (n != "missing.jpg")
                 expected << folder.path() + "/" + n;
-        QCOMPARE(f.list.rows(), expected);
+        QCOMPARE(f.list.paths(), expected);
         const QString missing = folder.path() + "/missing.jpg";
         QCOMPARE(f.d.messages(), QStringList{missing + BadCharacters});
         QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
@@ -193,13 +193,13 @@ private slots:
         ErrorTrap trap(desktop, QString::fromLatin1(AddFilesLocation));
         AddFilesByDialog(list, desktop, trap);
         QVERIFY(answered);
-        QCOMPARE(list.rows(), (QStringList{a + "/IMG_0002.JPG", b + "/IMG_0001.JPG"}));
+        QCOMPARE(list.paths(), (QStringList{a + "/IMG_0002.JPG", b + "/IMG_0001.JPG"}));
     }
 
     void tooManyFilesIsToldAndNothingAdded() {
         Fixture f;
         f.click(dir_.path() + Nul() + "a.jpg", true);
-        QCOMPARE(f.list.RowCount(), 0);
+        QCOMPARE(f.list.rowCount(), 0);
         QCOMPARE(f.d.messages(), QStringList{"You've selected too many files to add.\r\r"
                                              "Please try adding via the \"Add All\" button."});
         QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
@@ -211,7 +211,7 @@ private slots:
         FileListModel list;
         ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
         AddFilesByDialog(list, d, trap);
-        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(list.rowCount(), 0);
         QCOMPARE(d.boxes.size(), 1);
         QCOMPARE(d.boxes[0].title, QString("Application Error"));
         QVERIFY(d.boxes[0].text.startsWith(

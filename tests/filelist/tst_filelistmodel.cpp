@@ -1,10 +1,6 @@
-#include "ScriptedDesktop.h"
 #include "filelist/FileListModel.h"
-#include "platform/AppInfo.h"
 
-#include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vm;
@@ -14,35 +10,35 @@ class TestFileListModel : public QObject {
 private slots:
     void rowOperations() {
         FileListModel list;
-        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(list.rowCount(), 0);
         for (const char* p : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/a.jpg"})
-            list.AppendRow(QString::fromLatin1(p));
-        QCOMPARE(list.RowCount(), 4);
+            list.append(QString::fromLatin1(p));
         QCOMPARE(list.rowCount(), 4);
-        QCOMPARE(list.RowText(1), QStringLiteral("/p/a.jpg"));
-        QCOMPARE(list.RowText(4), QStringLiteral("/p/a.jpg")); // repeats are kept
+        QCOMPARE(list.rowCount(), 4);
+        QCOMPARE(list.pathAt(0), QStringLiteral("/p/a.jpg"));
+        QCOMPARE(list.pathAt(3), QStringLiteral("/p/a.jpg")); // repeats are kept
 
-        list.RemoveRow(2);
-        QCOMPARE(list.rows(), (QStringList{"/p/a.jpg", "/p/c.jpg", "/p/a.jpg"}));
+        list.removeAt(1);
+        QCOMPARE(list.paths(), (QStringList{"/p/a.jpg", "/p/c.jpg", "/p/a.jpg"}));
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
-        list.SetRowText(2, QStringLiteral("/q/x.jpg"));
+        list.setPathAt(1, QStringLiteral("/q/x.jpg"));
         QCOMPARE(changed.size(), 1);
         QCOMPARE(list.data(list.index(1, 0), Qt::DisplayRole).toString(),
                  QStringLiteral("/q/x.jpg"));
-        list.AppendRow(QStringLiteral("/z.jpg"));
-        QCOMPARE(list.RowText(4), QStringLiteral("/z.jpg")); // new rows go to the bottom
+        list.append(QStringLiteral("/z.jpg"));
+        QCOMPARE(list.pathAt(3), QStringLiteral("/z.jpg")); // new rows go to the bottom
 
         // Indexes outside the list change nothing.
-        list.RemoveRow(0);
-        list.RemoveRow(5);
-        list.SetRowText(9, QStringLiteral("x"));
-        QCOMPARE(list.RowText(9), QString());
-        QCOMPARE(list.RowCount(), 4);
+        list.removeAt(-1);
+        list.removeAt(4);
+        list.setPathAt(8, QStringLiteral("x"));
+        QCOMPARE(list.pathAt(8), QString());
+        QCOMPARE(list.rowCount(), 4);
 
-        list.ClearRows();
-        QCOMPARE(list.RowCount(), 0);
-        list.ClearRows();
-        QCOMPARE(list.RowCount(), 0);
+        list.clear();
+        QCOMPARE(list.rowCount(), 0);
+        list.clear();
+        QCOMPARE(list.rowCount(), 0);
     }
 
     void columnTitle() {
@@ -52,7 +48,7 @@ private slots:
                  QStringLiteral("JPG File(s)"));
     }
 
-    void isAlreadyListed_data() {
+    void contains_data() {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("candidate");
         QTest::addColumn<bool>("listed");
@@ -64,43 +60,14 @@ private slots:
         QTest::newRow("no path folding") << QStringList{"/p//a.jpg"} << "/p/a.jpg" << false;
         QTest::newRow("last row") << QStringList{"x", "y", "/p/a.jpg"} << "/p/a.jpg" << true;
     }
-    void isAlreadyListed() {
+    void contains() {
         QFETCH(QStringList, rows);
         QFETCH(QString, candidate);
         QFETCH(bool, listed);
         FileListModel list;
         for (const QString& r : rows)
-            list.AppendRow(r);
-        QCOMPARE(list.IsAlreadyListed(candidate), listed);
-    }
-
-    void canReadAttributes() {
-        QTemporaryDir dir;
-        const QString file = dir.path() + "/Фото 1.jpg";
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
-        QVERIFY(QFile::link(dir.path() + "/gone", dir.path() + "/dangling"));
-        QVERIFY(CanReadAttributes(file));
-        QVERIFY(CanReadAttributes(dir.path()));
-        QVERIFY(CanReadAttributes(dir.path() + "/dangling"));
-        QVERIFY(!CanReadAttributes(dir.path() + "/missing.jpg"));
-        QVERIFY(!CanReadAttributes(QString()));
-        QVERIFY(!CanReadAttributes(dir.path() + "/a" + QChar(0) + "b.jpg"));
-        QVERIFY(!CanReadAttributes(file + "/x")); // a file is no folder
-    }
-
-    void badCharactersMessage() {
-        test::ScriptedDesktop desktop;
-        ReportBadCharacters(desktop, QStringLiteral("/p/a\tb.jpg"));
-        QCOMPARE(desktop.boxes.size(), 1);
-        QCOMPARE(desktop.boxes[0].kind, test::Box::Ok);
-        QCOMPARE(
-            desktop.boxes[0].text,
-            QStringLiteral(
-                "/p/a\tb.jpg\r\rwas not added because it has bad characters in the filename."));
-        QCOMPARE(desktop.boxes[0].title, ApplicationTitle());
-        QCOMPARE(desktop.boxes[0].icon, BoxIcon::None);
+            list.append(r);
+        QCOMPARE(list.contains(candidate), listed);
     }
 };
 

@@ -26,21 +26,18 @@ using test::Touch;
 class TestFileListView : public QObject {
     Q_OBJECT
 
+    test::ScriptedDesktop desktop_;
     std::unique_ptr<FileListModel> list_;
     std::unique_ptr<FileListView> view_;
-    test::ScriptedDesktop desktop_;
     QTemporaryDir appFolder_;
 
     void fill(const QStringList& rows) {
-        list_->ClearRows();
+        list_->clear();
         for (const QString& r : rows)
-            list_->AppendRow(r);
+            list_->append(r);
     }
     QWidget* viewport() const { return view_->viewport(); }
-    QPoint rowPoint(int row) const { return view_->visualRect(list_->index(row - 1, 0)).center(); }
-    bool rowFullyVisible(int row) const {
-        return viewport()->rect().contains(view_->visualRect(list_->index(row - 1, 0)));
-    }
+    QPoint rowPoint(int row) const { return view_->visualRect(list_->index(row, 0)).center(); }
 
     // A move without a button (QTest would only place the cursor).
     void hover(const QPoint& p) {
@@ -67,9 +64,8 @@ private slots:
     void initTestCase() { SetApplicationFolder(appFolder_.path()); }
     void init() {
         list_ = std::make_unique<FileListModel>();
-        view_ = std::make_unique<FileListView>();
+        view_ = std::make_unique<FileListView>(desktop_);
         view_->setModel(list_.get());
-        view_->setDesktop(&desktop_);
         view_->resize(400, 300);
         view_->show();
         QVERIFY(QTest::qWaitForWindowExposed(view_.get()));
@@ -112,45 +108,45 @@ private slots:
 
     void rowHelpers() {
         fill({"a", "b", "c"});
-        QCOMPARE(view_->SelectedRow(), std::nullopt);
-        view_->SelectRow(2);
-        QCOMPARE(view_->SelectedRow(), std::optional<int>(2));
-        QCOMPARE(view_->RowAtPoint(rowPoint(3)), std::optional<int>(3));
-        QCOMPARE(view_->RowAtPoint(QPoint(5, viewport()->height() - 2)), std::nullopt);
-        view_->SelectRow(9); // no such row: nothing changes
-        QCOMPARE(view_->SelectedRow(), std::optional<int>(2));
+        QCOMPARE(view_->selectedRow(), std::nullopt);
+        view_->selectRow(1);
+        QCOMPARE(view_->selectedRow(), std::optional<int>(1));
+        QCOMPARE(view_->rowAt(rowPoint(2)), std::optional<int>(2));
+        QCOMPARE(view_->rowAt(QPoint(5, viewport()->height() - 2)), std::nullopt);
+        view_->selectRow(8); // no such row: nothing changes
+        QCOMPARE(view_->selectedRow(), std::optional<int>(1));
     }
 
     void reorderByDragging_data() {
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<int>("pressed");
-        QTest::addColumn<QList<int>>("movedOver"); // 0: below the last row
+        QTest::addColumn<QList<int>>("movedOver"); // -1: below the last row
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("selected");
         const QStringList abc{"/a.jpg", "/b.jpg", "/c.jpg", "/d.jpg"};
-        QTest::newRow("slowly down over 2 and 3")
-            << abc << 1 << QList<int>{2, 3} << QStringList{"/b.jpg", "/c.jpg", "/a.jpg", "/d.jpg"}
-            << 3;
+        QTest::newRow("slowly down over the second and third")
+            << abc << 0 << QList<int>{1, 2} << QStringList{"/b.jpg", "/c.jpg", "/a.jpg", "/d.jpg"}
+            << 2;
         QTest::newRow("a fast jump moves the row, the rows between shift")
-            << abc << 1 << QList<int>{4} << QStringList{"/b.jpg", "/c.jpg", "/d.jpg", "/a.jpg"}
-            << 4;
-        QTest::newRow("a fast jump up") << abc << 4 << QList<int>{1}
-                                        << QStringList{"/d.jpg", "/a.jpg", "/b.jpg", "/c.jpg"} << 1;
-        QTest::newRow("up") << abc << 4 << QList<int>{3, 2}
-                            << QStringList{"/a.jpg", "/d.jpg", "/b.jpg", "/c.jpg"} << 2;
-        QTest::newRow("there and back") << abc << 2 << QList<int>{3, 2} << abc << 2;
-        QTest::newRow("over its own row") << abc << 2 << QList<int>{2} << abc << 2;
-        QTest::newRow("below the rows") << abc << 2 << QList<int>{0} << abc << 2;
+            << abc << 0 << QList<int>{3} << QStringList{"/b.jpg", "/c.jpg", "/d.jpg", "/a.jpg"}
+            << 3;
+        QTest::newRow("a fast jump up") << abc << 3 << QList<int>{0}
+                                        << QStringList{"/d.jpg", "/a.jpg", "/b.jpg", "/c.jpg"} << 0;
+        QTest::newRow("up") << abc << 3 << QList<int>{2, 1}
+                            << QStringList{"/a.jpg", "/d.jpg", "/b.jpg", "/c.jpg"} << 1;
+        QTest::newRow("there and back") << abc << 1 << QList<int>{2, 1} << abc << 1;
+        QTest::newRow("over its own row") << abc << 1 << QList<int>{1} << abc << 1;
+        QTest::newRow("below the rows") << abc << 1 << QList<int>{-1} << abc << 1;
         // Rows move by position: a repeated path is a row like any other.
         QTest::newRow("over the same text the row moves on")
-            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2}
-            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 2;
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 0 << QList<int>{1}
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1;
         QTest::newRow("past the same text")
-            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 1 << QList<int>{2, 3}
-            << QStringList{"/a.jpg", "/b.jpg", "/a.jpg"} << 3;
+            << QStringList{"/a.jpg", "/a.jpg", "/b.jpg"} << 0 << QList<int>{1, 2}
+            << QStringList{"/a.jpg", "/b.jpg", "/a.jpg"} << 2;
         QTest::newRow("a repeated path from below")
-            << QStringList{"/x.jpg", "/a.jpg", "/a.jpg", "/a.jpg"} << 4 << QList<int>{1}
-            << QStringList{"/a.jpg", "/x.jpg", "/a.jpg", "/a.jpg"} << 1;
+            << QStringList{"/x.jpg", "/a.jpg", "/a.jpg", "/a.jpg"} << 3 << QList<int>{0}
+            << QStringList{"/a.jpg", "/x.jpg", "/a.jpg", "/a.jpg"} << 0;
     }
     void reorderByDragging() {
         QFETCH(QStringList, rows);
@@ -160,19 +156,20 @@ private slots:
         QFETCH(int, selected);
         fill(rows);
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
-        QVERIFY(view_->ButtonIsDown());
-        QCOMPARE(view_->DraggedRow(), std::optional<int>(pressed));
+        QVERIFY(view_->buttonIsDown());
+        QCOMPARE(view_->draggedRow(), std::optional<int>(pressed));
         for (int r : movedOver)
-            QTest::mouseMove(viewport(), r ? rowPoint(r) : QPoint(10, viewport()->height() - 3));
+            QTest::mouseMove(viewport(),
+                             r >= 0 ? rowPoint(r) : QPoint(10, viewport()->height() - 3));
         QTest::mouseRelease(viewport(), Qt::LeftButton, {},
-                            movedOver.last() ? rowPoint(movedOver.last()) : QPoint(10, 200));
-        QVERIFY(!view_->ButtonIsDown());
-        QCOMPARE(list_->rows(), expected);
-        QCOMPARE(view_->SelectedRow(), std::optional<int>(selected));
+                            movedOver.last() >= 0 ? rowPoint(movedOver.last()) : QPoint(10, 200));
+        QVERIFY(!view_->buttonIsDown());
+        QCOMPARE(list_->paths(), expected);
+        QCOMPARE(view_->selectedRow(), std::optional<int>(selected));
         // Moving without a button changes nothing.
+        hover(rowPoint(0));
         hover(rowPoint(1));
-        hover(rowPoint(2));
-        QCOMPARE(list_->rows(), expected);
+        QCOMPARE(list_->paths(), expected);
     }
 
     // The release can go astray, for instance when a box opens while the button is held
@@ -182,28 +179,28 @@ private slots:
         icon.fill(Qt::red);
         QVERIFY(icon.save(appFolder_.path() + "/drag.ico", "ICO"));
         fill({"/a", "/b", "/c"});
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
         QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
+        hover(rowPoint(1));
         hover(rowPoint(2));
-        hover(rowPoint(3));
-        QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
-        QVERIFY(!view_->ButtonIsDown());
+        QCOMPARE(list_->paths(), (QStringList{"/a", "/b", "/c"}));
+        QVERIFY(!view_->buttonIsDown());
         QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
         // A new press drags as before.
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
-        QTest::mouseMove(viewport(), rowPoint(2));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
-        QCOMPARE(list_->rows(), (QStringList{"/b", "/a", "/c"}));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
+        QTest::mouseMove(viewport(), rowPoint(1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(list_->paths(), (QStringList{"/b", "/a", "/c"}));
     }
 
     void pressBesideTheRowsDragsNothing() {
         fill({"/a", "/b", "/c"});
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(0));
         QTest::mousePress(viewport(), Qt::LeftButton, {}, QPoint(10, viewport()->height() - 3));
-        QTest::mouseMove(viewport(), rowPoint(3));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(3));
-        QCOMPARE(list_->rows(), (QStringList{"/a", "/b", "/c"}));
+        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QCOMPARE(list_->paths(), (QStringList{"/a", "/b", "/c"}));
     }
 
     // Rows scrolled out of view lie above and below the viewport's edges; a pointer that
@@ -225,11 +222,11 @@ private slots:
         QCoreApplication::processEvents();
         view_->scrollTo(list_->index(49, 0), QAbstractItemView::PositionAtTop);
         QCoreApplication::processEvents();
-        const int top = *view_->RowAtPoint(QPoint(10, 2));
-        const int bottom = *view_->RowAtPoint(QPoint(10, viewport()->height() - 2));
+        const int top = *view_->rowAt(QPoint(10, 2));
+        const int bottom = *view_->rowAt(QPoint(10, viewport()->height() - 2));
         const int pressed = where == "below" ? bottom - 1 : top; // a row wholly in view
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
-        QCOMPARE(view_->DraggedRow(), std::optional<int>(pressed));
+        QCOMPARE(view_->draggedRow(), std::optional<int>(pressed));
         const int h = viewport()->height();
         QList<QPoint> path;
         if (where == "header")
@@ -241,17 +238,17 @@ private slots:
         else
             path = {QPoint(-3, rowPoint(pressed).y()), QPoint(-40, rowPoint(pressed).y() - 30)};
         for (const QPoint& p : path) {
-            QCOMPARE(view_->RowAtPoint(p), std::nullopt);
-            view_->ListView1_MouseMove(p);
+            QCOMPARE(view_->rowAt(p), std::nullopt);
+            view_->dragRowTo(p);
             QCOMPARE(view_->autoScrollDirection(), 0); // only the list's own edge scrolls
         }
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
-        QCOMPARE(list_->rows(), rows);
+        QCOMPARE(list_->paths(), rows);
         // Back inside, the drag goes on from where it was.
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(top));
         QTest::mouseMove(viewport(), rowPoint(top + 1));
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(top + 1));
-        QCOMPARE(list_->RowText(top + 1), rows[top - 1]);
+        QCOMPARE(list_->pathAt(top + 1), rows[top]);
     }
 
     void dragStepAfterTheDraggedRowWasRemoved_data() {
@@ -262,18 +259,18 @@ private slots:
     void dragStepAfterTheDraggedRowWasRemoved() {
         QFETCH(QString, removal);
         fill({"/a", "/b", "/c"});
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
         if (removal == "delete")
             QTest::keyClick(view_.get(), Qt::Key_Delete);
         else
             ClearList(*list_, desktop_);
-        list_->AppendRow("/x"); // a new row where the dragged one was, for "Clear List"
-        const QStringList before = list_->rows();
-        QTest::mouseMove(viewport(), rowPoint(2));
+        list_->append("/x"); // a new row where the dragged one was, for "Clear List"
+        const QStringList before = list_->paths();
         QTest::mouseMove(viewport(), rowPoint(1));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
-        QCOMPARE(list_->rows(), before);
-        QCOMPARE(view_->DraggedRow(), std::nullopt);
+        QTest::mouseMove(viewport(), rowPoint(0));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(0));
+        QCOMPARE(list_->paths(), before);
+        QCOMPARE(view_->draggedRow(), std::nullopt);
     }
 
     // Real mouse events on 40 rows, ten or so in view: the pointer held near the list's own
@@ -305,38 +302,38 @@ private slots:
         QCoreApplication::processEvents();
         const int rowH = view_->sizeHintForRow(0);
         const int h = viewport()->height();
-        const int pressed = *view_->RowAtPoint(QPoint(10, downwards ? 3 * rowH : h - 3 * rowH));
+        const int pressed = *view_->rowAt(QPoint(10, downwards ? 3 * rowH : h - 3 * rowH));
         QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(pressed));
         // In the middle nothing scrolls.
         const QPoint middle(10, h / 2);
         QTest::mouseMove(viewport(), middle);
-        const int inMiddle = *view_->RowAtPoint(middle);
-        QCOMPARE(view_->DraggedRow(), std::optional<int>(inMiddle));
+        const int inMiddle = *view_->rowAt(middle);
+        QCOMPARE(view_->draggedRow(), std::optional<int>(inMiddle));
         QTest::qWait(3 * FileListView::AutoScrollInterval);
-        QCOMPARE(view_->DraggedRow(), std::optional<int>(inMiddle));
+        QCOMPARE(view_->draggedRow(), std::optional<int>(inMiddle));
         QCOMPARE(view_->autoScrollDirection(), 0);
         // Held within a row of the edge, it scrolls until the end of the list.
         const QPoint edge(10, downwards ? h - rowH / 2 : rowH / 2);
         QTest::mouseMove(viewport(), edge);
         QCOMPARE(view_->autoScrollDirection(), downwards ? 1 : -1);
-        const int end = downwards ? 40 : 1;
-        QTRY_COMPARE_WITH_TIMEOUT(view_->DraggedRow(), std::optional<int>(end), 10000);
+        const int end = downwards ? 39 : 0;
+        QTRY_COMPARE_WITH_TIMEOUT(view_->draggedRow(), std::optional<int>(end), 10000);
         // Back in the middle, the scrolling stops.
         QTest::mouseMove(viewport(), middle);
         QCOMPARE(view_->autoScrollDirection(), 0);
         const int scrolled = view_->verticalScrollBar()->value();
         QTest::qWait(3 * FileListView::AutoScrollInterval);
         QCOMPARE(view_->verticalScrollBar()->value(), scrolled);
-        const int landed = *view_->DraggedRow();
-        QCOMPARE(landed, *view_->RowAtPoint(middle));
+        const int landed = *view_->draggedRow();
+        QCOMPARE(landed, *view_->rowAt(middle));
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, middle);
         QCOMPARE(view_->autoScrollDirection(), 0);
         // One row moved from where it was pressed to where it was let go; the others kept
         // their order.
         QStringList expected = rows;
-        expected.move(pressed - 1, landed - 1);
-        QCOMPARE(list_->rows(), expected);
-        QCOMPARE(view_->SelectedRow(), std::optional<int>(landed));
+        expected.move(pressed, landed);
+        QCOMPARE(list_->paths(), expected);
+        QCOMPARE(view_->selectedRow(), std::optional<int>(landed));
     }
 
     // A release that never arrives (a box opened under the held button) stops the scroll.
@@ -347,34 +344,34 @@ private slots:
         fill(rows);
         view_->resize(400, 150);
         QCoreApplication::processEvents();
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
         QTest::mouseMove(viewport(), QPoint(10, viewport()->height() - 2));
         QCOMPARE(view_->autoScrollDirection(), 1);
         hover(QPoint(10, viewport()->height() - 2));
         QCOMPARE(view_->autoScrollDirection(), 0);
-        const QStringList after = list_->rows();
+        const QStringList after = list_->paths();
         QTest::qWait(3 * FileListView::AutoScrollInterval);
-        QCOMPARE(list_->rows(), after);
+        QCOMPARE(list_->paths(), after);
     }
 
     void removalByKeyAndDoubleClick() {
         fill({"/a", "/b", "/c"});
-        QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, rowPoint(1));
         QTest::keyClick(view_.get(), Qt::Key_A);
         QTest::keyClick(view_.get(), Qt::Key_Backspace);
-        QCOMPARE(list_->RowCount(), 3);
+        QCOMPARE(list_->rowCount(), 3);
         QTest::keyClick(view_.get(), Qt::Key_Delete);
-        QCOMPARE(list_->rows(), (QStringList{"/a", "/c"}));
+        QCOMPARE(list_->paths(), (QStringList{"/a", "/c"}));
 
-        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(2));
-        QCOMPARE(list_->rows(), (QStringList{"/a"}));
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QCOMPARE(list_->paths(), (QStringList{"/a"}));
         // A double-click beside the rows removes nothing.
         QTest::mouseDClick(viewport(), Qt::LeftButton, {}, QPoint(10, viewport()->height() - 3));
-        QCOMPARE(list_->rows(), (QStringList{"/a"}));
+        QCOMPARE(list_->paths(), (QStringList{"/a"}));
 
-        list_->ClearRows();
+        list_->clear();
         QTest::keyClick(view_.get(), Qt::Key_Delete);
-        QCOMPARE(list_->RowCount(), 0);
+        QCOMPARE(list_->rowCount(), 0);
     }
 
     void removalsWaitWhileBusy_data() {
@@ -386,12 +383,12 @@ private slots:
     void removalsWaitWhileBusy() {
         QFETCH(QString, action);
         fill({"/a", "/b"});
-        view_->SelectRow(1);
+        view_->selectRow(0);
         auto act = [&] {
             if (action == "delete")
                 QTest::keyClick(view_.get(), Qt::Key_Delete);
             else if (action == "double")
-                QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(1));
+                QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(0));
             else
                 ClearList(*list_, desktop_);
         };
@@ -401,7 +398,7 @@ private slots:
         desktop_.endBusy();
         QCOMPARE(desktop_.pointer(), Pointer::Wait);
         act();
-        QCOMPARE(list_->RowCount(), 2);
+        QCOMPARE(list_->rowCount(), 2);
         desktop_.endBusy();
         QCOMPARE(desktop_.pointer(), Pointer::Default);
         desktop_.endBusy(); // one end too many counts for nothing
@@ -411,7 +408,7 @@ private slots:
         // The pointer alone does not make the window busy.
         desktop_.setPointer(Pointer::Wait);
         act();
-        QCOMPARE(list_->RowCount(), action == "clear" ? 0 : 1);
+        QCOMPARE(list_->rowCount(), action == "clear" ? 0 : 1);
         QVERIFY(desktop_.boxes.isEmpty());
     }
 
@@ -420,44 +417,44 @@ private slots:
     void rowsStayInPlaceWhileBusy() {
         const QStringList abc{"/a.jpg", "/b.jpg", "/c.jpg"};
         auto drag = [&] {
-            QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+            QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
+            QTest::mouseMove(viewport(), rowPoint(1));
             QTest::mouseMove(viewport(), rowPoint(2));
-            QTest::mouseMove(viewport(), rowPoint(3));
-            QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(3));
+            QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
         };
         fill(abc);
         desktop_.beginBusy();
         drag();
-        QCOMPARE(list_->rows(), abc);
+        QCOMPARE(list_->paths(), abc);
         desktop_.endBusy();
         drag();
-        QCOMPARE(list_->rows(), QStringList({"/b.jpg", "/c.jpg", "/a.jpg"}));
+        QCOMPARE(list_->paths(), QStringList({"/b.jpg", "/c.jpg", "/a.jpg"}));
     }
 
     void mouseMoveResetsThePointerUnlessBusy() {
         fill({"/a"});
         desktop_.setPointer(Pointer::Custom);
-        hover(rowPoint(1));
+        hover(rowPoint(0));
         QCOMPARE(desktop_.pointer(), Pointer::Default);
         desktop_.setPointer(Pointer::Wait);
-        hover(rowPoint(1));
+        hover(rowPoint(0));
         QCOMPARE(desktop_.pointer(), Pointer::Wait);
     }
 
     void dragPointerFromTheApplicationFolder() {
         fill({"/a", "/b"});
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
         QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor); // no drag.ico: the arrow
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(0));
 
         QImage icon(32, 32, QImage::Format_ARGB32);
         icon.fill(Qt::red);
         QVERIFY(icon.save(appFolder_.path() + "/drag.ico", "ICO"));
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
         QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
-        QTest::mouseMove(viewport(), rowPoint(2));
+        QTest::mouseMove(viewport(), rowPoint(1));
         QCOMPARE(viewport()->cursor().shape(), Qt::BitmapCursor);
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
         QCOMPARE(viewport()->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -476,8 +473,8 @@ private slots:
                        QUrl::fromLocalFile(d + "/one.txt")});
         std::unique_ptr<QMimeData> owner(data);
         QVERIFY(dragAndDrop(data));
-        QCOMPARE(list_->rows(), (QStringList{d + "/one.txt", d + "/sp ace #1.jpg", d + "/F/x.jpg",
-                                             d + "/F/G/y.png", d + "/gone.jpg", d + "/one.txt"}));
+        QCOMPARE(list_->paths(), (QStringList{d + "/one.txt", d + "/sp ace #1.jpg", d + "/F/x.jpg",
+                                              d + "/F/G/y.png", d + "/gone.jpg", d + "/one.txt"}));
     }
 
     // The column title is part of the list: a drop there counts like one on the rows. The
@@ -490,11 +487,11 @@ private slots:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dir.path() + "/t.jpg")});
         QVERIFY(dragAndDrop(&data, view_.get()));
-        QCOMPARE(list_->rows(), (QStringList{"/a", dir.path() + "/t.jpg"}));
+        QCOMPARE(list_->paths(), (QStringList{"/a", dir.path() + "/t.jpg"}));
         QMimeData text;
         text.setText(dir.path() + "/t.jpg");
         QVERIFY(!dragAndDrop(&text, view_.get()));
-        QCOMPARE(list_->RowCount(), 2);
+        QCOMPARE(list_->rowCount(), 2);
     }
 
     void dragWithoutFilesIsRefused() {
@@ -505,20 +502,20 @@ private slots:
         QMimeData web;
         web.setUrls({QUrl("https://example.org/a.jpg")});
         QVERIFY(!dragAndDrop(&web));
-        QCOMPARE(list_->rows(), QStringList{"/a"});
+        QCOMPARE(list_->paths(), QStringList{"/a"});
     }
 
     void dropWhileARowIsDraggedStillWorks() {
         QTemporaryDir dir;
         QVERIFY(Touch(dir.path() + "/n.jpg"));
         fill({"/a", "/b"});
-        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(1));
-        QTest::mouseMove(viewport(), rowPoint(2));
-        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, rowPoint(0));
+        QTest::mouseMove(viewport(), rowPoint(1));
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(1));
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(dir.path() + "/n.jpg")});
         QVERIFY(dragAndDrop(&data));
-        QCOMPARE(list_->rows(), (QStringList{"/b", "/a", dir.path() + "/n.jpg"}));
+        QCOMPARE(list_->paths(), (QStringList{"/b", "/a", dir.path() + "/n.jpg"}));
     }
 };
 

@@ -35,12 +35,12 @@ private slots:
         FileListModel list;
         test::ScriptedDesktop desktop;
         AddFolderTreeFiles(list, desktop, root_, "*.jpg");
-        QCOMPARE(list.rows(), (QStringList{root_ + "/a.jpg", root_ + "/X/b.jpg", root_ + "/Y/c.jpg",
-                                           root_ + "/X/Z/d.jpg"}));
+        QCOMPARE(list.paths(), (QStringList{root_ + "/a.jpg", root_ + "/X/b.jpg",
+                                            root_ + "/Y/c.jpg", root_ + "/X/Z/d.jpg"}));
         // The same folder again gives every file again, below the first ones.
         AddFolderTreeFiles(list, desktop, root_, "*.JPG");
-        QCOMPARE(list.RowCount(), 8);
-        QCOMPARE(list.RowText(5), root_ + "/a.jpg");
+        QCOMPARE(list.rowCount(), 8);
+        QCOMPARE(list.pathAt(4), root_ + "/a.jpg");
         QVERIFY(desktop.boxes.isEmpty());
     }
 
@@ -66,7 +66,7 @@ private slots:
         FileListModel list;
         test::ScriptedDesktop desktop;
         AddFolderTreeFiles(list, desktop, dir.path(), "*.jpg");
-        QCOMPARE(list.rows(), added ? QStringList{dir.path() + "/" + name} : QStringList{});
+        QCOMPARE(list.paths(), added ? QStringList{dir.path() + "/" + name} : QStringList{});
     }
 
     void hiddenButNotOnlyHiddenAndArchiveIsAdded() {
@@ -80,7 +80,7 @@ private slots:
         FileListModel list;
         test::ScriptedDesktop desktop;
         AddFolderTreeFiles(list, desktop, d, "*.jpg");
-        QCOMPARE(list.rows(),
+        QCOMPARE(list.paths(),
                  (QStringList{d + "/.link.jpg", d + "/.locked.jpg", d + "/target.jpg"}));
     }
 
@@ -88,7 +88,7 @@ private slots:
         FileListModel list;
         test::ScriptedDesktop desktop;
         AddFolderTreeFiles(list, desktop, root_ + "/X/", "*.jpg");
-        QCOMPARE(list.rows(), (QStringList{root_ + "/X/b.jpg", root_ + "/X/Z/d.jpg"}));
+        QCOMPARE(list.paths(), (QStringList{root_ + "/X/b.jpg", root_ + "/X/Z/d.jpg"}));
     }
 
     void buttonAsksAndAddsWithTheWaitPointer() {
@@ -125,8 +125,8 @@ private slots:
         QCOMPARE(folders[0].text, QStringLiteral("Please select folder:"));
         QCOMPARE(folders[0].preset, QString());
 
-        QCOMPARE(list.RowCount(), 4);
-        QCOMPARE(list.RowText(4), root_ + "/X/Z/d.jpg");
+        QCOMPARE(list.rowCount(), 4);
+        QCOMPARE(list.pathAt(3), root_ + "/X/Z/d.jpg");
         QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default}));
         QCOMPARE(rowsWhileBusy, 0); // the walk yielded while the wait pointer showed
         QCOMPARE(settings.readSetting("LastFolder"), root_);
@@ -173,7 +173,7 @@ private slots:
         AddAllFilesInFolder(list, settings, desktop);
         QCOMPARE(desktop.boxesOfKind(test::Box::Input).first().preset, QStringLiteral("gif"));
         QCOMPARE(settings.readSetting("Extension"), storedExtension);
-        QCOMPARE(list.RowCount(), rows);
+        QCOMPARE(list.rowCount(), rows);
         const auto folders = desktop.boxesOfKind(test::Box::Folder);
         QCOMPARE(folders.size(), folderDialogs);
         if (folderDialogs)
@@ -203,7 +203,7 @@ private slots:
         QVERIFY2(errors[0].contains(
                      "\r\nin Kestrowin2021/08/31.Form1.PushButton4_Click at line 104\r\r"),
                  qPrintable(errors[0]));
-        QCOMPARE(list.RowCount(), 4);
+        QCOMPARE(list.rowCount(), 4);
         QCOMPARE(desktop.pointer(), Pointer::Default);
     }
 
@@ -219,8 +219,8 @@ private slots:
         test::ScriptedDesktop desktop;
         AddDroppedPaths(list, desktop,
                         {d + "/one.txt", d + "/A/", d + "/gone.jpg", d + "/B", d + "/one.txt"});
-        QCOMPARE(list.rows(), (QStringList{d + "/one.txt", d + "/A/x.jpg", d + "/A/sub/y.gif",
-                                           d + "/gone.jpg", d + "/B/z", d + "/one.txt"}));
+        QCOMPARE(list.paths(), (QStringList{d + "/one.txt", d + "/A/x.jpg", d + "/A/sub/y.gif",
+                                            d + "/gone.jpg", d + "/B/z", d + "/one.txt"}));
         QVERIFY(desktop.boxes.isEmpty());
         // Each dropped folder's walk counts busy, a dropped file does not.
         QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default,
@@ -256,13 +256,13 @@ private slots:
     void aWalkDuringAConversionLeavesItBusy() {
         SettingsStore settings;
         FileListModel list;
-        list.AppendRow("/converting/first.jpg");
+        list.append("/converting/first.jpg");
         test::ScriptedDesktop desktop;
         desktop.beginBusy(); // the conversion, as its first row does
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << root_;
         AddAllFilesInFolder(list, settings, desktop);
-        QCOMPARE(list.RowCount(), 5);
+        QCOMPARE(list.rowCount(), 5);
         QVERIFY(desktop.isBusy());
         QCOMPARE(desktop.pointer(), Pointer::Wait);
         desktop.endBusy(); // the conversion ends

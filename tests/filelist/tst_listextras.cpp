@@ -177,15 +177,15 @@ private slots:
     void reorderRows() {
         FileListModel list;
         for (const char* r : {"a", "b", "c", "d"})
-            list.AppendRow(QString::fromLatin1(r));
+            list.append(QString::fromLatin1(r));
         QPersistentModelIndex kept = list.index(1, 0); // "b"
-        list.ReorderRows({3, 2, 1, 0});
-        QCOMPARE(list.rows(), QStringList({"d", "c", "b", "a"}));
+        list.reorder({3, 2, 1, 0});
+        QCOMPARE(list.paths(), QStringList({"d", "c", "b", "a"}));
         QCOMPARE(kept.row(), 2);
-        list.ReorderRows({0, 0, 1, 2});
-        list.ReorderRows({0, 1, 2});
-        list.ReorderRows({0, 1, 2, 4});
-        QCOMPARE(list.rows(), QStringList({"d", "c", "b", "a"}));
+        list.reorder({0, 0, 1, 2});
+        list.reorder({0, 1, 2});
+        list.reorder({0, 1, 2, 4});
+        QCOMPARE(list.paths(), QStringList({"d", "c", "b", "a"}));
     }
 
     void decodeThumbnail_data() {
@@ -273,9 +273,10 @@ private slots:
     // are two text lines high.
     void rowHeights() {
         FileListModel list;
-        FileListView view;
+        test::ScriptedDesktop desktop;
+        FileListView view(desktop);
         view.setModel(&list);
-        list.AppendRow(at("c0.jpg"));
+        list.append(at("c0.jpg"));
         view.resize(300, 200);
         const QStyledItemDelegate plain;
         QStyleOptionViewItem opt;
@@ -293,10 +294,9 @@ private slots:
 
     void contextMenuItems() {
         FileListModel list;
-        FileListView view;
         test::ScriptedDesktop desktop;
+        FileListView view(desktop);
         view.setModel(&list);
-        view.setDesktop(&desktop);
         auto texts = [](QMenu& m) {
             QStringList t;
             for (QAction* a : m.actions())
@@ -313,9 +313,9 @@ private slots:
             if (!a->isSeparator() && a->text() != QLatin1String(listmenu::ShowThumbnails))
                 QVERIFY2(!a->isEnabled(), qPrintable(a->text())); // nothing to act on
 
-        list.AppendRow(QStringLiteral("/photos/b.jpg"));
-        list.AppendRow(QStringLiteral("/photos/a.jpg"));
-        auto onRow = view.contextMenuFor(2);
+        list.append(QStringLiteral("/photos/b.jpg"));
+        list.append(QStringLiteral("/photos/a.jpg"));
+        auto onRow = view.contextMenuFor(1);
         QAction* folder = onRow->actions()[7];
         QAction* image = onRow->actions()[8];
         QCOMPARE(folder->text(), QString::fromLatin1(listmenu::OpenContainingFolder));
@@ -327,33 +327,32 @@ private slots:
         onRow->actions()[0]->trigger();
         QVERIFY(view.thumbnailsShown());
         QCOMPARE(thumbs.count(), 1);
-        QVERIFY(view.contextMenuFor(1)->actions()[0]->isChecked());
+        QVERIFY(view.contextMenuFor(0)->actions()[0]->isChecked());
 
         QSignalSpy preview(&view, &FileListView::previewRequested);
         onRow->actions().last()->trigger();
-        QCOMPARE(preview.takeFirst().at(0).toInt(), 2);
+        QCOMPARE(preview.takeFirst().at(0).toInt(), 1);
     }
 
     // While the window is busy the items that change rows do nothing, like Delete.
     void busyListIsLeftAlone() {
         FileListModel list;
-        FileListView view;
         test::ScriptedDesktop desktop;
+        FileListView view(desktop);
         view.setModel(&list);
-        view.setDesktop(&desktop);
         for (const char* r : {"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"})
-            list.AppendRow(QString::fromLatin1(r));
+            list.append(QString::fromLatin1(r));
         QSignalSpy remove(&view, &FileListView::removeNonJpegRequested);
         desktop.beginBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.sortRows(FileListView::RowOrderKind::Name);
         view.requestRemoveNonJpeg();
-        QCOMPARE(list.rows(), QStringList({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"}));
+        QCOMPARE(list.paths(), QStringList({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"}));
         QCOMPARE(remove.count(), 0);
         desktop.endBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.requestRemoveNonJpeg();
-        QCOMPARE(list.rows(), QStringList({"/x/b.jpg", "/x/a.jpg", "/x/c.jpg"}));
+        QCOMPARE(list.paths(), QStringList({"/x/b.jpg", "/x/a.jpg", "/x/c.jpg"}));
         QCOMPARE(remove.count(), 1);
     }
 
@@ -361,21 +360,20 @@ private slots:
     // menu at the selected row; Delete still removes with thumbnails on.
     void keys() {
         FileListModel list;
-        FileListView view;
         test::ScriptedDesktop desktop;
+        FileListView view(desktop);
         view.setModel(&list);
-        view.setDesktop(&desktop);
         for (const char* r : {"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"})
-            list.AppendRow(QString::fromLatin1(r));
+            list.append(QString::fromLatin1(r));
         view.resize(300, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         view.setThumbnailsShown(true);
-        view.SelectRow(2);
+        view.selectRow(1);
         QSignalSpy preview(&view, &FileListView::previewRequested);
         QTest::keyClick(&view, Qt::Key_Space);
         QCOMPARE(preview.count(), 1);
-        QCOMPARE(preview.takeFirst().at(0).toInt(), 2);
+        QCOMPARE(preview.takeFirst().at(0).toInt(), 1);
 
         for (const auto& key :
              {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier}}) {
@@ -392,7 +390,7 @@ private slots:
             QCOMPARE(seen.size(), 8);
         }
         QTest::keyClick(&view, Qt::Key_Delete);
-        QCOMPARE(list.rows(), QStringList({"/x/a.jpg", "/x/c.jpg"}));
+        QCOMPARE(list.paths(), QStringList({"/x/a.jpg", "/x/c.jpg"}));
     }
 };
 

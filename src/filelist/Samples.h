@@ -2,7 +2,7 @@
 // The sample images in the Samples folder of the application folder: the record of them
 // that start-up keeps in the settings store, and the button that puts them into the list.
 
-#include "filelist/FileListModel.h"
+#include "FileListModel.h"
 #include "platform/Desktop.h"
 #include "platform/SettingsStore.h"
 

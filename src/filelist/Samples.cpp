@@ -96,9 +96,9 @@ void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desk
         for (const QString& path : record.split(QLatin1Char('|'))) {
             if (!FileExists(path))
                 continue;
-            if (list.IsAlreadyListed(path))
+            if (list.contains(path))
                 continue;
-            list.AppendRow(path);
+            list.append(path);
         }
     }
     if (desktop.askYesNo(QString::fromLatin1(SampleFolderQuestion), ApplicationTitle()))

@@ -1,6 +1,6 @@
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
-#include "extras/Samples.h"
+#include "filelist/Samples.h"
 #include "fs/DirectoryWalker.h"
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
@@ -197,7 +197,7 @@ private slots:
         FileListModel list;
         d.yesNoAnswers << false;
         LoadSampleFiles(list, settings, d);
-        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(list.rowCount(), 0);
         QCOMPARE(d.boxes.size(), 1);
         QCOMPARE(d.boxes[0].kind, test::Box::YesNo);
         QCOMPARE(d.boxes[0].text, Question);
@@ -218,12 +218,12 @@ private slots:
         BuildSampleRecord(settings, d);
 
         FileListModel list;
-        list.AppendRow(QStringLiteral("/elsewhere/x.jpg"));
+        list.append(QStringLiteral("/elsewhere/x.jpg"));
         d.yesNoAnswers << false << true;
         LoadSampleFiles(list, settings, d);
         QVERIFY(d.opened.isEmpty());
         LoadSampleFiles(list, settings, d);
-        QCOMPARE(list.rows(), QStringList{QStringLiteral("/elsewhere/x.jpg")} + listed());
+        QCOMPARE(list.paths(), QStringList{QStringLiteral("/elsewhere/x.jpg")} + listed());
         QCOMPARE(d.boxesOfKind(test::Box::YesNo).size(), 2);
         QCOMPARE(d.opened, QStringList{QLatin1Char('"') + app_ + QStringLiteral("/Samples/\"")});
         QCOMPARE(d.unexpected, 0);
@@ -235,10 +235,10 @@ private slots:
         SettingsStore settings(settingsFile_);
         BuildSampleRecord(settings, d);
         FileListModel list;
-        list.AppendRow(sample(QStringLiteral("PIC.JPG")));
+        list.append(sample(QStringLiteral("PIC.JPG")));
         d.yesNoAnswers << false;
         LoadSampleFiles(list, settings, d);
-        QCOMPARE(list.rows(), QStringList({sample(QStringLiteral("PIC.JPG")), a}));
+        QCOMPARE(list.paths(), QStringList({sample(QStringLiteral("PIC.JPG")), a}));
     }
 
     void deletedSamplesAreSkippedAndLaterOnesNotLoaded() {
@@ -252,7 +252,7 @@ private slots:
         FileListModel list;
         d.yesNoAnswers << false;
         LoadSampleFiles(list, settings, d);
-        QCOMPARE(list.rows(), QStringList{b});
+        QCOMPARE(list.paths(), QStringList{b});
         QCOMPARE(d.messages(), QStringList());
     }
 
@@ -262,7 +262,7 @@ private slots:
         FileListModel list;
         d.yesNoAnswers << true;
         LoadSampleFiles(list, settings, d);
-        QCOMPARE(list.RowCount(), 0);
+        QCOMPARE(list.rowCount(), 0);
         QCOMPARE(d.opened.size(), 1);
     }
 
@@ -283,7 +283,7 @@ private slots:
         FileListModel list;
         d.yesNoAnswers << false;
         LoadSampleFiles(list, reopened, d);
-        QStringList rows = list.rows();
+        QStringList rows = list.paths();
         rows.sort();
         expected.sort();
         QCOMPARE(rows, expected);
@@ -322,7 +322,7 @@ private slots:
         LoadSampleFiles(list, settings, d);
         qInfo("400 samples, record of %d characters: built in %lld ms, loaded in %lld ms",
               storedLength, buildMs, qint64(t.elapsed()));
-        QCOMPARE(list.rows(), expected);
+        QCOMPARE(list.paths(), expected);
     }
 };
 

@@ -1,0 +1,25 @@
+#include "BadCharacters.h"
+
+#include "fs/Paths.h"
+#include "platform/AppInfo.h"
+
+#include <sys/stat.h>
+
+namespace vm {
+
+bool CanReadAttributes(const QString& path) {
+    const auto native = NativePath(path);
+    struct stat st;
+    return native && ::lstat(native->constData(), &st) == 0;
+}
+
+QString BadCharactersMessage(const QString& path) {
+    return path +
+           QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
+}
+
+void ReportBadCharacters(Desktop& desktop, const QString& path) {
+    desktop.messageBox(BadCharactersMessage(path), ApplicationTitle(), BoxIcon::None);
+}
+
+} // namespace vm

@@ -1,0 +1,18 @@
+#pragma once
+// Before a chosen path is added, the file system is asked for its attributes; a path it gives
+// none for (a name it cannot encode, a missing file) is left out and told in one message.
+
+#include "platform/Desktop.h"
+
+#include <QString>
+
+namespace vm {
+
+// True when the file system answers an attribute request for the path.
+bool CanReadAttributes(const QString& path);
+// The text shown for a path that CanReadAttributes refused: the path, two CR, the reason.
+QString BadCharactersMessage(const QString& path);
+// Shows that text in an OK box without icon, titled with the application title.
+void ReportBadCharacters(Desktop& desktop, const QString& path);
+
+} // namespace vm
