@@ -33,6 +33,13 @@ int FewestFrames(double seconds) {
 
 } // namespace
 
+// Fails the test with the message `why` and leaves checkRate() with -1.
+#define FAIL_RATE(why)                                                                             \
+    do {                                                                                           \
+        QTest::qFail(qPrintable(why), __FILE__, __LINE__);                                         \
+        return -1;                                                                                 \
+    } while (false)
+
 class TestMovieTiming : public QObject {
     Q_OBJECT
 
@@ -53,25 +60,21 @@ class TestMovieTiming : public QObject {
         args << "-o" << out;
         const Run r = RunConverter(args);
         if (r.exitCode != 0) {
-            QTest::qFail(qPrintable(QStringLiteral("rate %1: exit %2: %3")
-                                        .arg(rateText)
-                                        .arg(r.exitCode)
-                                        .arg(QString::fromUtf8(r.err))),
-                         __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(QStringLiteral("rate %1: exit %2: %3")
+                          .arg(rateText)
+                          .arg(r.exitCode)
+                          .arg(QString::fromUtf8(r.err)));
         }
         const QByteArray file = ReadAll(out);
         const Movie m = ReadMovie(file);
         const QStringList problems = Problems(m, images);
         if (!problems.isEmpty()) {
-            QTest::qFail(qPrintable(rateText + ": " + problems.join("; ")), __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(rateText + ": " + problems.join("; "));
         }
         // The header as bytes: signature, version, length, rate, count.
         if (file.left(3) != (compressed ? "CWS" : "FWS") || m.version < 8 ||
             (!compressed && m.declaredLength != quint32(file.size()))) {
-            QTest::qFail(qPrintable(rateText + ": header"), __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(rateText + ": header");
         }
         const int k = FramesPerImage(m);
         const double shown = k * 256.0 / m.rate;
@@ -82,18 +85,14 @@ class TestMovieTiming : public QObject {
                                  .arg(shown, 0, 'g', 10)
                                  .arg(seconds, 0, 'g', 10);
         if (std::abs(shown - seconds) > seconds * 0.005 * (1 + 1e-9)) {
-            QTest::qFail(qPrintable(what + " (off by more than 0.5 %)"), __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(what + " (off by more than 0.5 %)");
         }
         const int fewest = FewestFrames(seconds);
         if (k != fewest) {
-            QTest::qFail(qPrintable(what + QStringLiteral(" (%1 frames would do)").arg(fewest)),
-                         __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(what + QStringLiteral(" (%1 frames would do)").arg(fewest));
         }
         if (m.frameCount != k * images) {
-            QTest::qFail(qPrintable(what + " (frame count)"), __FILE__, __LINE__);
-            return -1;
+            FAIL_RATE(what + " (frame count)");
         }
         return k;
     }
