@@ -556,7 +556,7 @@ void MainWindow::PushButton2_Click() {
     });
     // A cancelled dialog changes nothing; a failed test goes on as if a folder was chosen.
     if (trap.test(
-            102, [&] { return chosen.isEmpty(); }, false))
+            102, [&] { return chosen.isEmpty(); }, FailedTest::CountsFalse))
         return;
     trap.run(104, [&] { settings_.WriteSetting(QStringLiteral("LastFolderDot"), chosen); });
     if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))

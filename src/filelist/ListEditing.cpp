@@ -6,7 +6,7 @@ namespace vm {
 void ClearList(FileListModel& list, Desktop& desktop) {
     ErrorTrap trap(desktop, QString::fromLatin1(ClearListTrapLocation));
     if (trap.test(
-            100, [&] { return IsBusy(desktop); }, false))
+            100, [&] { return IsBusy(desktop); }, FailedTest::CountsFalse))
         return;
     trap.run(102, [&] { list.ClearRows(); });
 }

@@ -170,14 +170,15 @@ void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& 
         }
         const QByteArray native = QFile::encodeName(folder);
         if (trap.test(
-                104, [&] { return native.size() >= PathLimit; }, false)) {
+                104, [&] { return native.size() >= PathLimit; }, FailedTest::CountsFalse)) {
             ++i;
             continue;
         }
         trap.run(106, [&] { desktop.processEvents(); });
         if (!IsDriveRoot(folder) &&
             trap.test(
-                108, [&] { return state.attributes && IsStopValue(*state.attributes); }, false)) {
+                108, [&] { return state.attributes && IsStopValue(*state.attributes); },
+                FailedTest::CountsFalse)) {
             ++i;
             continue;
         }

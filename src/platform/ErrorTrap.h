@@ -23,6 +23,10 @@
 
 namespace vm {
 
+// What the failed test of a conditional answers: true goes on with the guarded step; false
+// where the guarded step would only end the procedure.
+enum class FailedTest { CountsTrue, CountsFalse };
+
 class ErrorTrap {
 public:
     enum class ProbeKind { Step, Test };
@@ -34,8 +38,6 @@ public:
 
     // Records the step now in progress.
     void step(int number) { step_ = number; }
-    int currentStep() const { return step_; }
-    const QString& location() const { return location_; }
 
     // Runs one step under the trap; false when it failed (and was reported).
     template <class F> bool run(int number, F&& f) {
@@ -58,10 +60,9 @@ public:
         }
         return false;
     }
-    // The test of a conditional. A failed test is reported and answers onFailure: true goes
-    // on with the guarded step; false where the guarded step would only end the procedure.
-    template <class F> bool test(int number, F&& f, bool onFailure = true) {
-        bool answer = onFailure;
+    // The test of a conditional. A failed test is reported and answers as failed says.
+    template <class F> bool test(int number, F&& f, FailedTest failed = FailedTest::CountsTrue) {
+        bool answer = failed == FailedTest::CountsTrue;
         step_ = number;
         guard([&] { answer = f(); }, ProbeKind::Test);
         return answer;

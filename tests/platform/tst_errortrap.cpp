@@ -40,7 +40,7 @@ private slots:
         ErrorTrap trap(d, QStringLiteral("in X.Y.Z "));
         auto failing = []() -> bool { throw std::runtime_error("Bad file name"); };
         QVERIFY(trap.test(104, failing));
-        QVERIFY(!trap.test(106, failing, false));
+        QVERIFY(!trap.test(106, failing, FailedTest::CountsFalse));
         QCOMPARE(d.boxes.size(), 2);
         QVERIFY(d.boxes[1].text.contains(QStringLiteral("at line 106\r\r")));
     }
