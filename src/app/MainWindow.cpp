@@ -33,12 +33,6 @@
 
 namespace vm {
 
-namespace {
-QString location(const char* procedure) {
-    return QStringLiteral("in Kestrowin2021/08/31.Form1.%1 ").arg(QLatin1String(procedure));
-}
-} // namespace
-
 int TwipsToPixels(int twips, double logicalDpi) {
     return int(std::lround(twips / 15.0 * logicalDpi / 96.0));
 }
@@ -421,7 +415,7 @@ bool MainWindow::delayCheckComplained() {
 }
 
 void MainWindow::Form_Load() {
-    ErrorTrap trap(desktop_, location("Form_Load"));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::Startup));
 
     trap.run(100, [&] {
         ApplySkin(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
@@ -499,38 +493,38 @@ void MainWindow::setOption(QRadioButton* option, bool selected) {
         group->setExclusive(true);
 }
 
-void MainWindow::writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
+void MainWindow::writeGroup(const TrapSite& handler, QRadioButton* first, const char* firstKey,
                             QRadioButton* second, const char* secondKey) {
     // Each value is tried on its own: a write that fails is reported and the next one is
     // still made.
-    RunUntrapped(desktop_, location(handler), [&] {
+    RunUntrapped(desktop_, TrapLocation(handler), [&] {
         settings_.WriteSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
     });
-    RunUntrapped(desktop_, location(handler), [&] {
+    RunUntrapped(desktop_, TrapLocation(handler), [&] {
         settings_.WriteSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
     });
 }
 
 void MainWindow::Option1_Click() {
-    writeGroup("Option1_Click", Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::ManyToOneOption, Option1, "Option1", Option2, "Option2");
 }
 
 void MainWindow::Option2_Click() {
-    writeGroup("Option2_Click", Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::OneToOneOption, Option1, "Option1", Option2, "Option2");
 }
 
 void MainWindow::Option3_Click() {
-    writeGroup("Option3_Click", Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveToFolderOption, Option3, "Option3", Option4, "Option4");
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Option4_Click() {
-    writeGroup("Option4_Click", Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveBesideSourceOption, Option3, "Option3", Option4, "Option4");
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Text1_Change() {
-    RunUntrapped(desktop_, location("Text1_Change"),
+    RunUntrapped(desktop_, TrapLocation(trapsite::DelayText),
                  [&] { settings_.WriteSetting(QStringLiteral("Delay"), Text1->text()); });
 }
 
@@ -542,12 +536,12 @@ void MainWindow::Text1_LostFocus() {
 }
 
 void MainWindow::Text2_Change() {
-    RunUntrapped(desktop_, location("Text2_Change"),
+    RunUntrapped(desktop_, TrapLocation(trapsite::OutputFolderText),
                  [&] { settings_.WriteSetting(QStringLiteral("Text2"), Text2->text()); });
 }
 
 void MainWindow::PushButton2_Click() {
-    ErrorTrap trap(desktop_, location("PushButton2_Click"));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::OutputFolderButton));
     QString start, chosen;
     trap.run(100,
              [&] { start = settings_.ReadSetting(QStringLiteral("LastFolderDot"), QString()); });
@@ -565,11 +559,11 @@ void MainWindow::PushButton2_Click() {
 }
 
 void MainWindow::PushButton1_Click() {
-    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton1_Click "));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::HelpButton));
     OfferHelp(trap, desktop_);
 }
 void MainWindow::PushButton3_Click() {
-    ErrorTrap trap(desktop_, QString::fromLatin1(AddFilesLocation));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::AddFilesButton));
     AddFilesByDialog(list_, desktop_, trap);
 }
 void MainWindow::PushButton4_Click() {
@@ -597,7 +591,7 @@ private:
 } // namespace
 
 void MainWindow::PushButton5_Click() {
-    ErrorTrap trap(desktop_, QString::fromLatin1(ConversionLocation));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::ConvertButton));
     WindowControls controls(*this);
     RunConversion(desktop_, trap, list_, controls, ConversionBusy);
 }
@@ -605,7 +599,7 @@ void MainWindow::PushButton6_Click() {
     ClearList(list_, desktop_);
 }
 void MainWindow::PushButton7_Click() {
-    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::SamplesButton));
     trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });
 }
 

@@ -12,8 +12,6 @@
 
 namespace vm {
 
-inline constexpr char ConversionLocation[] = "in Kestrowin2021/08/31.Form1.PushButton5_Click ";
-
 // What the run reads from the options panel, at the moments it needs them, and the bar it
 // drives. The main window implements it over its controls.
 class ConversionControls : public ProgressBarControl {

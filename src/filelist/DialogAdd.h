@@ -10,7 +10,6 @@
 
 namespace vm {
 
-inline constexpr char AddFilesLocation[] = "in Kestrowin2021/08/31.Form1.PushButton3_Click ";
 inline constexpr char AddFilesTitle[] = "Add File(s) - Hold Ctrl to select multiple files";
 // Qt separates a filter's patterns by blanks.
 inline constexpr char AddFilesFilter[] = "All JPEG (*.jpg *.jpeg)";

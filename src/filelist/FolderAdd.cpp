@@ -113,7 +113,7 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
 }
 
 void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
-    ErrorTrap trap(desktop, QString::fromLatin1(FolderButtonTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::AddFolderButton));
     const QString extensionKey = QStringLiteral("Extension");
     const QString folderKey = QStringLiteral("LastFolder");
 

@@ -4,7 +4,7 @@
 namespace vm {
 
 void ClearList(FileListModel& list, Desktop& desktop) {
-    ErrorTrap trap(desktop, QString::fromLatin1(ClearListTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::ClearListButton));
     if (trap.test(
             100, [&] { return IsBusy(desktop); }, FailedTest::CountsFalse))
         return;

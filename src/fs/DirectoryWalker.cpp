@@ -153,7 +153,7 @@ FolderState StateOf(const QString& path) {
 }
 
 void Walk(QStringList& folders, bool recurse, Desktop& desktop, VisitedFolders& visited) {
-    ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::FolderWalk));
     trap.step(100);
     QStringList level;
 

@@ -8,10 +8,6 @@
 
 namespace vm {
 
-// Location text of the walker's error trap.
-inline constexpr char WalkerTrapLocation[] =
-    "in Tollbrand2021/08/31.AddFolder.GetSubDirectories2016 ";
-
 // Extends a list of folders (each ending in the separator) by all their sub-folders,
 // level by level: the folders of one level follow the order of their parents, and under one
 // parent they come sorted by name. A folder that itself cannot be read (permission denied,

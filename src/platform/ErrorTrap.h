@@ -1,7 +1,7 @@
 #pragma once
 // The error trap: one mechanism for every procedure whose steps are numbered.
 //
-//   ErrorTrap trap(desktop, "in Kestrowin2021/08/31.Form1.Form_Load ");
+//   ErrorTrap trap(desktop, TrapLocation(trapsite::Startup));
 //   trap.run(100, [&] { ApplySkin(...); });
 //   if (trap.test(104, [&] { return FileExists(cursor); }))   // a failed test goes on
 //       trap.run(106, [&] { desktop.loadCustomPointer(cursor); }); // with the guarded step
@@ -15,6 +15,7 @@
 
 #include "Desktop.h"
 #include "Failure.h"
+#include "TrapLocation.h"
 
 #include <QString>
 #include <exception>

@@ -32,7 +32,7 @@ struct Fixture {
     FileListModel list;
     void click(const QString& answer, bool overflow = false) {
         d.fileAnswers.enqueue(FileDialogResult{answer, overflow});
-        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(d, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, d, trap);
     }
 };
@@ -190,7 +190,7 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         FileListModel list;
-        ErrorTrap trap(desktop, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(desktop, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, desktop, trap);
         QVERIFY(answered);
         QCOMPARE(list.rows(), (QStringList{a + "/IMG_0002.JPG", b + "/IMG_0001.JPG"}));
@@ -209,7 +209,7 @@ private slots:
     void failingDialogIsReportedByTheTrap() {
         FailingDialog d;
         FileListModel list;
-        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(d, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, d, trap);
         QCOMPARE(list.RowCount(), 0);
         QCOMPARE(d.boxes.size(), 1);

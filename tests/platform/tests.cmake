@@ -2,3 +2,4 @@
 vm_qtest(platform tst_errortrap LINKS vm_platform)
 vm_qtest(platform tst_qtdesktop LINKS vm_platform)
 vm_qtest(platform tst_settingsstore LINKS vm_platform)
+vm_qtest(platform tst_traplocation LINKS vm_platform)
