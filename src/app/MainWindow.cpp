@@ -42,7 +42,7 @@ QString TitleFromProductName(const QString& productName) {
     do {
         const qsizetype blank = title.lastIndexOf(QLatin1Char(' '));
         if (blank < 0)
-            throw Failure(QStringLiteral("Invalid procedure call or argument"));
+            throw Failure(errors::InvalidCall);
         title.truncate(blank);
     } while (title.size() > 40);
     return title;

@@ -185,7 +185,7 @@ void Run::manyToOne() {
     trap_.run(108, [&] {
         delay = ReadDelay(c_.Text1Text());
         if (!delay)
-            throw Failure(QStringLiteral("Type mismatch"));
+            throw Failure(errors::TypeMismatch);
         tooSmall = !(*delay > 0);
     });
     if (tooSmall) {
@@ -215,10 +215,10 @@ void Run::manyToOne() {
     trap_.run(128, [&] {
         // An entry that is no number counts as 0 here, and the rate is 1 divided by it.
         if (!delay)
-            throw Failure(QStringLiteral("Division by zero"));
+            throw Failure(errors::DivisionByZero);
         const double rate = 1.0 / *delay;
         if (!std::isfinite(rate))
-            throw Failure(QStringLiteral("Overflow"));
+            throw Failure(errors::Overflow);
         command =
             ManyToOneCommand(ConverterPath(ApplicationFolder()), RateText(rate), inputs, output);
     });

@@ -16,7 +16,7 @@ QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desk
     if (in.isEmpty())
         return out;
     if (key.isEmpty())
-        throw Failure(QStringLiteral("Invalid procedure call or argument"));
+        throw Failure(errors::InvalidCall);
     qsizetype p = 0;
     for (qsizetype i = 0; i < in.size(); ++i) {
         desktop.processEvents(); // the window keeps painting while a long record is worked on

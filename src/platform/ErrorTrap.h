@@ -57,7 +57,7 @@ public:
         } catch (const std::exception& e) {
             report(QString::fromUtf8(e.what()));
         } catch (...) {
-            report(QStringLiteral("Unknown error"));
+            report(QString::fromLatin1(errors::UnknownError));
         }
         return false;
     }

@@ -360,7 +360,8 @@ void QtDesktop::loadCustomPointer(const QString& cursorFile) {
     QImageReader reader(cursorFile);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("Invalid picture: %1").arg(cursorFile));
+        throw Failure(QString::fromLatin1(errors::InvalidPicture) + QStringLiteral(": ") +
+                      cursorFile);
     const QPoint hot = cursorHotSpot(cursorFile, image.size());
     custom_ = QCursor(QPixmap::fromImage(image), hot.x(), hot.y());
     if (pointer_ == Pointer::Custom)
