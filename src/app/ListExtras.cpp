@@ -37,7 +37,7 @@ void MainWindow::restoreListLook() {
 }
 
 void MainWindow::RemoveNonJpegFiles() {
-    RemoveNonJpegRows(list_, desktop_, ConverterPath(ApplicationFolder()));
+    RemoveNonJpegRows(list_, desktop_, ConverterPath());
 }
 
 void MainWindow::PreviewSlideshow(int startRow) {

@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
+#include "platform/Quoted.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -424,7 +425,7 @@ void MainWindow::Form_Load() {
     trap.run(102, [&] { setWindowIcon(ApplicationIcon()); });
     trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(productName_)); });
 
-    const QString cursor = ApplicationFolder() + NativeSeparator + QStringLiteral("HAND-M.CUR");
+    const QString cursor = InApplicationFolder(QStringLiteral("HAND-M.CUR"));
     if (trap.test(104, [&] { return FileExists(cursor); }))
         trap.run(106, [&] { desktop_.loadCustomPointer(cursor); });
 
@@ -433,7 +434,7 @@ void MainWindow::Form_Load() {
     int draw = 0;
     trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
     if (trap.test(108, [&] { return draw == 7; }) && !homePage_.isEmpty())
-        trap.run(108, [&] { desktop_.shellOpen(QLatin1Char('"') + homePage_ + QLatin1Char('"')); });
+        trap.run(108, [&] { desktop_.shellOpen(Quoted(homePage_)); });
 
     auto noSampleRecord = [&] {
         return settings_.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty();

@@ -219,8 +219,7 @@ void Run::manyToOne() {
         const double rate = 1.0 / *delay;
         if (!std::isfinite(rate))
             throw Failure(errors::Overflow);
-        command =
-            ManyToOneCommand(ConverterPath(ApplicationFolder()), RateText(rate), inputs, output);
+        command = ManyToOneCommand(ConverterPath(), RateText(rate), inputs, output);
     });
     int code = -1;
     QString errorText;
@@ -278,8 +277,7 @@ void Run::oneToOne() {
                 used = NumberedOutputPath(output, number);
         });
         ConverterCommand command;
-        trap_.run(
-            154, [&] { command = OneToOneCommand(ConverterPath(ApplicationFolder()), row, used); });
+        trap_.run(154, [&] { command = OneToOneCommand(ConverterPath(), row, used); });
         int code = -1;
         QString errorText;
         trap_.run(156, [&] { code = runConverter(command, errorText); });

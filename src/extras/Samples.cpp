@@ -4,6 +4,7 @@
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
+#include "platform/Quoted.h"
 
 namespace vm {
 
@@ -28,13 +29,6 @@ QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desk
 }
 
 } // namespace
-
-QString InApplicationFolder(const QString& relative) {
-    QString folder = ApplicationFolder();
-    if (!folder.endsWith(NativeSeparator))
-        folder += NativeSeparator;
-    return folder + relative;
-}
 
 QString SampleFolder() {
     return InApplicationFolder(QStringLiteral("Samples") + NativeSeparator);
@@ -102,7 +96,7 @@ void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desk
         }
     }
     if (desktop.askYesNo(QString::fromLatin1(SampleFolderQuestion), ApplicationTitle()))
-        desktop.shellOpen(QLatin1Char('"') + SampleFolder() + QLatin1Char('"'));
+        desktop.shellOpen(Quoted(SampleFolder()));
 }
 
 } // namespace vm

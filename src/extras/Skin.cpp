@@ -1,5 +1,5 @@
 #include "Skin.h"
-#include "Samples.h"
+#include "platform/AppInfo.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -138,7 +138,7 @@ void FileListView::ListView1_KeyDown(int key) {
 
 void FileListView::ListView1_ItemClick(int) {
     // The drag pointer is read afresh on every row click; without the file the arrow stays.
-    const QPixmap image(ApplicationFolder() + QStringLiteral("/drag.ico"));
+    const QPixmap image(InApplicationFolder(QStringLiteral("drag.ico")));
     viewport()->setCursor(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image));
     setDragEnabled(false);
     const auto selected = SelectedRow();
