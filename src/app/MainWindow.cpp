@@ -286,7 +286,7 @@ void MainWindow::buildControls() {
         const QRect available = s->availableGeometry();
         move(available.center() - QRect(QPoint(), size()).center());
     }
-    ProgressBar1->setCaption(QStringLiteral("Progress Bar"));
+    ProgressBar1->setCaption(QString::fromLatin1(IdleProgressText));
 
     modeGroup_ = new QButtonGroup(this);
     modeGroup_->addButton(Option1);
@@ -575,16 +575,14 @@ namespace {
 class WindowControls : public ConversionControls {
 public:
     explicit WindowControls(MainWindow& w) : w_(w) {}
-    bool Option1Selected() const override { return w_.Option1->isChecked(); }
-    bool Option2Selected() const override { return w_.Option2->isChecked(); }
-    bool Option3Selected() const override { return w_.Option3->isChecked(); }
-    bool Option4Selected() const override { return w_.Option4->isChecked(); }
-    QString Text1Text() const override { return w_.Text1->text(); }
-    QString Text2Text() const override { return w_.Text2->text(); }
-    QString ProgressText() const override { return w_.ProgressBar1->caption(); }
-    void SetProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
-    double ProgressValue() const override { return w_.ProgressBar1->progress(); }
-    void SetProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
+    bool manyToOne() const override { return w_.Option1->isChecked(); }
+    bool oneToOne() const override { return w_.Option2->isChecked(); }
+    bool saveToFolder() const override { return w_.Option3->isChecked(); }
+    bool saveBesideSource() const override { return w_.Option4->isChecked(); }
+    QString delayText() const override { return w_.Text1->text(); }
+    QString outputFolder() const override { return w_.Text2->text(); }
+    void setProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
+    void setProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
 
 private:
     MainWindow& w_;
