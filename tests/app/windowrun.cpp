@@ -72,7 +72,7 @@ private slots:
         SettingsStore settings;
         MainWindow w(d, settings);
         w.show();
-        d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
+        d.fileAnswers.enqueue({{a, b}, false});
         w.PushButton3->click();
         QCOMPARE(w.fileList().rows(), (QStringList{a, b}));
 
