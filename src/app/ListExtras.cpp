@@ -39,7 +39,7 @@ void MainWindow::restoreListLook() {
 }
 
 void MainWindow::removeNonJpegFiles() {
-    RemoveNonJpegRows(list_, desktop_, ConverterPath(ApplicationFolder()));
+    RemoveNonJpegRows(list_, desktop_, ConverterPath());
 }
 
 void MainWindow::previewSlideshow(int startRow) {

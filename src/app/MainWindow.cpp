@@ -13,6 +13,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
+#include "platform/Quoted.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -34,18 +35,12 @@
 
 namespace vm {
 
-namespace {
-QString location(const char* procedure) {
-    return QStringLiteral("in Kestrowin2021/08/31.Form1.%1 ").arg(QLatin1String(procedure));
-}
-} // namespace
-
 QString TitleFromProductName(const QString& productName) {
     QString title = productName;
     do {
         const qsizetype blank = title.lastIndexOf(QLatin1Char(' '));
         if (blank < 0)
-            throw Failure(QStringLiteral("Invalid procedure call or argument"));
+            throw Failure(errors::InvalidCall);
         title.truncate(blank);
     } while (title.size() > 40);
     return title;
@@ -286,7 +281,7 @@ void MainWindow::buildControls() {
         const QRect available = s->availableGeometry();
         move(available.center() - QRect(QPoint(), size()).center());
     }
-    ProgressBar1->setCaption(QStringLiteral("Progress Bar"));
+    ProgressBar1->setCaption(QString::fromLatin1(IdleProgressText));
 
     modeGroup_ = new QButtonGroup(this);
     modeGroup_->addButton(Option1);
@@ -441,7 +436,7 @@ bool MainWindow::delayCheckComplained() {
 }
 
 void MainWindow::Form_Load() {
-    ErrorTrap trap(desktop_, location("Form_Load"));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::Startup));
 
     trap.run(100, [&] {
         ApplySkin(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
@@ -450,7 +445,7 @@ void MainWindow::Form_Load() {
     trap.run(102, [&] { setWindowIcon(ApplicationIcon()); });
     trap.run(102, [&] { SetApplicationTitle(TitleFromProductName(product_.name)); });
 
-    const QString cursor = ApplicationFolder() + NativeSeparator + QStringLiteral("HAND-M.CUR");
+    const QString cursor = InApplicationFolder(QStringLiteral("HAND-M.CUR"));
     if (trap.test(104, [&] { return FileExists(cursor); }))
         trap.run(106, [&] { desktop_.loadCustomPointer(cursor); });
 
@@ -459,9 +454,7 @@ void MainWindow::Form_Load() {
     int draw = 0;
     trap.run(108, [&] { draw = DrawOneToHundred(desktop_.random()); });
     if (trap.test(108, [&] { return draw == 7; }) && !product_.homePage.isEmpty())
-        trap.run(108, [&] {
-            desktop_.shellOpen(QLatin1Char('"') + product_.homePage + QLatin1Char('"'));
-        });
+        trap.run(108, [&] { desktop_.shellOpen(Quoted(product_.homePage)); });
 
     auto noSampleRecord = [&] {
         return settings_.readSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
@@ -521,38 +514,38 @@ void MainWindow::setOption(QRadioButton* option, bool selected) {
         group->setExclusive(true);
 }
 
-void MainWindow::writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
+void MainWindow::writeGroup(const TrapSite& handler, QRadioButton* first, const char* firstKey,
                             QRadioButton* second, const char* secondKey) {
     // Each value is tried on its own: a write that fails is reported and the next one is
     // still made.
-    RunUntrapped(desktop_, location(handler), [&] {
+    RunUntrapped(desktop_, TrapLocation(handler), [&] {
         settings_.writeSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
     });
-    RunUntrapped(desktop_, location(handler), [&] {
+    RunUntrapped(desktop_, TrapLocation(handler), [&] {
         settings_.writeSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
     });
 }
 
 void MainWindow::Option1_Click() {
-    writeGroup("Option1_Click", Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::ManyToOneOption, Option1, "Option1", Option2, "Option2");
 }
 
 void MainWindow::Option2_Click() {
-    writeGroup("Option2_Click", Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::OneToOneOption, Option1, "Option1", Option2, "Option2");
 }
 
 void MainWindow::Option3_Click() {
-    writeGroup("Option3_Click", Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveToFolderOption, Option3, "Option3", Option4, "Option4");
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Option4_Click() {
-    writeGroup("Option4_Click", Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveBesideSourceOption, Option3, "Option3", Option4, "Option4");
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Text1_Change() {
-    RunUntrapped(desktop_, location("Text1_Change"),
+    RunUntrapped(desktop_, TrapLocation(trapsite::DelayText),
                  [&] { settings_.writeSetting(QStringLiteral("Delay"), Text1->text()); });
 }
 
@@ -564,12 +557,12 @@ void MainWindow::Text1_LostFocus() {
 }
 
 void MainWindow::Text2_Change() {
-    RunUntrapped(desktop_, location("Text2_Change"),
+    RunUntrapped(desktop_, TrapLocation(trapsite::OutputFolderText),
                  [&] { settings_.writeSetting(QStringLiteral("Text2"), Text2->text()); });
 }
 
 void MainWindow::PushButton2_Click() {
-    ErrorTrap trap(desktop_, location("PushButton2_Click"));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::OutputFolderButton));
     QString start, chosen;
     trap.run(100,
              [&] { start = settings_.readSetting(QStringLiteral("LastFolderDot"), QString()); });
@@ -578,7 +571,7 @@ void MainWindow::PushButton2_Click() {
     });
     // A cancelled dialog changes nothing; a failed test goes on as if a folder was chosen.
     if (trap.test(
-            102, [&] { return chosen.isEmpty(); }, false))
+            102, [&] { return chosen.isEmpty(); }, FailedTest::CountsFalse))
         return;
     trap.run(104, [&] { settings_.writeSetting(QStringLiteral("LastFolderDot"), chosen); });
     if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))
@@ -587,11 +580,11 @@ void MainWindow::PushButton2_Click() {
 }
 
 void MainWindow::PushButton1_Click() {
-    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton1_Click "));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::HelpButton));
     OfferHelp(trap, desktop_);
 }
 void MainWindow::PushButton3_Click() {
-    ErrorTrap trap(desktop_, QString::fromLatin1(AddFilesLocation));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::AddFilesButton));
     AddFilesByDialog(list_, desktop_, trap);
 }
 void MainWindow::PushButton4_Click() {
@@ -600,23 +593,21 @@ void MainWindow::PushButton4_Click() {
 class MainWindow::WindowControls : public ConversionControls {
 public:
     explicit WindowControls(MainWindow& w) : w_(w) {}
-    bool Option1Selected() const override { return w_.Option1->isChecked(); }
-    bool Option2Selected() const override { return w_.Option2->isChecked(); }
-    bool Option3Selected() const override { return w_.Option3->isChecked(); }
-    bool Option4Selected() const override { return w_.Option4->isChecked(); }
-    QString Text1Text() const override { return w_.Text1->text(); }
-    QString Text2Text() const override { return w_.Text2->text(); }
-    QString ProgressText() const override { return w_.ProgressBar1->caption(); }
-    void SetProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
-    double ProgressValue() const override { return w_.ProgressBar1->progress(); }
-    void SetProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
+    bool manyToOne() const override { return w_.Option1->isChecked(); }
+    bool oneToOne() const override { return w_.Option2->isChecked(); }
+    bool saveToFolder() const override { return w_.Option3->isChecked(); }
+    bool saveBesideSource() const override { return w_.Option4->isChecked(); }
+    QString delayText() const override { return w_.Text1->text(); }
+    QString outputFolder() const override { return w_.Text2->text(); }
+    void setProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
+    void setProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
 
 private:
     MainWindow& w_;
 };
 
 void MainWindow::PushButton5_Click() {
-    ErrorTrap trap(desktop_, QString::fromLatin1(ConversionLocation));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::ConvertButton));
     WindowControls controls(*this);
     RunConversion(desktop_, trap, list_, controls, conversionBusy_);
 }
@@ -624,7 +615,7 @@ void MainWindow::PushButton6_Click() {
     ClearList(list_, desktop_);
 }
 void MainWindow::PushButton7_Click() {
-    ErrorTrap trap(desktop_, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton7_Click "));
+    ErrorTrap trap(desktop_, TrapLocation(trapsite::SamplesButton));
     trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/Config.h"
 #include "platform/Desktop.h"
 #include "platform/SettingsStore.h"
+#include "platform/TrapLocation.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -168,7 +169,7 @@ private:
     // Selects or clears an option as start-up does: clearing it selects nothing else.
     static void setOption(QRadioButton* option, bool selected);
     // Stores both options of a group, first then second.
-    void writeGroup(const char* handler, QRadioButton* first, const char* firstKey,
+    void writeGroup(const TrapSite& handler, QRadioButton* first, const char* firstKey,
                     QRadioButton* second, const char* secondKey);
     // Runs the delay box's check if leaving the box asked for it and it has not run yet.
     // True when it complained: the click that moved the focus is then not acted on.

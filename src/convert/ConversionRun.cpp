@@ -14,7 +14,6 @@ namespace vm {
 
 namespace {
 
-const QString ProgressBarText = QStringLiteral("Progress Bar");
 const QString ProcessingText = QStringLiteral("Processing: ");
 
 // Clears the busy flag however the run ends.
@@ -32,20 +31,17 @@ private:
 // A list in the details of the result box names this many files at most.
 constexpr qsizetype MaxListedFiles = 1000;
 
-bool IsStartFailure(int code) {
-    return code >= StartFailureBase && code < StartFailureBase + 0x10000;
-}
-
-// What went wrong with one converter run, in the converter's words where it gave any.
-QString FailureReason(int code, const QString& errorText, const QString& output) {
+// What went wrong with one converter run, in the converter's words (errorText) where it gave
+// any.
+QString FailureReason(const RunResult& run, const QString& errorText, const QString& output) {
     const QString message = errorText.trimmed();
-    if (IsStartFailure(code))
+    if (!run.started())
         return QStringLiteral("The converter could not be started (error %1): %2")
-            .arg(code - StartFailureBase)
+            .arg(run.startError)
             .arg(message);
     QString reason;
-    if (code != 0)
-        reason = QStringLiteral("The converter ended with exit code %1.").arg(code);
+    if (run.exitCode != 0)
+        reason = QStringLiteral("The converter ended with exit code %1.").arg(run.exitCode);
     else
         reason = QStringLiteral("The converter wrote no output file %1.").arg(output);
     if (!message.isEmpty())
@@ -54,9 +50,9 @@ QString FailureReason(int code, const QString& errorText, const QString& output)
 }
 
 // The same for the details of the failure box, under the name of what failed.
-QString FailureNote(const QString& subject, int code, const QString& errorText,
+QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
                     const QString& output) {
-    return subject + QLatin1Char('\n') + FailureReason(code, errorText, output);
+    return subject + QLatin1Char('\n') + FailureReason(run, errorText, output);
 }
 
 // Files of a result, each with a note, for the details of the result box.
@@ -104,6 +100,28 @@ QString OutputKey(const QString& output) {
     return (folder + QLatin1Char('/') + info.fileName()).toCaseFolded();
 }
 
+// The bar as the run drives it, the converter's waits included: the run keeps the text and
+// the value it last showed and only sends them to the bar.
+class ShownProgress : public ProgressBarControl {
+public:
+    explicit ShownProgress(ProgressBarControl& bar) : bar_(bar) {}
+    void setProgressText(const QString& text) override {
+        text_ = text;
+        bar_.setProgressText(text);
+    }
+    void setProgressValue(double value) override {
+        value_ = value;
+        bar_.setProgressValue(value);
+    }
+    const QString& text() const { return text_; }
+    double value() const { return value_; }
+
+private:
+    ProgressBarControl& bar_;
+    QString text_ = QString::fromLatin1(IdleProgressText);
+    double value_ = 0;
+};
+
 class Run {
 public:
     Run(Desktop& desktop, ErrorTrap& trap, const FileListModel& list, ConversionControls& controls)
@@ -121,13 +139,14 @@ private:
     // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
     // stands at i of the rows while the row is shown.
     QString showRow(int i, int firstStep);
-    int runConverter(const ConverterCommand& command, QString& errorText);
+    RunResult runConverter(const ConverterCommand& command);
     void resetBar(int number);
 
     Desktop& desktop_;
     ErrorTrap& trap_;
     const FileListModel& list_;
     ConversionControls& c_;
+    ShownProgress bar_{c_};
     // The run counts busy from its first row to the reset of the bar; a folder walk that
     // overlaps it keeps its own count.
     BusyHold busy_{desktop_};
@@ -139,7 +158,7 @@ void Run::start() {
         return;
     }
     if (trap_.test(104, [&] {
-            return !IsDirectory(c_.Text2Text()).value_or(false) && !c_.Option4Selected();
+            return !IsDirectory(c_.outputFolder()).value_or(false) && !c_.saveBesideSource();
         })) {
         trap_.guard(
             [&] { say(QStringLiteral("Folder does not exist. Please select another folder.")); });
@@ -148,8 +167,8 @@ void Run::start() {
     bool many = false;
     bool one = false;
     trap_.run(106, [&] {
-        many = c_.Option1Selected();
-        one = !many && c_.Option2Selected();
+        many = c_.manyToOne();
+        one = !many && c_.oneToOne();
     });
     if (many)
         manyToOne();
@@ -162,21 +181,21 @@ QString Run::showRow(int i, int firstStep) {
     trap_.run(firstStep, [&] { busy_.hold(); });
     trap_.run(firstStep + 2, [&] { row = list_.pathAt(i - 1); });
     trap_.run(firstStep + 4,
-              [&] { c_.SetProgressValue(double(i) / double(list_.rowCount()) * 100.0); });
-    trap_.run(firstStep + 6, [&] { c_.SetProgressText(ProcessingText + GetFileName(row)); });
+              [&] { bar_.setProgressValue(double(i) / double(list_.rowCount()) * 100.0); });
+    trap_.run(firstStep + 6, [&] { bar_.setProgressText(ProcessingText + GetFileName(row)); });
     trap_.run(firstStep + 8, [&] { desktop_.processEvents(); });
     return row;
 }
 
-int Run::runConverter(const ConverterCommand& command, QString& errorText) {
-    return RunAndWait(desktop_, command, &c_, c_.ProgressText(),
-                      int(RoundHalfEven(c_.ProgressValue())), list_.rowCount(), &errorText);
+RunResult Run::runConverter(const ConverterCommand& command) {
+    return RunAndWait(desktop_, command, &bar_, bar_.text(), int(RoundHalfEven(bar_.value())),
+                      list_.rowCount());
 }
 
 void Run::resetBar(int number) {
     trap_.run(number, [&] { busy_.release(); });
-    trap_.guard([&] { c_.SetProgressValue(0); });
-    trap_.guard([&] { c_.SetProgressText(ProgressBarText); });
+    trap_.guard([&] { bar_.setProgressValue(0); });
+    trap_.guard([&] { bar_.setProgressText(QString::fromLatin1(IdleProgressText)); });
 }
 
 void Run::manyToOne() {
@@ -184,9 +203,9 @@ void Run::manyToOne() {
     std::optional<double> delay;
     bool tooSmall = false;
     trap_.run(108, [&] {
-        delay = ReadDelay(c_.Text1Text());
+        delay = ReadDelay(c_.delayText());
         if (!delay)
-            throw Failure(QStringLiteral("Type mismatch"));
+            throw Failure(errors::TypeMismatch);
         tooSmall = !(*delay > 0);
     });
     if (tooSmall) {
@@ -199,7 +218,7 @@ void Run::manyToOne() {
 
     QString output;
     trap_.run(110, [&] {
-        output = ManyToOneOutputPath(c_.Option3Selected(), c_.Option4Selected(), c_.Text2Text(),
+        output = ManyToOneOutputPath(c_.saveToFolder(), c_.saveBesideSource(), c_.outputFolder(),
                                      list_.pathAt(0));
     });
     QStringList inputs;
@@ -216,29 +235,28 @@ void Run::manyToOne() {
     trap_.run(128, [&] {
         // An entry that is no number counts as 0 here, and the rate is 1 divided by it.
         if (!delay)
-            throw Failure(QStringLiteral("Division by zero"));
+            throw Failure(errors::DivisionByZero);
         const double rate = 1.0 / *delay;
         if (!std::isfinite(rate))
-            throw Failure(QStringLiteral("Overflow"));
-        command =
-            ManyToOneCommand(ConverterPath(ApplicationFolder()), RateText(rate), inputs, output);
+            throw Failure(errors::Overflow);
+        command = ManyToOneCommand(ConverterPath(), RateText(rate), inputs, output);
     });
-    int code = -1;
-    QString errorText;
-    trap_.run(130, [&] { code = runConverter(command, errorText); });
+    RunResult run;
+    trap_.run(130, [&] { run = runConverter(command); });
     resetBar(132);
     // The converter leaves out what it cannot use and names each such file.
     FileNotes leftOut(QStringLiteral("These files were left out of the movie:"));
     QString otherText;
     trap_.guard([&] {
-        const LeftOutReport report = ReadLeftOutInputs(errorText, inputs);
+        const LeftOutReport report = ReadLeftOutInputs(run.errorText, inputs);
         for (const LeftOutInput& in : report.inputs)
             leftOut.add(inputs[in.index - 1], in.reason);
         otherText = report.otherLines.join(QLatin1Char('\n'));
     });
     // Success is the converter's own success and the movie on disk.
-    if (trap_.test(134,
-                   [&] { return (code == 0 || code == ExitSomeLeftOut) && FileExists(output); })) {
+    if (trap_.test(134, [&] {
+            return (run.exitCode == 0 || run.exitCode == ExitSomeLeftOut) && FileExists(output);
+        })) {
         trap_.guard([&] {
             QString text = QStringLiteral("Done.\r\rSWF file created: ") + output;
             if (leftOut.count() > 0)
@@ -250,7 +268,7 @@ void Run::manyToOne() {
     } else {
         trap_.guard([&] {
             say(QStringLiteral("Conversion failed."),
-                JoinDetails({FailureNote(output, code, otherText, output), leftOut.text()}));
+                JoinDetails({FailureNote(output, run, otherText, output), leftOut.text()}));
         });
     }
 }
@@ -268,7 +286,7 @@ void Run::oneToOne() {
     for (int i = 1; i <= n; ++i) {
         const QString row = showRow(i, 142);
         trap_.run(152, [&] {
-            output = OneToOneOutputPath(c_.Option3Selected(), c_.Option4Selected(), c_.Text2Text(),
+            output = OneToOneOutputPath(c_.saveToFolder(), c_.saveBesideSource(), c_.outputFolder(),
                                         row, output);
         });
         QString used = output;
@@ -279,22 +297,20 @@ void Run::oneToOne() {
                 used = NumberedOutputPath(output, number);
         });
         ConverterCommand command;
-        trap_.run(
-            154, [&] { command = OneToOneCommand(ConverterPath(ApplicationFolder()), row, used); });
-        int code = -1;
-        QString errorText;
-        trap_.run(156, [&] { code = runConverter(command, errorText); });
+        trap_.run(154, [&] { command = OneToOneCommand(ConverterPath(), row, used); });
+        RunResult run;
+        trap_.run(156, [&] { run = runConverter(command); });
         bool ok = false;
-        trap_.run(158, [&] { ok = code == 0 && FileExists(used); });
+        trap_.run(158, [&] { ok = run.exitCode == 0 && FileExists(used); });
         trap_.guard([&] {
             if (!ok) {
                 // The converter's line about its one input, told without the path again.
-                const LeftOutReport told = ReadLeftOutInputs(errorText, {row});
+                const LeftOutReport told = ReadLeftOutInputs(run.errorText, {row});
                 const QString words =
                     told.inputs.isEmpty()
-                        ? errorText
+                        ? run.errorText
                         : (QStringList{told.inputs[0].reason} + told.otherLines).join('\n');
-                failures.add(row, FailureReason(code, words, used));
+                failures.add(row, FailureReason(run, words, used));
                 return;
             }
             written.insert(OutputKey(used));
@@ -312,9 +328,9 @@ void Run::oneToOne() {
     }
     trap_.run(164, [&] {
         QString text;
-        if (c_.Option3Selected())
-            text = QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.Text2Text();
-        else if (c_.Option4Selected())
+        if (c_.saveToFolder())
+            text = QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.outputFolder();
+        else if (c_.saveBesideSource())
             text = QStringLiteral("Done.\r\rOutput SWF files are located in folder of original "
                                   "files");
         else

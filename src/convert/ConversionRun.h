@@ -12,18 +12,16 @@
 
 namespace vm {
 
-inline constexpr char ConversionLocation[] = "in Kestrowin2021/08/31.Form1.PushButton5_Click ";
-
 // What the run reads from the options panel, at the moments it needs them, and the bar it
 // drives. The main window implements it over its controls.
 class ConversionControls : public ProgressBarControl {
 public:
-    virtual bool Option1Selected() const = 0; // many to one
-    virtual bool Option2Selected() const = 0; // one to one
-    virtual bool Option3Selected() const = 0; // save to the folder in Text2
-    virtual bool Option4Selected() const = 0; // save beside each source
-    virtual QString Text1Text() const = 0;    // delay in seconds
-    virtual QString Text2Text() const = 0;    // output folder
+    virtual bool manyToOne() const = 0;        // one animated movie of every row
+    virtual bool oneToOne() const = 0;         // a movie per row
+    virtual bool saveToFolder() const = 0;     // movies go to outputFolder()
+    virtual bool saveBesideSource() const = 0; // each movie beside its image
+    virtual QString delayText() const = 0;     // seconds per image, as typed
+    virtual QString outputFolder() const = 0;  // as typed
 };
 
 // The delay typed by the user, read by the user's locale rules; no value when the text is

@@ -1,18 +1,15 @@
 #include "ConverterCommand.h"
 
+#include "platform/AppInfo.h"
+#include "platform/Quoted.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
 namespace vm {
 
-namespace {
-QString quoted(const QString& text) {
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-} // namespace
-
-QString ConverterPath(const QString& applicationFolder, QChar sep) {
-    return applicationFolder + sep + QLatin1String(ConverterFileName);
+QString ConverterPath() {
+    return InApplicationFolder(QLatin1String(ConverterFileName));
 }
 
 QString RateText(double rate) {
@@ -25,11 +22,11 @@ ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateT
     ConverterCommand c;
     QString argumentList;
     for (const QString& in : inputs)
-        argumentList += quoted(in) + QLatin1Char(' ');
+        argumentList += Quoted(in) + QLatin1Char(' ');
     const QString skipBad = QLatin1String(SkipBadOption);
-    c.commandLine = quoted(converter) + QLatin1String(" -r ") + rateText + QLatin1Char(' ') +
+    c.commandLine = Quoted(converter) + QLatin1String(" -r ") + rateText + QLatin1Char(' ') +
                     skipBad + QLatin1Char(' ') + argumentList + QLatin1String(" -o ") +
-                    quoted(output);
+                    Quoted(output);
     c.program = converter;
     // The program is handed the same request with the options first and the inputs after
     // "--", so that no listed path, whatever its first character, is read as an option.
@@ -41,8 +38,8 @@ ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateT
 ConverterCommand OneToOneCommand(const QString& converter, const QString& input,
                                  const QString& output) {
     ConverterCommand c;
-    c.commandLine = quoted(converter) + QLatin1Char(' ') + quoted(input) + QLatin1String(" -o ") +
-                    quoted(output);
+    c.commandLine = Quoted(converter) + QLatin1Char(' ') + Quoted(input) + QLatin1String(" -o ") +
+                    Quoted(output);
     c.program = converter;
     c.arguments << QStringLiteral("-o") << output << QStringLiteral("--") << input;
     return c;

@@ -33,8 +33,8 @@ struct ConverterCommand {
     bool isEmpty() const { return program.isEmpty(); }
 };
 
-// The converter in the application folder: the folder as it comes, the separator, the name.
-QString ConverterPath(const QString& applicationFolder, QChar sep = NativeSeparator);
+// The converter in the application folder.
+QString ConverterPath();
 
 // Images per second as text: up to 15 significant digits, no trailing zeros, "." as the
 // decimal point whatever the user's locale (the converter reads it).

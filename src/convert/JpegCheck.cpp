@@ -1,6 +1,7 @@
 #include "JpegCheck.h"
 
 #include "platform/AppInfo.h"
+#include "platform/Quoted.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -20,7 +21,7 @@ ConverterCommand CheckCommand(const QString& converter, const QStringList& files
     ConverterCommand c;
     c.program = converter;
     c.arguments << QStringLiteral("--check") << QStringLiteral("--") << files;
-    c.commandLine = QLatin1Char('"') + converter + QLatin1String("\" --check -- ") +
+    c.commandLine = Quoted(converter) + QLatin1String(" --check -- ") +
                     QString::number(files.size()) + QLatin1String(" file(s)");
     return c;
 }

@@ -26,12 +26,13 @@ double RoundHalfEven(double value) {
     return r;
 }
 
-int RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarControl* bar,
-               const QString& caption, int startValue, int rowCount, QString* errorText) {
-    auto startFailure = [&](int number, const QString& why) {
-        if (errorText)
-            *errorText = why;
-        return StartFailureBase + number;
+RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarControl* bar,
+                     const QString& caption, int startValue, int rowCount) {
+    auto startFailure = [](int number, const QString& why) {
+        RunResult result;
+        result.startError = number;
+        result.errorText = why;
+        return result;
     };
     if (command.isEmpty())
         return startFailure(StartErrorNoCommand, QStringLiteral("There is no command to run."));
@@ -74,11 +75,11 @@ int RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarCon
                 QString text = caption;
                 if (!caption.isEmpty())
                     text += QLatin1String(", ");
-                bar->SetProgressText(text + QLatin1String("Please wait.. ") +
+                bar->setProgressText(text + QLatin1String("Please wait.. ") +
                                      QString::number(waited));
                 if (waited % 150 == 0) {
                     const double value = double(waited / 150) * step + startValue;
-                    bar->SetProgressValue(value >= limit ? limit : value);
+                    bar->setProgressValue(value >= limit ? limit : value);
                 }
                 desktop.processEvents();
             }
@@ -88,14 +89,16 @@ int RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarCon
     }
 
     appendLimited(errors, process.readAllStandardError());
-    if (errorText)
-        *errorText = QString::fromLocal8Bit(errors);
     if (bar)
-        bar->SetProgressText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+        bar->setProgressText(caption.isEmpty() ? QString::fromLatin1(IdleProgressText) : caption);
 
+    RunResult result;
+    result.errorText = QString::fromLocal8Bit(errors);
     if (process.exitStatus() == QProcess::CrashExit)
-        return 128 + (process.exitCode() > 0 ? process.exitCode() : 0);
-    return process.exitCode();
+        result.exitCode = 128 + (process.exitCode() > 0 ? process.exitCode() : 0);
+    else
+        result.exitCode = process.exitCode();
+    return result;
 }
 
 void WaitSeconds(Desktop& desktop, double seconds) {

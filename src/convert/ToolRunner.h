@@ -10,39 +10,49 @@
 namespace vm {
 
 // The progress bar as the conversion drives it: a value from 0 to 100 (fractions allowed)
-// and a text shown on it.
+// and a text shown on it. It is only told; what it shows is kept by whoever drives it.
 class ProgressBarControl {
 public:
     virtual ~ProgressBarControl() = default;
-    virtual QString ProgressText() const = 0;
-    virtual void SetProgressText(const QString& text) = 0;
-    virtual double ProgressValue() const = 0;
-    virtual void SetProgressValue(double value) = 0;
+    virtual void setProgressText(const QString& text) = 0;
+    virtual void setProgressValue(double value) = 0;
 };
 
-// A start that failed comes back as this base plus an error number.
-inline constexpr int StartFailureBase = -2147221504; // 0x80040000 as a signed 32-bit value
-inline constexpr int StartErrorNoCommand = 5;        // empty command
-inline constexpr int StartErrorNotFound = 53;        // no such program
-inline constexpr int StartErrorCannotRun = 75;       // exists but could not be started
+// The bar's text while no conversion runs.
+inline constexpr char IdleProgressText[] = "Progress Bar";
+
+// Why a program could not be started: an error number, shown in the failure's details.
+inline constexpr int StartErrorNone = 0;       // it started
+inline constexpr int StartErrorNoCommand = 5;  // empty command
+inline constexpr int StartErrorNotFound = 53;  // no such program
+inline constexpr int StartErrorCannotRun = 75; // exists but could not be started
+
+// What became of one run of a program.
+struct RunResult {
+    // StartErrorNone, or why the program could not be started.
+    int startError = StartErrorNone;
+    // The program's exit code (a program killed by signal s gives 128 + s); -1 when it did not
+    // start.
+    int exitCode = -1;
+    // What the program wrote to its standard error, or why it could not be started.
+    QString errorText;
+
+    bool started() const { return startError == StartErrorNone; }
+};
 
 // One turn of the wait lasts this long unless the program ends first.
 inline constexpr int TurnMilliseconds = 100;
 
-// Starts the command's program with its arguments and returns once it has ended, with its
-// exit code (a program killed by signal s gives 128 + s). When it cannot be started the
-// result is StartFailureBase plus an error number, at once, and nothing else happens.
+// Starts the command's program with its arguments and returns once it has ended. When it
+// cannot be started the result tells why, at once, and nothing else happens.
 //
 // With a bar: after 50 turns (about 5 s) its text becomes caption, ", " (when the caption is
 // not empty), "Please wait.. " and a counter of further turns; every 150 turns after that
 // the bar creeps by a tenth of one row's share from startValue, never reaching the next
-// row's value. At the end the bar's text is the caption again, or "Progress Bar".
-//
-// errorText, when given, receives what the program wrote to its standard error (or why it
-// could not be started).
-int RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarControl* bar = nullptr,
-               const QString& caption = {}, int startValue = 0, int rowCount = 1,
-               QString* errorText = nullptr);
+// row's value. At the end the bar's text is the caption again, or IdleProgressText.
+RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command,
+                     ProgressBarControl* bar = nullptr, const QString& caption = {},
+                     int startValue = 0, int rowCount = 1);
 
 // Waits the given seconds by the desktop's monotonic clock while the event loop runs,
 // without keeping a processor busy.

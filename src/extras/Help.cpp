@@ -2,6 +2,7 @@
 
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
+#include "platform/Quoted.h"
 
 namespace vm {
 
@@ -26,7 +27,7 @@ void OfferHelp(ErrorTrap& trap, Desktop& desktop) {
         return;
     QString address;
     trap.run(104, [&] { address = FlashPlayerPage(); });
-    trap.run(106, [&] { desktop.shellOpen(QLatin1Char('"') + address + QLatin1Char('"')); });
+    trap.run(106, [&] { desktop.shellOpen(Quoted(address)); });
 }
 
 } // namespace vm

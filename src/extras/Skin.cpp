@@ -1,5 +1,5 @@
 #include "Skin.h"
-#include "filelist/Samples.h"
+#include "platform/AppInfo.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

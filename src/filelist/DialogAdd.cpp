@@ -5,16 +5,12 @@
 
 namespace vm {
 
-QStringList ChosenPaths(const QString& dialogResult, QChar sep) {
-    const QStringList parts = dialogResult.split(QChar(0));
-    if (parts.size() == 1)
-        return parts;
+QStringList ChosenPaths(const QStringList& chosen, QChar sep) {
+    if (chosen.size() == 1)
+        return chosen;
     QStringList paths;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        // A name that is a full path was chosen in another folder: it stands for itself.
-        const bool full = parts[i].startsWith(sep);
-        paths << CollapseBackslashes(full ? parts[i] : parts[0] + sep + parts[i], sep);
-    }
+    for (const QString& path : chosen)
+        paths << CollapseBackslashes(path, sep);
     return paths;
 }
 
@@ -30,16 +26,16 @@ void AddFilesByDialog(FileListModel& list, Desktop& desktop, ErrorTrap& trap) {
                            ApplicationTitle());
         return;
     }
-    if (!trap.test(102, [&] { return !chosen.fileName.isEmpty(); }))
+    if (!trap.test(102, [&] { return !chosen.paths.isEmpty(); }))
         return;
-    QStringList parts;
-    trap.run(104, [&] { parts = chosen.fileName.split(QChar(0)); });
-    if (parts.size() == 1) {
-        trap.run(106, [&] { list.append(parts[0]); });
+    qsizetype count = 0;
+    trap.run(104, [&] { count = chosen.paths.size(); });
+    if (count == 1) {
+        trap.run(106, [&] { list.append(chosen.paths[0]); });
         return;
     }
     QStringList paths;
-    trap.run(108, [&] { paths = ChosenPaths(chosen.fileName); });
+    trap.run(108, [&] { paths = ChosenPaths(chosen.paths); });
     for (const QString& path : paths) {
         if (trap.test(110, [&] { return CanReadAttributes(path); }))
             trap.run(112, [&] { list.append(path); });

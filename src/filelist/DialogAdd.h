@@ -10,16 +10,13 @@
 
 namespace vm {
 
-inline constexpr char AddFilesLocation[] = "in Kestrowin2021/08/31.Form1.PushButton3_Click ";
 inline constexpr char AddFilesTitle[] = "Add File(s) - Hold Ctrl to select multiple files";
 // Qt separates a filter's patterns by blanks.
 inline constexpr char AddFilesFilter[] = "All JPEG (*.jpg *.jpeg)";
 
-// The paths in a dialog result of several files (folder, then names, separated by NUL):
-// folder, separator, name, with doubled separators collapsed; a name that begins with the
-// separator is a full path (a file chosen in another folder) and is taken as it is, collapsed
-// alike. A result of one part is that part alone, unchanged.
-QStringList ChosenPaths(const QString& dialogResult, QChar sep = NativeSeparator);
+// The paths of a dialog's choice as the list takes them: one path alone, unchanged; of
+// several, each with doubled separators collapsed.
+QStringList ChosenPaths(const QStringList& chosen, QChar sep = NativeSeparator);
 
 // Shows the dialog and appends the chosen files: one file as the dialog gave it; several
 // composed, and each tested, a path whose attributes cannot be read being told and skipped.

@@ -147,7 +147,7 @@ void FileListView::startRowDrag(const QPoint& pointInViewport) {
 
 void FileListView::takeUpSelectedRow() {
     // The drag pointer is read afresh on every row click; without the file the arrow stays.
-    const QPixmap image(ApplicationFolder() + QStringLiteral("/drag.ico"));
+    const QPixmap image(InApplicationFolder(QStringLiteral("drag.ico")));
     viewport()->setCursor(image.isNull() ? QCursor(Qt::ArrowCursor) : QCursor(image));
     setDragEnabled(false);
     const auto selected = selectedRow();

@@ -113,7 +113,7 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
 }
 
 void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
-    ErrorTrap trap(desktop, QString::fromLatin1(FolderButtonTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::AddFolderButton));
     const QString extensionKey = QStringLiteral("Extension");
     const QString folderKey = QStringLiteral("LastFolder");
 
@@ -129,7 +129,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
     QStringList patterns;
     trap.run(106, [&] { patterns = ExtensionPatterns(answer); });
     if (trap.test(
-            106, [&] { return answer.isEmpty() || patterns.isEmpty(); }, false))
+            106, [&] { return answer.isEmpty() || patterns.isEmpty(); }, FailedTest::CountsFalse))
         return;
 
     QString rememberedFolder;
@@ -140,7 +140,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
             ShowFolderBrowser(desktop, QStringLiteral("Please select folder:"), rememberedFolder);
     });
     if (trap.test(
-            112, [&] { return chosen.isEmpty(); }, false))
+            112, [&] { return chosen.isEmpty(); }, FailedTest::CountsFalse))
         return;
     trap.run(114, [&] { rememberedFolder = chosen; });
     trap.run(116, [&] { settings.writeSetting(folderKey, rememberedFolder); });

@@ -8,9 +8,6 @@
 
 namespace vm {
 
-// Location text of the folder button's error trap.
-inline constexpr char FolderButtonTrapLocation[] =
-    "in Kestrowin2021/08/31.Form1.PushButton4_Click ";
 // The folder button's question.
 QString FolderExtensionPrompt();
 

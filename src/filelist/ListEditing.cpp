@@ -4,9 +4,9 @@
 namespace vm {
 
 void ClearList(FileListModel& list, Desktop& desktop) {
-    ErrorTrap trap(desktop, QString::fromLatin1(ClearListTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::ClearListButton));
     if (trap.test(
-            100, [&] { return IsBusy(desktop); }, false))
+            100, [&] { return IsBusy(desktop); }, FailedTest::CountsFalse))
         return;
     trap.run(102, [&] { list.clear(); });
 }

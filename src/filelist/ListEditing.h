@@ -7,9 +7,6 @@
 
 namespace vm {
 
-// Location text of the "Clear List" error trap.
-inline constexpr char ClearListTrapLocation[] = "in Kestrowin2021/08/31.Form1.PushButton6_Click ";
-
 // The main window is busy while a conversion run or a folder walk is under way (either).
 inline bool IsBusy(const Desktop& desktop) {
     return desktop.isBusy();

@@ -4,6 +4,7 @@
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Failure.h"
+#include "platform/Quoted.h"
 
 namespace vm {
 
@@ -16,7 +17,7 @@ QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desk
     if (in.isEmpty())
         return out;
     if (key.isEmpty())
-        throw Failure(QStringLiteral("Invalid procedure call or argument"));
+        throw Failure(errors::InvalidCall);
     qsizetype p = 0;
     for (qsizetype i = 0; i < in.size(); ++i) {
         desktop.processEvents(); // the window keeps painting while a long record is worked on
@@ -28,13 +29,6 @@ QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desk
 }
 
 } // namespace
-
-QString InApplicationFolder(const QString& relative) {
-    QString folder = ApplicationFolder();
-    if (!folder.endsWith(NativeSeparator))
-        folder += NativeSeparator;
-    return folder + relative;
-}
 
 QString SampleFolder() {
     return InApplicationFolder(QStringLiteral("Samples") + NativeSeparator);
@@ -102,7 +96,7 @@ void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desk
         }
     }
     if (desktop.askYesNo(QString::fromLatin1(SampleFolderQuestion), ApplicationTitle()))
-        desktop.shellOpen(QLatin1Char('"') + SampleFolder() + QLatin1Char('"'));
+        desktop.shellOpen(Quoted(SampleFolder()));
 }
 
 } // namespace vm

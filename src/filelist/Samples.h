@@ -16,8 +16,6 @@ inline constexpr char SampleFolderQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
 
-// A name inside the application folder: the folder, one separator, the relative name.
-QString InApplicationFolder(const QString& relative);
 // The sample folder with its trailing separator.
 QString SampleFolder();
 

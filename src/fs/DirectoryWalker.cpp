@@ -157,7 +157,7 @@ FolderState StateOf(const QString& path) {
 }
 
 void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, VisitedFolders& visited) {
-    ErrorTrap trap(desktop, QString::fromLatin1(WalkerTrapLocation));
+    ErrorTrap trap(desktop, TrapLocation(trapsite::FolderWalk));
     trap.step(100);
     QStringList level;
 
@@ -174,14 +174,15 @@ void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, Visite
         }
         const QByteArray native = QFile::encodeName(folder);
         if (trap.test(
-                104, [&] { return native.size() >= PathLimit; }, false)) {
+                104, [&] { return native.size() >= PathLimit; }, FailedTest::CountsFalse)) {
             ++i;
             continue;
         }
         trap.run(106, [&] { desktop.processEvents(); });
         if (!IsDriveRoot(folder) &&
             trap.test(
-                108, [&] { return state.attributes && StopsTheWalk(*state.attributes); }, false)) {
+                108, [&] { return state.attributes && StopsTheWalk(*state.attributes); },
+                FailedTest::CountsFalse)) {
             ++i;
             continue;
         }

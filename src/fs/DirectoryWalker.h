@@ -8,10 +8,6 @@
 
 namespace vm {
 
-// Location text of the walker's error trap, as the error box shows it.
-inline constexpr char WalkerTrapLocation[] =
-    "in Tollbrand2021/08/31.AddFolder.GetSubDirectories2016 ";
-
 // How deep AppendSubFolders goes: the sub-folders of the listed folders only, or theirs too,
 // down to the last level.
 enum class SubFolderLevels { First, All };

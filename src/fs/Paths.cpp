@@ -25,7 +25,7 @@ QString DesktopFolderFrom(const QString& desktop, const QString& home) {
             path += NativeSeparator;
         return path;
     }
-    throw Failure(QStringLiteral("Invalid procedure call or argument"));
+    throw Failure(errors::InvalidCall);
 }
 
 bool FileExists(const QString& path) {

@@ -28,6 +28,12 @@ QString ApplicationFolder() {
         return folderOverride();
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
+QString InApplicationFolder(const QString& relative) {
+    QString folder = ApplicationFolder();
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder + relative;
+}
 void SetApplicationFolder(const QString& folder) {
     folderOverride() = folder;
 }

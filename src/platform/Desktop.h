@@ -15,12 +15,10 @@ enum class Pointer { Default = 0, Wait = 11, Custom = 99 };
 
 enum class BoxIcon { None, Exclamation };
 
-// What the file-open dialog gave back, in the form the adding road expects:
-// one path for one file; the folder followed by the names, separated by NUL, for several
-// (a file chosen in another folder than the first gives its full path in place of its name);
-// the empty text on cancel. overflow is set by a dialog layer whose result buffer was too small.
+// What the file-open dialog gave back: the chosen files' paths in the dialog's order, none on
+// cancel. overflow is set by a dialog layer that could not hold the whole choice.
 struct FileDialogResult {
-    QString fileName;
+    QStringList paths;
     bool overflow = false;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The error trap: one mechanism for every procedure whose steps are numbered.
 //
-//   ErrorTrap trap(desktop, "in Kestrowin2021/08/31.Form1.Form_Load ");
+//   ErrorTrap trap(desktop, TrapLocation(trapsite::Startup));
 //   trap.run(100, [&] { ApplySkin(...); });
 //   if (trap.test(104, [&] { return FileExists(cursor); }))   // a failed test goes on
 //       trap.run(106, [&] { desktop.loadCustomPointer(cursor); }); // with the guarded step
@@ -15,6 +15,7 @@
 
 #include "Desktop.h"
 #include "Failure.h"
+#include "TrapLocation.h"
 
 #include <QString>
 #include <exception>
@@ -22,6 +23,10 @@
 #include <utility>
 
 namespace vm {
+
+// What the failed test of a conditional answers: true goes on with the guarded step; false
+// where the guarded step would only end the procedure.
+enum class FailedTest { CountsTrue, CountsFalse };
 
 class ErrorTrap {
 public:
@@ -34,8 +39,6 @@ public:
 
     // Records the step now in progress.
     void step(int number) { step_ = number; }
-    int currentStep() const { return step_; }
-    const QString& location() const { return location_; }
 
     // Runs one step under the trap; false when it failed (and was reported).
     template <class F> bool run(int number, F&& f) {
@@ -54,14 +57,13 @@ public:
         } catch (const std::exception& e) {
             report(QString::fromUtf8(e.what()));
         } catch (...) {
-            report(QStringLiteral("Unknown error"));
+            report(QString::fromLatin1(errors::UnknownError));
         }
         return false;
     }
-    // The test of a conditional. A failed test is reported and answers onFailure: true goes
-    // on with the guarded step; false where the guarded step would only end the procedure.
-    template <class F> bool test(int number, F&& f, bool onFailure = true) {
-        bool answer = onFailure;
+    // The test of a conditional. A failed test is reported and answers as failed says.
+    template <class F> bool test(int number, F&& f, FailedTest failed = FailedTest::CountsTrue) {
+        bool answer = failed == FailedTest::CountsTrue;
         step_ = number;
         guard([&] { answer = f(); }, ProbeKind::Test);
         return answer;

@@ -272,25 +272,19 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
         return result;
-    result.fileName = dialogResultFrom(dialog.selectedFiles());
+    result.paths = chosenPaths(dialog.selectedFiles());
     return result;
 }
 
-QString QtDesktop::dialogResultFrom(const QStringList& files) {
-    if (files.isEmpty())
-        return {};
+QStringList QtDesktop::chosenPaths(const QStringList& files) {
     if (files.size() == 1)
-        return QDir::toNativeSeparators(files.first());
-    // The folder of the first file, then every name, separated by NUL. A file chosen in
-    // another folder (a typed path, a recent place) keeps its full path in place of its name.
-    const QString folder = QFileInfo(files.first()).absolutePath();
-    QStringList parts{QDir::toNativeSeparators(folder)};
-    for (const QString& f : files) {
-        const QFileInfo info(f);
-        parts << QDir::toNativeSeparators(info.absolutePath() == folder ? info.fileName()
-                                                                        : info.absoluteFilePath());
-    }
-    return parts.join(QChar(0));
+        return {QDir::toNativeSeparators(files.first())};
+    // A file chosen in another folder than the first (a typed path, a recent place) keeps
+    // its own folder.
+    QStringList paths;
+    for (const QString& f : files)
+        paths << QDir::toNativeSeparators(QFileInfo(f).absoluteFilePath());
+    return paths;
 }
 
 QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolder) {
@@ -360,7 +354,8 @@ void QtDesktop::loadCustomPointer(const QString& cursorFile) {
     QImageReader reader(cursorFile);
     const QImage image = reader.read();
     if (image.isNull())
-        throw Failure(QStringLiteral("Invalid picture: %1").arg(cursorFile));
+        throw Failure(QString::fromLatin1(errors::InvalidPicture) + QStringLiteral(": ") +
+                      cursorFile);
     const QPoint hot = cursorHotSpot(cursorFile, image.size());
     custom_ = QCursor(QPixmap::fromImage(image), hot.x(), hot.y());
     if (pointer_ == Pointer::Custom)

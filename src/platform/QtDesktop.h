@@ -46,10 +46,9 @@ public:
     // dialog's own view as in a native one.
     static void setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
                                      const QString& filter);
-    // The dialog's answer from the files it gives back: one file's path; for several, the
-    // folder of the first and then the names, separated by NUL, where a file that lies in
-    // another folder stands with its full path.
-    static QString dialogResultFrom(const QStringList& files);
+    // The chosen paths from the files the dialog gives back: one file's path as it came; of
+    // several, each file's full path in its own folder.
+    static QStringList chosenPaths(const QStringList& files);
     // "*.jpg" -> "*.[jJ][pP][gG]".
     static QString caseFoldedPattern(const QString& pattern);
 

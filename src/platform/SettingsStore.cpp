@@ -113,7 +113,7 @@ bool ToTruthValue(const QString& text) {
     });
     if (ok && !word)
         return d != 0.0;
-    throw Failure(QStringLiteral("Type mismatch"));
+    throw Failure(errors::TypeMismatch);
 }
 
 QString FromTruthValue(bool value) {

@@ -73,7 +73,7 @@ private slots:
         SettingsStore settings;
         MainWindow w(d, settings);
         w.show();
-        d.fileAnswers.enqueue({img.path() + QChar(0) + "a.jpg" + QChar(0) + "b.jpg", false});
+        d.fileAnswers.enqueue({{a, b}, false});
         test::PushButton3(w)->click();
         QCOMPARE(w.fileList().paths(), (QStringList{a, b}));
 

@@ -40,7 +40,7 @@ struct Fixture {
         return path;
     }
     void run() {
-        ErrorTrap trap(d, QString::fromLatin1(ConversionLocation));
+        ErrorTrap trap(d, TrapLocation(trapsite::ConvertButton));
         RunConversion(d, trap, list, c, busy);
     }
     QList<QStringList> calls() const { return ConverterCalls(app.path()); }

@@ -2,6 +2,7 @@
 // paths, in the backslash form (drive letters, network folders) and in this platform's form.
 #include "convert/ConverterCommand.h"
 #include "convert/ToolRunner.h"
+#include "platform/AppInfo.h"
 
 #include <QLocale>
 #include <QTest>
@@ -40,7 +41,9 @@ private slots:
     void nativeFormAndArgumentsStayWhole() {
         // Blanks, quotes and shell characters stay inside their own argument.
         const QString odd = "/p/my \"best\" $(rm -rf ~) shot.jpg";
-        const ConverterCommand c = OneToOneCommand(ConverterPath("/opt/vm"), odd, "/out/x.swf");
+        SetApplicationFolder("/opt/vm");
+        const ConverterCommand c = OneToOneCommand(ConverterPath(), odd, "/out/x.swf");
+        SetApplicationFolder({});
         QCOMPARE(c.program, QString("/opt/vm/jpeg2swf"));
         QCOMPARE(c.arguments, (QStringList{"-o", "/out/x.swf", "--", odd}));
         QCOMPARE(c.commandLine, QString("\"/opt/vm/jpeg2swf\" \"%1\" -o \"/out/x.swf\"").arg(odd));

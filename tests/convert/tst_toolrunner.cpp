@@ -18,10 +18,8 @@ public:
     double value = -1;
     QStringList texts;
     QList<double> values;
-    QString ProgressText() const override { return text; }
-    void SetProgressText(const QString& t) override { texts << (text = t); }
-    double ProgressValue() const override { return value; }
-    void SetProgressValue(double v) override { values << (value = v); }
+    void setProgressText(const QString& t) override { texts << (text = t); }
+    void setProgressValue(double v) override { values << (value = v); }
 };
 
 ConverterCommand Command(const QString& program, const QStringList& args = {}) {
@@ -66,14 +64,14 @@ private slots:
             program = dir_.path();
         TurnDesktop d;
         Bar bar;
-        QString errorText;
-        const int code = RunAndWait(d, Command(program), &bar, "cap", 50, 4, &errorText);
-        QCOMPARE(code, StartFailureBase + number);
-        QCOMPARE(code, int(0x80040000u + unsigned(number)));
+        const RunResult result = RunAndWait(d, Command(program), &bar, "cap", 50, 4);
+        QCOMPARE(result.startError, number);
+        QVERIFY(!result.started());
+        QCOMPARE(result.exitCode, -1);
         QCOMPARE(d.turns, 0);
         QVERIFY(bar.texts.isEmpty());
         QVERIFY(bar.values.isEmpty());
-        QVERIFY(!errorText.isEmpty());
+        QVERIFY(!result.errorText.isEmpty());
     }
 
     void exitCodeAndErrorText_data() {
@@ -94,11 +92,12 @@ private slots:
         const QString converter = WriteConverter(app.path(), behaviour);
         TurnDesktop d;
         Bar bar;
-        QString text;
         const QString out = app.filePath("o.swf");
-        QCOMPARE(RunAndWait(d, Command(converter, {"in.jpg", "-o", out}), &bar, "cap", 0, 1, &text),
-                 code);
-        QCOMPARE(text, errorText);
+        const RunResult result =
+            RunAndWait(d, Command(converter, {"in.jpg", "-o", out}), &bar, "cap", 0, 1);
+        QVERIFY(result.started());
+        QCOMPARE(result.exitCode, code);
+        QCOMPARE(result.errorText, errorText);
         QCOMPARE(QFile::exists(out), code == 0);
         // Ended within five seconds: only the final restore touched the bar.
         QCOMPARE(bar.texts, QStringList{"cap"});
@@ -112,7 +111,7 @@ private slots:
             "-r", "0.5", "/a b/c \"d\".jpg", "$(touch /tmp/x)", "*", "ä ö ü €.jpg",
             "",   "-o",  "/out/x y.swf"};
         ScriptedDesktop d;
-        QCOMPARE(RunAndWait(d, Command(converter, args)), 0);
+        QCOMPARE(RunAndWait(d, Command(converter, args)).exitCode, 0);
         QCOMPARE(ConverterCalls(app.path()), QList<QStringList>{args});
     }
 
@@ -153,7 +152,7 @@ private slots:
         // Turns 1 to 50 + lastWaited do their bar work; the next one sees the end.
         d.releaseAtTurn = 50 + lastWaited + 1;
         Bar bar;
-        QCOMPARE(RunAndWait(d, Command(converter), &bar, caption, start, rows), 0);
+        QCOMPARE(RunAndWait(d, Command(converter), &bar, caption, start, rows).exitCode, 0);
         QCOMPARE(d.turns, d.releaseAtTurn);
         QStringList texts;
         const QString prefix = caption.isEmpty() ? QString() : caption + ", ";
@@ -172,7 +171,7 @@ private slots:
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(RunAndWait(d, Command("/bin/true")), 0);
+            QCOMPARE(RunAndWait(d, Command("/bin/true")).exitCode, 0);
         QVERIFY2(t.elapsed() < 10 * TurnMilliseconds, qPrintable(QString::number(t.elapsed())));
     }
 

@@ -54,7 +54,7 @@ private slots:
         QFETCH(QStringList, opened);
         test::ScriptedDesktop d;
         d.yesNoAnswers << yes;
-        ErrorTrap trap(d, Location);
+        ErrorTrap trap(d, TrapLocation(trapsite::HelpButton));
         OfferHelp(trap, d);
         QCOMPARE(d.boxes.size(), 1);
         QCOMPARE(d.boxes[0].kind, test::Box::YesNo);
@@ -80,7 +80,7 @@ private slots:
         d.questionFails = questionFails;
         d.openFails = openFails;
         d.yesNoAnswers << true;
-        ErrorTrap trap(d, Location);
+        ErrorTrap trap(d, TrapLocation(trapsite::HelpButton));
         OfferHelp(trap, d);
         const QStringList reports = d.messages();
         QCOMPARE(reports.size(), 1);

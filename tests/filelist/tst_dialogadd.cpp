@@ -23,16 +23,12 @@ using namespace vm::test;
 namespace {
 const QString BadCharacters = "\r\rwas not added because it has bad characters in the filename.";
 
-QString Nul() {
-    return QString(QChar(0));
-}
-
 struct Fixture {
     ScriptedDesktop d;
     FileListModel list;
-    void click(const QString& answer, bool overflow = false) {
+    void click(const QStringList& answer, bool overflow = false) {
         d.fileAnswers.enqueue(FileDialogResult{answer, overflow});
-        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(d, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, d, trap);
     }
 };
@@ -54,7 +50,7 @@ private slots:
 
     void cancelAddsNothing() {
         Fixture f;
-        f.click("");
+        f.click({});
         QCOMPARE(f.list.rowCount(), 0);
         QCOMPARE(f.d.boxes.size(), 1);
         const Box& dialog = f.d.boxes[0];
@@ -75,7 +71,7 @@ private slots:
             path = WriteFile(dir_.filePath("one.jpg"), "JPEG");
         Fixture f;
         f.list.append(path);
-        f.click(path);
+        f.click({path});
         // Repeats are allowed on this road.
         QCOMPARE(f.list.paths(), (QStringList{path, path}));
         QCOMPARE(f.d.messages(), QStringList{});
@@ -93,8 +89,11 @@ private slots:
             if (b.kind == Box::Ok)
                 rowsAtMessage = f.list.rowCount();
         };
-        // A trailing separator on the folder gives no doubled one.
-        f.click(folder.path() + "/" + Nul() + names.join(Nul()));
+        // Doubled separators in a choice of several are collapsed.
+        QStringList chosen;
+        for (const QString& n : names)
+            chosen << folder.path() + "//" + n;
+        f.click(chosen);
         QStringList expected;
         for (const QString& n : names)
             if (n != "missing.jpg")
@@ -108,52 +107,54 @@ private slots:
     }
 
     void chosenPaths_data() {
-        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QStringList>("paths");
-        QTest::newRow("drive root") << "C:\\|a.jpg|b.jpg|c.jpg"
+        QTest::newRow("drive root") << "C:\\\\a.jpg|C:\\\\b.jpg|C:\\\\c.jpg"
                                     << "\\" << QStringList{"C:\\a.jpg", "C:\\b.jpg", "C:\\c.jpg"};
-        QTest::newRow("folder") << "C:\\Pics|a.jpg|b.jpg"
+        QTest::newRow("folder") << "C:\\Pics\\a.jpg|C:\\Pics\\b.jpg"
                                 << "\\" << QStringList{"C:\\Pics\\a.jpg", "C:\\Pics\\b.jpg"};
-        QTest::newRow("network") << "\\\\srv\\share|a.jpg|b.jpg"
+        QTest::newRow("network") << "\\\\srv\\share\\a.jpg|\\\\srv\\share\\b.jpg"
                                  << "\\"
                                  << QStringList{"\\\\srv\\share\\a.jpg", "\\\\srv\\share\\b.jpg"};
-        QTest::newRow("native root") << "/|a.jpg|b.jpg"
+        QTest::newRow("native root") << "//a.jpg|//b.jpg"
                                      << "/" << QStringList{"/a.jpg", "/b.jpg"};
         QTest::newRow("chosen in two folders")
-            << "/card/DCIM/100CANON|IMG_0001.JPG|/card/DCIM/101CANON/IMG_0001.JPG|b.jpg"
+            << "/card/DCIM/100CANON/IMG_0001.JPG|/card/DCIM/101CANON/IMG_0001.JPG|"
+               "/card/DCIM/100CANON/b.jpg"
             << "/"
             << QStringList{"/card/DCIM/100CANON/IMG_0001.JPG", "/card/DCIM/101CANON/IMG_0001.JPG",
                            "/card/DCIM/100CANON/b.jpg"};
         QTest::newRow("a full path is collapsed alike")
-            << "/a|x.jpg|//b//y.jpg"
+            << "/a/x.jpg|//b//y.jpg"
             << "/" << QStringList{"/a/x.jpg", "/b/y.jpg"};
         QTest::newRow("one part") << "C:\\\\x.jpg"
                                   << "\\" << QStringList{"C:\\\\x.jpg"};
     }
     void chosenPaths() {
-        QFETCH(QString, result);
+        QFETCH(QString, chosen);
         QFETCH(QString, sep);
         QFETCH(QStringList, paths);
-        QCOMPARE(ChosenPaths(result.replace('|', QChar(0)), sep[0]), paths);
+        QCOMPARE(ChosenPaths(chosen.split('|'), sep[0]), paths);
     }
 
     // The real dialog's answer for files chosen in two folders keeps each file's folder.
     void dialogResultKeepsEachFilesFolder_data() {
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QString>("result");
-        QTest::newRow("one") << QStringList{"/p/a.jpg"} << "/p/a.jpg";
-        QTest::newRow("one folder") << QStringList{"/p/a.jpg", "/p/b c.jpg"} << "/p|a.jpg|b c.jpg";
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("one") << QStringList{"/p/a.jpg"} << QStringList{"/p/a.jpg"};
+        QTest::newRow("one folder")
+            << QStringList{"/p/a.jpg", "/p/b c.jpg"} << QStringList{"/p/a.jpg", "/p/b c.jpg"};
         QTest::newRow("two folders")
             << QStringList{"/p/100/IMG_0001.JPG", "/p/101/IMG_0001.JPG", "/p/100/IMG_0002.JPG"}
-            << "/p/100|IMG_0001.JPG|/p/101/IMG_0001.JPG|IMG_0002.JPG";
-        QTest::newRow("root") << QStringList{"/a.jpg", "/b.jpg"} << "/|a.jpg|b.jpg";
-        QTest::newRow("none") << QStringList{} << "";
+            << QStringList{"/p/100/IMG_0001.JPG", "/p/101/IMG_0001.JPG", "/p/100/IMG_0002.JPG"};
+        QTest::newRow("root") << QStringList{"/a.jpg", "/b.jpg"} << QStringList{"/a.jpg", "/b.jpg"};
+        QTest::newRow("none") << QStringList{} << QStringList{};
     }
     void dialogResultKeepsEachFilesFolder() {
         QFETCH(QStringList, files);
-        QFETCH(QString, result);
-        QCOMPARE(QtDesktop::dialogResultFrom(files), result.replace('|', QChar(0)));
+        QFETCH(QStringList, paths);
+        QCOMPARE(QtDesktop::chosenPaths(files), paths);
     }
 
     // Through the real dialog: two names typed, one with another folder; both rows are the
@@ -190,7 +191,7 @@ private slots:
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         });
         FileListModel list;
-        ErrorTrap trap(desktop, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(desktop, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, desktop, trap);
         QVERIFY(answered);
         QCOMPARE(list.paths(), (QStringList{a + "/IMG_0002.JPG", b + "/IMG_0001.JPG"}));
@@ -198,7 +199,7 @@ private slots:
 
     void tooManyFilesIsToldAndNothingAdded() {
         Fixture f;
-        f.click(dir_.path() + Nul() + "a.jpg", true);
+        f.click({dir_.path() + "/a.jpg"}, true);
         QCOMPARE(f.list.rowCount(), 0);
         QCOMPARE(f.d.messages(), QStringList{"You've selected too many files to add.\r\r"
                                              "Please try adding via the \"Add All\" button."});
@@ -209,7 +210,7 @@ private slots:
     void failingDialogIsReportedByTheTrap() {
         FailingDialog d;
         FileListModel list;
-        ErrorTrap trap(d, QString::fromLatin1(AddFilesLocation));
+        ErrorTrap trap(d, TrapLocation(trapsite::AddFilesButton));
         AddFilesByDialog(list, d, trap);
         QCOMPARE(list.rowCount(), 0);
         QCOMPARE(d.boxes.size(), 1);

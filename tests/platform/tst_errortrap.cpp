@@ -10,9 +10,8 @@ class TestErrorTrap : public QObject {
     Q_OBJECT
 private slots:
     void messageIsComposedExactly() {
-        const QString m =
-            ErrorTrap::message(QStringLiteral("File not found"),
-                               QStringLiteral("in Kestrowin2021/08/31.Form1.Form_Load "), 138);
+        const QString m = ErrorTrap::message(QStringLiteral("File not found"),
+                                             TrapLocation(trapsite::Startup), 138);
         QCOMPARE(m,
                  QStringLiteral("File not found\r\nin Kestrowin2021/08/31.Form1.Form_Load at line "
                                 "138\r\rPlease email screenshot of this message to ") +
@@ -40,7 +39,7 @@ private slots:
         ErrorTrap trap(d, QStringLiteral("in X.Y.Z "));
         auto failing = []() -> bool { throw std::runtime_error("Bad file name"); };
         QVERIFY(trap.test(104, failing));
-        QVERIFY(!trap.test(106, failing, false));
+        QVERIFY(!trap.test(106, failing, FailedTest::CountsFalse));
         QCOMPARE(d.boxes.size(), 2);
         QVERIFY(d.boxes[1].text.contains(QStringLiteral("at line 106\r\r")));
     }
@@ -68,9 +67,9 @@ private slots:
 
     void aHandlerWithoutTrapReportsThroughTheRunningStep() {
         test::ScriptedDesktop d;
-        ErrorTrap trap(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Form_Load "));
+        ErrorTrap trap(d, TrapLocation(trapsite::Startup));
         auto handler = [&] {
-            RunUntrapped(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Text2_Change "),
+            RunUntrapped(d, TrapLocation(trapsite::OutputFolderText),
                          [] { throw Failure(QStringLiteral("Disk full")); });
         };
         QVERIFY(trap.run(132, handler)); // the step itself goes on to its end
@@ -88,9 +87,9 @@ private slots:
 
     void handlersRunWhileAStepYieldsAreOnTheirOwn() {
         test::ScriptedDesktop d;
-        ErrorTrap outer(d, QStringLiteral("in Kestrowin2021/08/31.Form1.PushButton5_Click "));
+        ErrorTrap outer(d, TrapLocation(trapsite::ConvertButton));
         d.onYield = [&] {
-            RunUntrapped(d, QStringLiteral("in Kestrowin2021/08/31.Form1.Text1_Change "),
+            RunUntrapped(d, TrapLocation(trapsite::DelayText),
                          [] { throw Failure(QStringLiteral("Disk full")); });
         };
         outer.run(110, [&] {

@@ -105,19 +105,17 @@ public:
     QStringList textHistory;
     QList<double> valueHistory;
 
-    bool Option1Selected() const override { return option1; }
-    bool Option2Selected() const override { return option2; }
-    bool Option3Selected() const override { return option3; }
-    bool Option4Selected() const override { return option4; }
-    QString Text1Text() const override { return text1; }
-    QString Text2Text() const override { return text2; }
-    QString ProgressText() const override { return barText; }
-    void SetProgressText(const QString& t) override {
+    bool manyToOne() const override { return option1; }
+    bool oneToOne() const override { return option2; }
+    bool saveToFolder() const override { return option3; }
+    bool saveBesideSource() const override { return option4; }
+    QString delayText() const override { return text1; }
+    QString outputFolder() const override { return text2; }
+    void setProgressText(const QString& t) override {
         barText = t;
         textHistory << t;
     }
-    double ProgressValue() const override { return barValue; }
-    void SetProgressValue(double v) override {
+    void setProgressValue(double v) override {
         barValue = v;
         valueHistory << v;
     }

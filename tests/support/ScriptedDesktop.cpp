@@ -113,7 +113,7 @@ void ScriptedDesktop::setPointer(Pointer p) {
 
 void ScriptedDesktop::loadCustomPointer(const QString& cursorFile) {
     if (cursorLoadFails)
-        throw Failure(QStringLiteral("Invalid picture"));
+        throw Failure(errors::InvalidPicture);
     loadedCursor = cursorFile;
 }
 
