@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     QtDesktop desktop;
     FileListView view(desktop);
     view.setModel(&list);
-    view.setColumnWidthTwips(7000);
+    view.setColumnWidthTwips(7000, view.logicalDpiX());
     view.resize(520, 170);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))

@@ -109,7 +109,7 @@ int MissingInView(FileListView& view, FileListModel& list) {
 void Prepare(FileListView& view, FileListModel& list) {
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
     view.setModel(&list);
-    view.setColumnWidthTwips(7000);
+    view.setColumnWidthTwips(7000, view.logicalDpiX());
     view.resize(520, 170); // the list's size in the window
     view.show();
     if (!QTest::qWaitForWindowExposed(&view))

@@ -465,7 +465,7 @@ void MainWindow::Form_Load() {
         trap.run(126, [&] { BuildSampleRecord(settings_, desktop_); });
 
     trap.run(128, [&] { list_.setColumnTitle(QStringLiteral("JPG File(s)")); });
-    trap.run(130, [&] { ListView1->setColumnWidth(0, TwipsToPixels(7000, dpi_)); });
+    trap.run(130, [&] { ListView1->setColumnWidthTwips(7000, dpi_); });
 
     // Filling the panel runs its handlers: a changed text is written back, a newly
     // selected option stores its group.

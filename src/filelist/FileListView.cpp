@@ -86,12 +86,8 @@ FileListModel* FileListView::fileList() const {
     return qobject_cast<FileListModel*>(model());
 }
 
-void FileListView::setColumnWidthTwips(int twips) {
-    setColumnWidth(0, TwipsToPixels(twips, logicalDpiX()));
-}
-
-int FileListView::columnWidthTwips() const {
-    return PixelsToTwips(columnWidth(0), logicalDpiX());
+void FileListView::setColumnWidthTwips(int twips, double logicalDpi) {
+    setColumnWidth(0, TwipsToPixels(twips, logicalDpi));
 }
 
 std::optional<int> FileListView::selectedRow() const {

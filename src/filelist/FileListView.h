@@ -32,9 +32,8 @@ public:
 
     FileListModel* fileList() const;
 
-    // Width of the one column in twips (1/1440 inch).
-    void setColumnWidthTwips(int twips);
-    int columnWidthTwips() const;
+    // Width of the one column in twips (1/1440 inch) at the given logical dpi.
+    void setColumnWidthTwips(int twips, double logicalDpi);
 
     std::optional<int> selectedRow() const;
     void selectRow(int row);

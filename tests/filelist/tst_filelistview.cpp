@@ -4,6 +4,7 @@
 #include "filelist/FileListView.h"
 #include "filelist/ListEditing.h"
 #include "platform/AppInfo.h"
+#include "platform/Twips.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -92,10 +93,10 @@ private slots:
         QVERIFY(view_->acceptDrops());
 
         // 7000 twips is about 467 pixels at 96 dpi; wider than the view, so it scrolls.
-        view_->setColumnWidthTwips(7000);
         const double dpi = view_->logicalDpiX();
+        view_->setColumnWidthTwips(7000, dpi);
         QCOMPARE(view_->columnWidth(0), qRound(7000 / 15.0 * dpi / 96.0));
-        QVERIFY(qAbs(view_->columnWidthTwips() - 7000) <= 15);
+        QVERIFY(qAbs(PixelsToTwips(view_->columnWidth(0), dpi) - 7000) <= 15);
         fill({QString(300, QLatin1Char('x'))});
         view_->resize(300, 200);
         QTest::qWait(1);
