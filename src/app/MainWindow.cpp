@@ -310,22 +310,17 @@ void MainWindow::buildControls() {
         });
     connect(Text1, &QLineEdit::textChanged, this, &MainWindow::Text1_Change);
     connect(Text2, &QLineEdit::textChanged, this, &MainWindow::Text2_Change);
-    connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Option1_Click();
-    });
-    connect(Option2, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Option2_Click();
-    });
-    connect(Option3, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Option3_Click();
-    });
-    connect(Option4, &QRadioButton::toggled, this, [this](bool on) {
-        if (on)
-            Option4_Click();
-    });
+    // An option's handler runs when it becomes the selected one of its group.
+    const std::pair<QRadioButton*, void (MainWindow::*)()> options[] = {
+        {Option1, &MainWindow::Option1_Click},
+        {Option2, &MainWindow::Option2_Click},
+        {Option3, &MainWindow::Option3_Click},
+        {Option4, &MainWindow::Option4_Click}};
+    for (const auto& [option, handler] : options)
+        connect(option, &QRadioButton::toggled, this, [this, handler = handler](bool on) {
+            if (on)
+                (this->*handler)();
+        });
     Text1->installEventFilter(this);
     // The same holds for a click on an option or in the list: a press that took the focus
     // from a delay box holding no number draws the box's message and goes no further, so no
