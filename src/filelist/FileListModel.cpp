@@ -8,14 +8,6 @@ QString FileListModel::pathAt(int row) const {
     return exists(row) ? paths_[row] : QString();
 }
 
-void FileListModel::setPathAt(int row, const QString& path) {
-    if (!exists(row))
-        return;
-    paths_[row] = path;
-    const QModelIndex changed = createIndex(row, 0);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
-}
-
 void FileListModel::append(const QString& path) {
     const int n = int(paths_.size());
     beginInsertRows({}, n, n);

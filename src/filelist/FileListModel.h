@@ -15,8 +15,6 @@ public:
 
     // The path of a row; the empty text for a row that does not exist.
     QString pathAt(int row) const;
-    // Replaces the path of a row; a row that does not exist changes nothing.
-    void setPathAt(int row, const QString& path);
     void append(const QString& path);
     // Removes a row; a row that does not exist changes nothing.
     void removeAt(int row);

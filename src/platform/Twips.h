@@ -8,7 +8,5 @@ inline constexpr int TwipsPerPixelAt96Dpi = 15;
 
 // Twips to whole pixels (rounded) at the screen's logical dpi.
 int TwipsToPixels(int twips, double logicalDpi);
-// Pixels back to whole twips (rounded) at the screen's logical dpi.
-int PixelsToTwips(int pixels, double logicalDpi);
 
 } // namespace vm

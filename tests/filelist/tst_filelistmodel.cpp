@@ -1,6 +1,5 @@
 #include "filelist/FileListModel.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace vm;
@@ -14,24 +13,19 @@ private slots:
         for (const char* p : {"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/a.jpg"})
             list.append(QString::fromLatin1(p));
         QCOMPARE(list.rowCount(), 4);
-        QCOMPARE(list.rowCount(), 4);
         QCOMPARE(list.pathAt(0), QStringLiteral("/p/a.jpg"));
         QCOMPARE(list.pathAt(3), QStringLiteral("/p/a.jpg")); // repeats are kept
 
         list.removeAt(1);
         QCOMPARE(list.paths(), (QStringList{"/p/a.jpg", "/p/c.jpg", "/p/a.jpg"}));
-        QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
-        list.setPathAt(1, QStringLiteral("/q/x.jpg"));
-        QCOMPARE(changed.size(), 1);
         QCOMPARE(list.data(list.index(1, 0), Qt::DisplayRole).toString(),
-                 QStringLiteral("/q/x.jpg"));
+                 QStringLiteral("/p/c.jpg"));
         list.append(QStringLiteral("/z.jpg"));
         QCOMPARE(list.pathAt(3), QStringLiteral("/z.jpg")); // new rows go to the bottom
 
         // Indexes outside the list change nothing.
         list.removeAt(-1);
         list.removeAt(4);
-        list.setPathAt(8, QStringLiteral("x"));
         QCOMPARE(list.pathAt(8), QString());
         QCOMPARE(list.rowCount(), 4);
 

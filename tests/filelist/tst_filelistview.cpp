@@ -4,7 +4,6 @@
 #include "filelist/FileListView.h"
 #include "filelist/ListEditing.h"
 #include "platform/AppInfo.h"
-#include "platform/Twips.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -96,7 +95,6 @@ private slots:
         const double dpi = view_->logicalDpiX();
         view_->setColumnWidthTwips(7000, dpi);
         QCOMPARE(view_->columnWidth(0), qRound(7000 / 15.0 * dpi / 96.0));
-        QVERIFY(qAbs(PixelsToTwips(view_->columnWidth(0), dpi) - 7000) <= 15);
         fill({QString(300, QLatin1Char('x'))});
         view_->resize(300, 200);
         QTest::qWait(1);

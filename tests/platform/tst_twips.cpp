@@ -22,8 +22,6 @@ private slots:
         QFETCH(double, dpi);
         QFETCH(int, pixels);
         QCOMPARE(TwipsToPixels(twips, dpi), pixels);
-        // And back, within the rounding of one pixel.
-        QVERIFY(qAbs(PixelsToTwips(pixels, dpi) - twips) <= TwipsPerPixelAt96Dpi);
     }
 };
 
