@@ -5,6 +5,7 @@
 //
 //   bench_conversion [converter]   default: the build's jpeg2swf, then a shell stand-in
 
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
@@ -125,8 +126,7 @@ void Bench(const QString& appFolder, const QString& label) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());

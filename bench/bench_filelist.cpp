@@ -1,6 +1,7 @@
 // Appends 100,000 rows one at a time to the file list shown in its view, then times the
 // duplicate test against the full list. Goal: 100,000 appends in under one second.
 
+#include "BenchSupport.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "platform/QtDesktop.h"
@@ -13,8 +14,7 @@
 using namespace vm;
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
     constexpr int Rows = 100000;
 

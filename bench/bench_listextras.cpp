@@ -8,6 +8,7 @@
 // The files are written into a temporary folder first (and so sit in the page cache).
 
 #include "../tests/support/ExifJpeg.h"
+#include "BenchSupport.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "filelist/ListSorting.h"
@@ -119,8 +120,7 @@ void Prepare(FileListView& view, FileListModel& list) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
     QtDesktop desktop;
     QTemporaryDir dir;

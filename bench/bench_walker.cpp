@@ -4,6 +4,7 @@
 // yields per second, the longest stretch without one, and the paints of a view that asks
 // for one every 20 ms.
 
+#include "BenchSupport.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "filelist/FolderAdd.h"
@@ -107,8 +108,7 @@ FindRun RunFind(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
