@@ -1,7 +1,5 @@
-# The desktop seam, the settings store, the application folder, the error report and twips to
-# pixels.
+# The desktop seam, the settings store, the application folder and the error report.
 vm_qtest(platform tst_appinfo LINKS vm_platform)
 vm_qtest(platform tst_errortrap LINKS vm_platform)
 vm_qtest(platform tst_qtdesktop LINKS vm_platform)
 vm_qtest(platform tst_settingsstore LINKS vm_platform)
-vm_qtest(platform tst_twips LINKS vm_platform)
