@@ -78,6 +78,19 @@ struct Fixture {
     }
     MainWindow& w() { return *window; }
     void load() { window->Form_Load(); }
+    // Loads and shows the window; true once it is the active window.
+    bool showLoaded() {
+        load();
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+    // The texts of every box shown, in order.
+    QStringList boxTexts() const {
+        QStringList out;
+        for (const test::Box& b : desktop.boxes)
+            out << b.text;
+        return out;
+    }
     QStringList panelWrites() const { return store->writesOf(PanelKeys); }
     QString stored(const QString& key) const { return store->readSetting(key, "<absent>"); }
     // The numbers of the steps that the error boxes name.
@@ -91,6 +104,12 @@ struct Fixture {
         return out;
     }
 };
+
+// Puts the caret in the delay box, as a click there does, and gives it the text.
+void EnterDelay(MainWindow& w, const QString& text) {
+    test::Text1(w)->setFocus(Qt::MouseFocusReason);
+    test::Text1(w)->setText(text);
+}
 
 QString desktopFolder() {
     return GetDesktopFolder();
@@ -748,12 +767,9 @@ private slots:
         QFETCH(bool, complains);
         QLocale::setDefault(QLocale(locale));
         Fixture f;
-        f.load();
+        QVERIFY(f.showLoaded());
         MainWindow& w = f.w();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        test::Text1(w)->setFocus(Qt::MouseFocusReason);
-        test::Text1(w)->setText(text);
+        EnterDelay(w, text);
         f.store->writes.clear();
         QTest::keyClick(test::Text1(w), Qt::Key_Tab); // on to another control
         QTRY_COMPARE(f.desktop.boxes.size(), complains ? 1 : 0);
@@ -787,18 +803,12 @@ private slots:
         QFETCH(QString, delay);
         QFETCH(QStringList, boxes);
         Fixture f;
-        f.load();
+        QVERIFY(f.showLoaded());
         MainWindow& w = f.w();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        test::Text1(w)->setFocus(Qt::MouseFocusReason);
-        test::Text1(w)->setText(delay);
+        EnterDelay(w, delay);
         QTest::mouseClick(test::PushButton5(w), Qt::LeftButton); // "Start Converting", empty list
         QTest::qWait(50);
-        QStringList shown;
-        for (const test::Box& b : f.desktop.boxes)
-            shown << b.text;
-        QCOMPARE(shown, boxes);
+        QCOMPARE(f.boxTexts(), boxes);
         QCOMPARE(test::Text1(w)->hasFocus(), boxes.first().startsWith("Must"));
         // Once the entry is a number, the next click does its work.
         f.desktop.boxes.clear();
@@ -825,16 +835,13 @@ private slots:
         QFETCH(QString, delay);
         const bool complains = delay != "2";
         Fixture f;
-        f.load();
+        QVERIFY(f.showLoaded());
         MainWindow& w = f.w();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
         const QStringList rows{"/card/100/IMG_0001.JPG", "/card/101/IMG_0001.JPG", "/c.jpg"};
         for (const QString& r : rows)
             w.fileList().append(r);
         test::ListView1(w)->selectRow(0);
-        test::Text1(w)->setFocus(Qt::MouseFocusReason);
-        test::Text1(w)->setText(delay);
+        EnterDelay(w, delay);
         f.store->writes.clear();
         QWidget* viewport = test::ListView1(w)->viewport();
         auto rowPoint = [&](int row) {
@@ -854,10 +861,7 @@ private slots:
             QTest::mouseRelease(viewport, Qt::LeftButton, {}, rowPoint(2));
         }
         QTest::qWait(50);
-        QStringList shown;
-        for (const test::Box& b : f.desktop.boxes)
-            shown << b.text;
-        QCOMPARE(shown, complains ? QStringList{"Must be a numeric entry."} : QStringList{});
+        QCOMPARE(f.boxTexts(), complains ? QStringList{"Must be a numeric entry."} : QStringList{});
         QCOMPARE(test::Text1(w)->hasFocus(), complains);
         if (complains) {
             QVERIFY(test::Option1(w)->isChecked());
@@ -890,8 +894,7 @@ private slots:
         w.Form_Load();
         w.show();
         QVERIFY(QTest::qWaitForWindowActive(&w));
-        test::Text1(w)->setFocus(Qt::MouseFocusReason);
-        test::Text1(w)->setText("abc");
+        EnterDelay(w, "abc");
         int boxes = 0;
         QString text;
         // Answers every box that opens, for as long as the test runs.
@@ -929,12 +932,9 @@ private slots:
 
     void theWindowLosingActivationIsNoLeaving() {
         Fixture f;
-        f.load();
+        QVERIFY(f.showLoaded());
         MainWindow& w = f.w();
-        w.show();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
-        test::Text1(w)->setFocus(Qt::MouseFocusReason);
-        test::Text1(w)->setText("abc");
+        EnterDelay(w, "abc");
         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
         QApplication::sendEvent(test::Text1(w), &out);
         QTest::qWait(30);

@@ -52,6 +52,14 @@ QList<QWidget*> colourable(MainWindow& w) {
             test::Frame1(w),  test::Frame2(w),  test::Frame5(w),  test::Label1(w)};
 }
 
+// A main window on a scripted desktop, its settings in the given file.
+struct ScriptedWindow {
+    test::ScriptedDesktop d;
+    SettingsStore s;
+    MainWindow w{d, s};
+    explicit ScriptedWindow(const QString& storeFile) : s(storeFile) {}
+};
+
 } // namespace
 
 class TestWindow : public QObject {
@@ -59,6 +67,8 @@ class TestWindow : public QObject {
 
     QTemporaryDir* root_ = nullptr;
     QString app_;
+
+    QString storeFile() const { return root_->path() + QStringLiteral("/s.conf"); }
 
     void moveTo(MainWindow& w, const QString& control) {
         const QPoint p = pointOver(w, control);
@@ -102,9 +112,8 @@ private slots:
         QFETCH(QString, control);
         QFETCH(vm::Pointer, before);
         QFETCH(vm::Pointer, after);
-        test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
-        MainWindow w(d, s);
+        ScriptedWindow window(storeFile());
+        auto& [d, s, w] = window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         d.setPointer(before);
@@ -113,9 +122,8 @@ private slots:
     }
 
     void busyPointerIsNeverReplaced() {
-        test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
-        MainWindow w(d, s);
+        ScriptedWindow window(storeFile());
+        auto& [d, s, w] = window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         d.setPointer(Pointer::Wait);
@@ -128,9 +136,8 @@ private slots:
 
     // A disabled control takes no mouse moves; its enabled container answers them.
     void disabledOutputFolderGroupAnswersThroughItsFrame() {
-        test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
-        MainWindow w(d, s);
+        ScriptedWindow window(storeFile());
+        auto& [d, s, w] = window;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         test::Frame2(w)->setEnabled(false);
@@ -145,7 +152,7 @@ private slots:
         const QString cursorFile = test::BuildAppFolder() + QStringLiteral("/HAND-M.CUR");
         QVERIFY(QFile::exists(cursorFile));
         QtDesktop desktop;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
+        SettingsStore s(storeFile());
         MainWindow w(desktop, s);
         desktop.setWindow(&w);
         desktop.loadCustomPointer(cursorFile);
@@ -184,9 +191,8 @@ private slots:
         else if (skinPath == QLatin1String("link to folder"))
             QVERIFY(QFile::link(app_, skin));
 
-        test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
-        MainWindow w(d, s);
+        ScriptedWindow window(storeFile());
+        auto& [d, s, w] = window;
         const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
         QVERIFY2(buttonFace != PlainBackground, "the two colours must differ to tell them apart");
         ApplySkin(&w, colourable(w));
@@ -226,7 +232,7 @@ private slots:
     void sampleButtonLoadsTheSamples() {
         const QString a = test::WriteFile(app_ + QStringLiteral("/Samples/a.jpg"), "a");
         test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
+        SettingsStore s(storeFile());
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
         d.yesNoAnswers << true;
@@ -239,7 +245,7 @@ private slots:
     void sampleButtonReportsAFailureAndKeepsTheRowsAdded() {
         const QString a = test::WriteFile(app_ + QStringLiteral("/Samples/a.jpg"), "a");
         FailingQuestionDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
+        SettingsStore s(storeFile());
         BuildSampleRecord(s, d);
         MainWindow w(d, s);
         test::PushButton7(w)->click();
@@ -252,9 +258,8 @@ private slots:
     }
 
     void helpButtonAsksAndOpensThePlayerPage() {
-        test::ScriptedDesktop d;
-        SettingsStore s(root_->path() + QStringLiteral("/s.conf"));
-        MainWindow w(d, s);
+        ScriptedWindow window(storeFile());
+        auto& [d, s, w] = window;
         d.yesNoAnswers << false << true;
         test::PushButton1(w)->click();
         QVERIFY(d.opened.isEmpty());

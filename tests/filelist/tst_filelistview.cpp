@@ -23,6 +23,18 @@ using namespace vm;
 
 using test::Touch;
 
+namespace {
+
+// `count` rows from the pattern, numbered from 1 (zero-padded to `width` digits).
+QStringList Numbered(const QString& pattern, int count, int width = 0) {
+    QStringList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << pattern.arg(i, width, 10, QLatin1Char('0'));
+    return rows;
+}
+
+} // namespace
+
 class TestFileListView : public QObject {
     Q_OBJECT
 
@@ -213,9 +225,7 @@ private slots:
     }
     void dragOutsideTheListMovesNothing() {
         QFETCH(QString, where);
-        QStringList rows;
-        for (int i = 1; i <= 100; ++i)
-            rows << QString("/img%1.jpg").arg(i);
+        const QStringList rows = Numbered("/img%1.jpg", 100);
         fill(rows);
         view_->resize(400, 150);
         QCoreApplication::processEvents();
@@ -285,9 +295,7 @@ private slots:
     void autoScrollAtTheListsOwnEdges() {
         QFETCH(int, windowTop);
         QFETCH(bool, downwards);
-        QStringList rows;
-        for (int i = 1; i <= 40; ++i)
-            rows << QString("/card/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+        const QStringList rows = Numbered("/card/IMG_%1.JPG", 40, 4);
         fill(rows);
         view_->move(50, windowTop);
         // Twelve whole rows in view, so the last row stands at the bottom edge at the end.
@@ -337,9 +345,7 @@ private slots:
 
     // A release that never arrives (a box opened under the held button) stops the scroll.
     void autoScrollStopsWithTheDrag() {
-        QStringList rows;
-        for (int i = 1; i <= 40; ++i)
-            rows << QString("/r%1").arg(i);
+        const QStringList rows = Numbered("/r%1", 40);
         fill(rows);
         view_->resize(400, 150);
         QCoreApplication::processEvents();
@@ -460,11 +466,8 @@ private slots:
     void dropFilesAndFolders() {
         QTemporaryDir dir;
         const QString d = dir.path();
-        QVERIFY(Touch(d + "/one.txt"));
-        QVERIFY(Touch(d + "/F/x.jpg"));
-        QVERIFY(Touch(d + "/F/~x.jpg"));
-        QVERIFY(Touch(d + "/F/G/y.png"));
-        QVERIFY(Touch(d + "/sp ace #1.jpg"));
+        for (const char* f : {"/one.txt", "/F/x.jpg", "/F/~x.jpg", "/F/G/y.png", "/sp ace #1.jpg"})
+            QVERIFY(Touch(d + f));
         fill({d + "/one.txt"});
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(d + "/sp ace #1.jpg"), QUrl::fromLocalFile(d + "/F"),

@@ -210,11 +210,8 @@ private slots:
     void droppedPathsKeepTheirOrder() {
         QTemporaryDir dir;
         const QString d = dir.path();
-        QVERIFY(Touch(d + "/one.txt"));
-        QVERIFY(Touch(d + "/A/x.jpg"));
-        QVERIFY(Touch(d + "/A/~skip.jpg"));
-        QVERIFY(Touch(d + "/A/sub/y.gif"));
-        QVERIFY(Touch(d + "/B/z"));
+        for (const char* f : {"/one.txt", "/A/x.jpg", "/A/~skip.jpg", "/A/sub/y.gif", "/B/z"})
+            QVERIFY(Touch(d + f));
         FileListModel list;
         test::ScriptedDesktop desktop;
         AddDroppedPaths(list, desktop,

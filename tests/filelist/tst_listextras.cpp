@@ -44,6 +44,27 @@ QStringList Apply(const QStringList& rows, const RowOrder& order) {
     return out;
 }
 
+// The captions of a menu's items, separators left out.
+QStringList ItemTexts(const QMenu& menu) {
+    QStringList out;
+    for (QAction* a : menu.actions())
+        if (!a->isSeparator())
+            out << a->text();
+    return out;
+}
+
+// A list shown in a view on a scripted desktop, holding the given rows.
+struct ViewedList {
+    FileListModel list;
+    test::ScriptedDesktop desktop;
+    FileListView view{desktop};
+    explicit ViewedList(std::initializer_list<const char*> rows = {}) {
+        view.setModel(&list);
+        for (const char* r : rows)
+            list.append(QString::fromLatin1(r));
+    }
+};
+
 } // namespace
 
 class TestListExtras : public QObject {
@@ -272,10 +293,8 @@ private slots:
     // With thumbnails off the rows are drawn and measured by the plain delegate; on, they
     // are two text lines high.
     void rowHeights() {
-        FileListModel list;
-        test::ScriptedDesktop desktop;
-        FileListView view(desktop);
-        view.setModel(&list);
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
         list.append(at("c0.jpg"));
         view.resize(300, 200);
         const QStyledItemDelegate plain;
@@ -293,19 +312,10 @@ private slots:
     }
 
     void contextMenuItems() {
-        FileListModel list;
-        test::ScriptedDesktop desktop;
-        FileListView view(desktop);
-        view.setModel(&list);
-        auto texts = [](QMenu& m) {
-            QStringList t;
-            for (QAction* a : m.actions())
-                if (!a->isSeparator())
-                    t << a->text();
-            return t;
-        };
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
         auto menu = view.contextMenuFor(std::nullopt);
-        QCOMPARE(texts(*menu),
+        QCOMPARE(ItemTexts(*menu),
                  QStringList({"&Show Thumbnails", "Sort by &Name", "Sort by &Date Taken",
                               "&Reverse Order", "Re&move Files That Are Not JPEG Images",
                               "Open Containing &Folder", "Open &Image", "&Preview Slideshow"}));
@@ -336,12 +346,8 @@ private slots:
 
     // While the window is busy the items that change rows do nothing, like Delete.
     void busyListIsLeftAlone() {
-        FileListModel list;
-        test::ScriptedDesktop desktop;
-        FileListView view(desktop);
-        view.setModel(&list);
-        for (const char* r : {"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"})
-            list.append(QString::fromLatin1(r));
+        ViewedList viewed({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"});
+        auto& [list, desktop, view] = viewed;
         QSignalSpy remove(&view, &FileListView::removeNonJpegRequested);
         desktop.beginBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
@@ -359,12 +365,8 @@ private slots:
     // Space asks for the preview from the selected row; Shift+F10 and the Menu key open the
     // menu at the selected row; Delete still removes with thumbnails on.
     void keys() {
-        FileListModel list;
-        test::ScriptedDesktop desktop;
-        FileListView view(desktop);
-        view.setModel(&list);
-        for (const char* r : {"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"})
-            list.append(QString::fromLatin1(r));
+        ViewedList viewed({"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"});
+        auto& [list, desktop, view] = viewed;
         view.resize(300, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -380,9 +382,7 @@ private slots:
             QStringList seen;
             QTimer::singleShot(0, [&] {
                 if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    for (QAction* a : m->actions())
-                        if (!a->isSeparator())
-                            seen << a->text();
+                    seen = ItemTexts(*m);
                     m->close();
                 }
             });

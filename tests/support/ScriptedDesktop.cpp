@@ -37,69 +37,61 @@ void ScriptedDesktop::record(const Box& b) {
         onBox(b);
 }
 
+namespace {
+
+// The next scripted answer; with none left the dialog is cancelled (the empty answer) and
+// counted in `unexpected`.
+template <typename T> T NextAnswer(QQueue<T>& answers, int& unexpected) {
+    if (answers.isEmpty()) {
+        ++unexpected;
+        return T{};
+    }
+    return answers.dequeue();
+}
+
+Box ShownBox(Box::Kind kind, const QString& title, const QString& text) {
+    Box b;
+    b.kind = kind;
+    b.title = title;
+    b.text = text;
+    return b;
+}
+
+} // namespace
+
 void ScriptedDesktop::messageBox(const QString& text, const QString& title, BoxIcon icon,
                                  const QString& details) {
-    Box b;
-    b.kind = Box::Ok;
-    b.text = text;
-    b.title = title;
+    Box b = ShownBox(Box::Ok, title, text);
     b.icon = icon;
     b.details = details;
     record(b);
 }
 
 bool ScriptedDesktop::askYesNo(const QString& text, const QString& title) {
-    Box b;
-    b.kind = Box::YesNo;
-    b.text = text;
-    b.title = title;
-    record(b);
-    if (yesNoAnswers.isEmpty()) {
-        ++unexpected;
-        return false;
-    }
-    return yesNoAnswers.dequeue();
+    record(ShownBox(Box::YesNo, title, text));
+    return NextAnswer(yesNoAnswers, unexpected);
 }
 
 QString ScriptedDesktop::inputBox(const QString& prompt, const QString& title,
                                   const QString& preset) {
-    Box b;
-    b.kind = Box::Input;
-    b.text = prompt;
-    b.title = title;
+    Box b = ShownBox(Box::Input, title, prompt);
     b.preset = preset;
     record(b);
-    if (inputAnswers.isEmpty()) {
-        ++unexpected;
-        return {};
-    }
-    return inputAnswers.dequeue();
+    return NextAnswer(inputAnswers, unexpected);
 }
 
 FileDialogResult ScriptedDesktop::openFiles(const QString& title, const QString& filter) {
-    Box b;
-    b.kind = Box::Files;
-    b.title = title;
+    Box b = ShownBox(Box::Files, title, {});
     b.filter = filter;
     record(b);
-    if (fileAnswers.isEmpty()) {
-        ++unexpected;
-        return {};
-    }
-    return fileAnswers.dequeue();
+    return NextAnswer(fileAnswers, unexpected);
 }
 
 QString ScriptedDesktop::browseFolder(const QString& prompt, const QString& startFolder) {
-    Box b;
-    b.kind = Box::Folder;
-    b.text = prompt;
+    Box b = ShownBox(Box::Folder, {}, prompt);
     b.preset = startFolder;
     record(b);
-    if (folderAnswers.isEmpty()) {
-        ++unexpected;
-        return {};
-    }
-    return folderAnswers.dequeue();
+    return NextAnswer(folderAnswers, unexpected);
 }
 
 void ScriptedDesktop::shellOpen(const QString& item) {
@@ -134,21 +126,19 @@ double ScriptedDesktop::random() {
 void ScriptedDesktop::processEvents() {
     ErrorTrap::Suspend others; // as the real desktop does while events are processed
     clock += secondsPerYield;
-    if (onYield)
-        onYield();
-    QCoreApplication::processEvents();
+    yield();
 }
 
 void ScriptedDesktop::idle(int ms) {
     ErrorTrap::Suspend others;
-    if (realTime) {
-        if (onYield)
-            onYield();
-        QCoreApplication::processEvents();
+    if (!realTime)
+        clock += ms / 1000.0;
+    yield();
+    if (realTime)
         QThread::msleep(ms);
-        return;
-    }
-    clock += ms / 1000.0;
+}
+
+void ScriptedDesktop::yield() {
     if (onYield)
         onYield();
     QCoreApplication::processEvents();

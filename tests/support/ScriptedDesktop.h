@@ -76,6 +76,8 @@ public:
 
 private:
     void record(const Box& b);
+    // Runs onYield, then the pending events.
+    void yield();
     Pointer pointer_ = Pointer::Default;
 };
 
