@@ -39,7 +39,7 @@ package: deps
 	@cd $(BUILD) && cpack -G DEB
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@scripts/format
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-asan

@@ -43,13 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::optional<j2s::JpegInfo> head = HeaderInspected(bytes);
         if (!head || head->width != full->width || head->height != full->height ||
             head->orientation != full->orientation || head->colour != full->colour ||
-            full->end > size || full->headerEnd >= full->end) {
+            full->end > size || full->headerEnd >= full->end)
             __builtin_trap();
-        }
         // Huge images cost the fuzzer time, not coverage.
-        if (uint64_t{full->width} * full->height > 1024 * 1024) {
+        if (uint64_t{full->width} * full->height > 1024 * 1024)
             return 0;
-        }
     }
     std::vector<uint8_t> movie;
     try {
@@ -62,14 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // stage rectangle, rate, count, FileAttributes and SetBackgroundColor.
     const uint8_t soi[] = {0xFF, 0xD8, 0xFF};
     const auto at = std::search(movie.begin(), movie.end(), soi, soi + 3);
-    if (at == movie.end()) {
+    if (at == movie.end())
         __builtin_trap();
-    }
     const std::span<const uint8_t> image(&*at, static_cast<size_t>(movie.end() - at));
     const std::optional<j2s::JpegInfo> shown = Inspected(image);
-    if (!shown || !shown->Baseline()) {
+    if (!shown || !shown->Baseline())
         __builtin_trap();
-    }
     try {
         j2s::CheckSequentialScans(image.first(shown->end));
     } catch (const j2s::Failure&) {

@@ -73,9 +73,8 @@ void drawBalloon(QPainter& p, double cx, double cy, double sway) {
                               QColor(60, 170, 80), QColor(250, 120, 30), QColor(150, 60, 190)};
     p.save();
     p.setClipPath(envelope);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 6; ++i)
         p.fillRect(QRectF(-58 + i * 116.0 / 6, -90, 116.0 / 6 + 1, 150), stripes[i]);
-    }
     QRadialGradient shade(QPointF(-20, -50), 110);
     shade.setColorAt(0, QColor(255, 255, 255, 90));
     shade.setColorAt(0.5, QColor(255, 255, 255, 0));
@@ -193,12 +192,11 @@ QImage drawHand() {
     image.fill(Qt::transparent);
     int y = 0;
     for (const char* row : HandArt) {
-        for (int x = 0; row[x]; ++x) {
+        for (int x = 0; row[x]; ++x)
             if (row[x] == 'X')
                 image.setPixel(x, y, qRgba(0, 0, 0, 255));
             else if (row[x] == 'o')
                 image.setPixel(x, y, qRgba(255, 255, 255, 255));
-        }
         ++y;
     }
     return image;

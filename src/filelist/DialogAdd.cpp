@@ -36,12 +36,11 @@ void AddFilesByDialog(FileListModel& list, Desktop& desktop, ErrorTrap& trap) {
     }
     QStringList paths;
     trap.run(108, [&] { paths = ChosenPaths(chosen.paths); });
-    for (const QString& path : paths) {
+    for (const QString& path : paths)
         if (trap.test(110, [&] { return CanReadAttributes(path); }))
             trap.run(112, [&] { list.append(path); });
         else
             trap.run(114, [&] { ReportBadCharacters(desktop, path); });
-    }
 }
 
 } // namespace vm

@@ -458,11 +458,10 @@ private slots:
     void titleRule() {
         QFETCH(QString, product);
         QFETCH(QString, title);
-        if (title == "!") {
+        if (title == "!")
             QVERIFY_THROWS_EXCEPTION(Failure, TitleFromProductName(product));
-        } else {
+        else
             QCOMPARE(TitleFromProductName(product), title);
-        }
     }
 
     void aProductNameWithoutBlankFailsOnlyTheApplicationTitle() {

@@ -494,7 +494,7 @@ private slots:
         const QString out = dir + "/out put.swf";
         QStringList real;
         QList<QString> expected;
-        for (const QString& x : args) {
+        for (const QString& x : args)
             if (x == "A")
                 real << a, expected << a;
             else if (x == "B")
@@ -505,7 +505,6 @@ private slots:
                 real << out;
             else
                 real << x;
-        }
         QFile::remove(out);
         const Run r = RunConverter(real, dir);
         QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));

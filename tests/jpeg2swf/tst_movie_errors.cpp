@@ -385,12 +385,11 @@ private slots:
         QDir(dir).removeRecursively();
         QVERIFY(QDir().mkpath(dir));
         const QString out = dir + "/movie.swf";
-        for (QString& a : args) {
+        for (QString& a : args)
             if (a == "IN")
                 a = good_;
             else if (a == "OUT")
                 a = out;
-        }
         const Run r = RunConverter(args, dir);
         if (exitCode < 0)
             QVERIFY2(r.exitCode == 1 || r.exitCode == 2, qPrintable(QString::number(r.exitCode)));

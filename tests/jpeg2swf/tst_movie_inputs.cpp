@@ -217,12 +217,11 @@ private slots:
         QFETCH(QStringList, args);
         const QString dir = path("check usage");
         QVERIFY(QDir().mkpath(dir));
-        for (QString& a : args) {
+        for (QString& a : args)
             if (a == "IN")
                 a = goods_[0];
             else if (a == "OUT")
                 a = dir + "/movie.swf";
-        }
         const Run r = RunConverter(args, dir);
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(Listing(dir), QStringList());

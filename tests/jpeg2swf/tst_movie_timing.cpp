@@ -68,14 +68,12 @@ class TestMovieTiming : public QObject {
         const QByteArray file = ReadAll(out);
         const Movie m = ReadMovie(file);
         const QStringList problems = Problems(m, images);
-        if (!problems.isEmpty()) {
+        if (!problems.isEmpty())
             FAIL_RATE(rateText + ": " + problems.join("; "));
-        }
         // The header as bytes: signature, version, length, rate, count.
         if (file.left(3) != (compressed ? "CWS" : "FWS") || m.version < 8 ||
-            (!compressed && m.declaredLength != quint32(file.size()))) {
+            (!compressed && m.declaredLength != quint32(file.size())))
             FAIL_RATE(rateText + ": header");
-        }
         const int k = FramesPerImage(m);
         const double shown = k * 256.0 / m.rate;
         const QString what = QStringLiteral("rate %1: %2 frames at %3/256 fps = %4 s, want %5 s")
@@ -84,16 +82,13 @@ class TestMovieTiming : public QObject {
                                  .arg(m.rate)
                                  .arg(shown, 0, 'g', 10)
                                  .arg(seconds, 0, 'g', 10);
-        if (std::abs(shown - seconds) > seconds * 0.005 * (1 + 1e-9)) {
+        if (std::abs(shown - seconds) > seconds * 0.005 * (1 + 1e-9))
             FAIL_RATE(what + " (off by more than 0.5 %)");
-        }
         const int fewest = FewestFrames(seconds);
-        if (k != fewest) {
+        if (k != fewest)
             FAIL_RATE(what + QStringLiteral(" (%1 frames would do)").arg(fewest));
-        }
-        if (m.frameCount != k * images) {
+        if (m.frameCount != k * images)
             FAIL_RATE(what + " (frame count)");
-        }
         return k;
     }
 

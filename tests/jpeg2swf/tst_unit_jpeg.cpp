@@ -28,9 +28,8 @@ Bytes MakeJpeg(int w, int h, int subsamp = TJSAMP_420, int flags = 0, bool cmyk 
     tjhandle t = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    if (tjCompress2(t, px.data(), w, 0, h, pf, &out, &size, subsamp, 85, flags) != 0) {
+    if (tjCompress2(t, px.data(), w, 0, h, pf, &out, &size, subsamp, 85, flags) != 0)
         qFatal("tjCompress2: %s", tjGetErrorStr2(t));
-    }
     Bytes jpeg(out, out + size);
     tjFree(out);
     tjDestroy(t);
@@ -38,11 +37,9 @@ Bytes MakeJpeg(int w, int h, int subsamp = TJSAMP_420, int flags = 0, bool cmyk 
 }
 
 size_t Find(const Bytes& b, uint8_t marker) {
-    for (size_t i = 0; i + 1 < b.size(); ++i) {
-        if (b[i] == 0xFF && b[i + 1] == marker) {
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == marker)
             return i;
-        }
-    }
     qFatal("marker not found");
 }
 
@@ -97,9 +94,8 @@ Bytes Decode(const Bytes& jpeg, int* w = nullptr, int* h = nullptr) {
     Bytes px(size_t(ww) * hh * 3);
     tjDecompress2(t, jpeg.data(), jpeg.size(), px.data(), ww, 0, hh, TJPF_RGB, 0);
     tjDestroy(t);
-    if (w) {
+    if (w)
         *w = ww, *h = hh;
-    }
     return px;
 }
 
@@ -238,9 +234,8 @@ private slots:
             return b;
         };
         Bytes noise;
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 100; ++i)
             noise.push_back(uint8_t(37 * i + 11) == 0xFF ? 1 : uint8_t(37 * i + 11));
-        }
         Bytes cut(good.begin(), good.begin() + (sos + good.size()) / 2);
         cut.insert(cut.end(), {0xFF, 0xD9});
         QTest::newRow("good") << good << true;
@@ -280,9 +275,8 @@ private slots:
                 noTables.insert(noTables.end(), good.begin() + i, good.end());
                 break;
             }
-            if (good[i + 1] != 0xDB) {
+            if (good[i + 1] != 0xDB)
                 noTables.insert(noTables.end(), good.begin() + i, good.begin() + i + 2 + len);
-            }
             i += 2 + len;
         }
         EntropyChecker checker;
@@ -353,12 +347,10 @@ private slots:
         QCOMPARE(info.orientation, 1); // nothing left that turns it again
         QCOMPARE(int(info.width), shownW);
         QCOMPARE(int(info.height), shownH);
-        if (treatment == int(Treatment::PassedThrough)) {
+        if (treatment == int(Treatment::PassedThrough))
             QVERIFY(out == jpeg);
-        }
-        if (samePixels) {
+        if (samePixels)
             QVERIFY(Decode(out) == Decode(jpeg));
-        }
     }
 
     void orientationTurnsThePictureUpright() {

@@ -41,9 +41,8 @@ std::vector<Tag> ReadTags(const std::vector<uint8_t>& swf) {
         }
         tags.push_back({head >> 6, pos, len});
         pos += len;
-        if (tags.back().code == 0) {
+        if (tags.back().code == 0)
             break;
-        }
     }
     return tags;
 }

@@ -21,11 +21,9 @@ double RelativeError(double rate, uint32_t frames, uint32_t rate88) {
 
 // True when some 8.8 frame rate shows one image in `frames` frames within 0.5 %.
 bool AnyRateFits(double rate, uint32_t frames) {
-    for (uint32_t k = 1; k <= 65535; ++k) {
-        if (RelativeError(rate, frames, k) <= kMaxTimingError) {
+    for (uint32_t k = 1; k <= 65535; ++k)
+        if (RelativeError(rate, frames, k) <= kMaxTimingError)
             return true;
-        }
-    }
     return false;
 }
 
@@ -67,9 +65,8 @@ private slots:
         QVERIFY(std::fabs(t.relativeError - RelativeError(rate, t.framesPerImage, t.rate88)) <
                 1e-12);
         // No smaller number of frames per image would do.
-        for (uint32_t n = 1; n < t.framesPerImage; ++n) {
+        for (uint32_t n = 1; n < t.framesPerImage; ++n)
             QVERIFY2(!AnyRateFits(rate, n), qPrintable(QString("%1 frames fit too").arg(n)));
-        }
         if (expectRate88) {
             QCOMPARE(int(t.rate88), expectRate88);
             QCOMPARE(int(t.framesPerImage), expectFrames);

@@ -236,11 +236,10 @@ private slots:
     void truthValues() {
         QFETCH(QString, text);
         QFETCH(int, expected);
-        if (expected < 0) {
+        if (expected < 0)
             QVERIFY_THROWS_EXCEPTION(Failure, ToTruthValue(text));
-        } else {
+        else
             QCOMPARE(ToTruthValue(text), expected == 1);
-        }
         QCOMPARE(FromTruthValue(true), QStringLiteral("True"));
         QCOMPARE(FromTruthValue(false), QStringLiteral("False"));
     }

@@ -14,48 +14,39 @@ namespace j2s {
 
 std::optional<double> ParseRate(const std::string& text) {
     std::string_view s = text;
-    if (!s.empty() && s.front() == '+') {
+    if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
-    }
-    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.')) {
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '.'))
         return std::nullopt; // also keeps out "inf", "nan" and a second sign
-    }
     double value = 0;
     const auto [end, ec] =
         std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) {
+    if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value))
         return std::nullopt;
-    }
     return value;
 }
 
 std::optional<long> ParseWholeNumber(const std::string& text) {
     long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    }
     return value;
 }
 
 std::optional<uint32_t> ParseColour(const std::string& text) {
     std::string_view s = text;
-    if (!s.empty() && s.front() == '#') {
+    if (!s.empty() && s.front() == '#')
         s.remove_prefix(1);
-    }
-    if (s.size() != 6) {
+    if (s.size() != 6)
         return std::nullopt;
-    }
     uint32_t value = 0;
-    for (char c : s) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
+    for (char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return std::nullopt;
-        }
-    }
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
-    if (ec != std::errc() || end != s.data() + s.size()) {
+    if (ec != std::errc() || end != s.data() + s.size())
         return std::nullopt;
-    }
     return value;
 }
 
@@ -77,9 +68,8 @@ constexpr Switch kSwitches[] = {
 
 void SetRate(Options& o, const std::string& v) {
     const auto rate = ParseRate(v);
-    if (o.rate) {
+    if (o.rate)
         throw UsageFailure("option -r given twice");
-    }
     if (!rate || *rate <= 0) {
         throw UsageFailure(
             "RATE must be a positive number such as 1, 0.5 or 1e-3 (with a '.' point), not '" + v +
@@ -90,12 +80,10 @@ void SetRate(Options& o, const std::string& v) {
 
 // An empty output name is refused, so an empty one means no -o so far.
 void SetOutput(Options& o, const std::string& v) {
-    if (!o.output.empty()) {
+    if (!o.output.empty())
         throw UsageFailure("option -o given twice");
-    }
-    if (v.empty()) {
+    if (v.empty())
         throw UsageFailure("the output file name is empty");
-    }
     o.output = v;
 }
 
@@ -118,17 +106,15 @@ void SetStageHeight(Options& o, const std::string& v) {
 
 void SetBackground(Options& o, const std::string& v) {
     const auto c = ParseColour(v);
-    if (!c) {
+    if (!c)
         throw UsageFailure("option -b needs a colour as RRGGBB, not '" + v + "'");
-    }
     o.background = *c;
 }
 
 void SetQuality(Options& o, const std::string& v) {
     const auto n = ParseWholeNumber(v);
-    if (!n || *n < 1 || *n > 100) {
+    if (!n || *n < 1 || *n > 100)
         throw UsageFailure("option -q needs a quality from 1 to 100, not '" + v + "'");
-    }
     o.quality = static_cast<int>(*n);
 }
 
@@ -144,20 +130,16 @@ constexpr ValueOption kValueOptions[] = {
 };
 
 const Switch* FindSwitch(std::string_view name) {
-    for (const Switch& s : kSwitches) {
-        if (s.name == name) {
+    for (const Switch& s : kSwitches)
+        if (s.name == name)
             return &s;
-        }
-    }
     return nullptr;
 }
 
 const ValueOption* FindValueOption(std::string_view name) {
-    for (const ValueOption& v : kValueOptions) {
-        if (v.name == name) {
+    for (const ValueOption& v : kValueOptions)
+        if (v.name == name)
             return &v;
-        }
-    }
     return nullptr;
 }
 
@@ -179,15 +161,14 @@ SplitLine Split(const std::vector<std::string>& args) {
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
+        if (optionsEnded || a.size() < 2 || a[0] != '-')
             line.inputs.push_back(a);
-        } else if (a == "--") {
+        else if (a == "--")
             optionsEnded = true;
-        } else if (FindValueOption(a) && i + 1 < args.size()) {
+        else if (FindValueOption(a) && i + 1 < args.size())
             line.options.push_back({a, args[++i]});
-        } else {
+        else
             line.options.push_back({a, std::nullopt});
-        }
     }
     return line;
 }
@@ -199,30 +180,25 @@ void ApplyValueOption(Options& o, const OptionWord& word) {
         throw UsageFailure("unknown option '" + word.name +
                            "' (put -- before file names that start with '-')");
     }
-    if (!word.value) {
+    if (!word.value)
         throw UsageFailure("option " + word.name + " needs a value");
-    }
     option->set(o, *word.value);
 }
 
 // What the options ask for as a whole. Throws UsageFailure.
 void CheckCombination(const Options& o) {
     const bool haveOutput = !o.output.empty();
-    if (o.inputs.empty()) {
+    if (o.inputs.empty())
         throw UsageFailure("no input file given");
-    }
     if (o.check) {
-        if (haveOutput) {
+        if (haveOutput)
             throw UsageFailure("--check writes nothing; it takes no -o");
-        }
         return;
     }
-    if (!haveOutput) {
+    if (!haveOutput)
         throw UsageFailure("no output file given (-o OUT)");
-    }
-    if (!o.rate && o.inputs.size() > 1) {
+    if (!o.rate && o.inputs.size() > 1)
         throw UsageFailure("several input files need a rate (-r RATE)");
-    }
 }
 
 } // namespace
@@ -231,20 +207,15 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     const SplitLine line = Split(args);
     Options o;
     o.inputs = line.inputs;
-    for (const OptionWord& word : line.options) {
-        if (const Switch* s = FindSwitch(word.name)) {
+    for (const OptionWord& word : line.options)
+        if (const Switch* s = FindSwitch(word.name))
             o.*(s->flag) = s->value;
-        }
-    }
     // Help and version are answered whatever else the command line holds.
-    if (o.help || o.version) {
+    if (o.help || o.version)
         return o;
-    }
-    for (const OptionWord& word : line.options) {
-        if (!FindSwitch(word.name)) {
+    for (const OptionWord& word : line.options)
+        if (!FindSwitch(word.name))
             ApplyValueOption(o, word);
-        }
-    }
     CheckCombination(o);
     return o;
 }

@@ -42,9 +42,8 @@ unsigned Cores() {
 
 // The message of anything thrown while an image or the movie is made.
 std::string Reason(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e)) {
+    if (dynamic_cast<const std::bad_alloc*>(&e))
         return "not enough memory";
-    }
     return e.what();
 }
 
@@ -57,9 +56,8 @@ InputFailure FailedInput(const Entry& e, const Options& options, const std::exce
 // The timing for `images` images at the requested rate; one still frame without a rate.
 // Throws Failure when the rate cannot be shown.
 FrameTiming FrameTimingFor(const Options& options, size_t images) {
-    if (!options.rate) {
+    if (!options.rate)
         return SingleFrameTiming();
-    }
     return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
 }
 
@@ -67,21 +65,18 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
 // whatever is left out later. Throws Failure.
 void CheckPlan(const Options& options) {
     const size_t count = options.inputs.size();
-    if (!options.rate && count != 1) {
+    if (!options.rate && count != 1)
         throw Failure("several input files need a rate (-r RATE)");
-    }
     FrameTimingFor(options, count);
 }
 
 // The largest image size the movie shows.
 Limits LimitsFor(const Options& options) {
     Limits limits;
-    if (options.stageWidth) {
+    if (options.stageWidth)
         limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
-    }
-    if (options.stageHeight) {
+    if (options.stageHeight)
         limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
-    }
     return limits;
 }
 
@@ -92,12 +87,10 @@ Size StageSize(const Options& options, const std::vector<Entry>& entries) {
         stage.width = std::max(stage.width, e.size.width);
         stage.height = std::max(stage.height, e.size.height);
     }
-    if (options.stageWidth) {
+    if (options.stageWidth)
         stage.width = options.stageWidth;
-    }
-    if (options.stageHeight) {
+    if (options.stageHeight)
         stage.height = options.stageHeight;
-    }
     return stage;
 }
 
@@ -129,9 +122,8 @@ std::string RealPath(const std::string& path) {
 
 // The prepared image has the size its header promised. Throws Failure.
 void CheckShownSize(const PreparedImage& image, Size shown) {
-    if (!(image.size == shown)) {
+    if (!(image.size == shown))
         throw Failure("JPEG data is corrupt (the image changed while being read)");
-    }
 }
 
 // Reads and prepares the entry's image at its planned size. Throws InputFailure.
@@ -152,9 +144,8 @@ const char* FitText(const Options& o) {
 
 // With -v: the image's lines as it goes into the movie.
 void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedImage& image) {
-    if (!o.verbose) {
+    if (!o.verbose)
         return;
-    }
     const size_t count = o.inputs.size();
     if (image.scaled) {
         NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
@@ -176,16 +167,13 @@ public:
     // Throws the first failure: InputFailure for an input, Failure for the movie.
     void Run(int threads) {
         std::vector<std::thread> helpers;
-        for (int t = 1; t < threads; ++t) {
+        for (int t = 1; t < threads; ++t)
             helpers.emplace_back([this] { Work(); });
-        }
         Work();
-        for (auto& h : helpers) {
+        for (auto& h : helpers)
             h.join();
-        }
-        if (failure_) {
+        if (failure_)
             std::rethrow_exception(failure_);
-        }
     }
 
 private:
@@ -206,9 +194,8 @@ private:
                 failure = std::current_exception();
             }
             // Images are written in order; a failure is reported for the first bad one.
-            if (!WaitForTurn(*i)) {
+            if (!WaitForTurn(*i))
                 return;
-            }
             if (!failure) {
                 try {
                     Write(*i, *image);
@@ -216,18 +203,16 @@ private:
                     failure = std::make_exception_ptr(Failure(Reason(e)));
                 }
             }
-            if (!EndTurn(failure)) {
+            if (!EndTurn(failure))
                 return;
-            }
         }
     }
 
     // The next image to prepare; nothing when all are taken or the movie has failed.
     std::optional<size_t> Take() {
         std::lock_guard lk(m_);
-        if (failed_ || next_ >= entries_.size()) {
+        if (failed_ || next_ >= entries_.size())
             return std::nullopt;
-        }
         return next_++;
     }
 
@@ -306,15 +291,12 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
     } catch (const std::exception& cause) {
         problem = std::make_exception_ptr(Failure(Reason(cause)));
     }
-    if (check.joinable()) {
+    if (check.joinable())
         check.join();
-    }
-    if (damage) {
+    if (damage)
         std::rethrow_exception(damage);
-    }
-    if (problem) {
+    if (problem)
         std::rethrow_exception(problem);
-    }
 }
 
 // Writes the movie of `entries` and gives it its name. Throws InputFailure for an image found
@@ -325,9 +307,8 @@ void WriteMovie(const Options& options, const std::vector<Entry>& entries,
         OutputFile out(options.output);
         FdSink file(out.Fd(), options.output);
         std::unique_ptr<ZlibSink> zlib;
-        if (options.compress) {
+        if (options.compress)
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
-        }
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
         movie.compressed = options.compress;
@@ -357,15 +338,13 @@ void CheckTaken(const Options& options, std::atomic<size_t>& next,
     std::unique_ptr<ImagePreparer> prep;
     for (size_t i = next++; i < reasons.size(); i = next++) {
         try {
-            if (!prep) {
+            if (!prep)
                 prep = std::make_unique<ImagePreparer>(options.quality);
-            }
             prep->CheckFile(options.inputs[i]);
         } catch (const std::exception& e) {
             reasons[i] = Reason(e);
-            if (reasons[i].empty()) {
+            if (reasons[i].empty())
                 reasons[i] = "cannot be checked";
-            }
         }
     }
 }
@@ -376,13 +355,11 @@ int CheckInputs(const Options& options, std::FILE* err) {
     std::vector<std::string> reasons(count);
     std::atomic<size_t> next{0};
     std::thread helper;
-    if (count > 1 && Cores() > 1) {
+    if (count > 1 && Cores() > 1)
         helper = std::thread(CheckTaken, std::cref(options), std::ref(next), std::ref(reasons));
-    }
     CheckTaken(options, next, reasons);
-    if (helper.joinable()) {
+    if (helper.joinable())
         helper.join();
-    }
     int status = kExitDone;
     for (size_t i = 0; i < count; ++i) {
         if (!reasons[i].empty()) {
@@ -408,16 +385,14 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
         Entry e;
         e.index = i;
         e.path = options.inputs[i];
-        if (!outReal.empty() && RealPath(e.path) == outReal) {
+        if (!outReal.empty() && RealPath(e.path) == outReal)
             throw Failure(options.output + ": is also an input file; the movie would overwrite it");
-        }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
         } catch (const std::exception& cause) {
             const InputFailure failure = FailedInput(e, options, cause);
-            if (!options.skipBad) {
+            if (!options.skipBad)
                 throw failure;
-            }
             ReportInputFailure(err, failure);
             continue;
         }
@@ -440,9 +415,8 @@ std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vecto
             WriteMovie(options, entries, timing, err);
             return timing;
         } catch (const InputFailure& f) {
-            if (!options.skipBad) {
+            if (!options.skipBad)
                 throw;
-            }
             ReportInputFailure(err, f);
             std::erase_if(entries, [&](const Entry& e) { return e.index == f.index; });
         }
@@ -455,9 +429,8 @@ void ReportMovie(const Options& options, const std::vector<Entry>& entries,
                  const FrameTiming& timing, std::FILE* err) {
     const size_t scaled =
         std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.scaled; });
-    if (scaled > 0 && !options.verbose) {
+    if (scaled > 0 && !options.verbose)
         NoteScaledCount(err, scaled, entries.size(), FitText(options));
-    }
     if (options.verbose) {
         ReportWritten(err, options.output, entries.size(), timing.frameCount,
                       timing.rate88 / 256.0);
@@ -467,15 +440,13 @@ void ReportMovie(const Options& options, const std::vector<Entry>& entries,
 } // namespace
 
 int Convert(const Options& options, std::FILE* err) {
-    if (options.check) {
+    if (options.check)
         return CheckInputs(options, err);
-    }
     CheckPlan(options);
     std::vector<Entry> entries = InspectInputs(options, err);
     const std::optional<FrameTiming> timing = WriteLeavingOutBad(options, entries, err);
-    if (!timing) {
+    if (!timing)
         return kExitFailed; // every input was left out
-    }
     ReportMovie(options, entries, *timing, err);
     return entries.size() < options.inputs.size() ? kExitInputsLeftOut : kExitDone;
 }
@@ -483,9 +454,8 @@ int Convert(const Options& options, std::FILE* err) {
 std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,
                                      int quality) {
     const std::optional<JpegInfo> head = InspectJpegHeader(jpeg);
-    if (!head) {
+    if (!head)
         throw JpegFailure(JpegProblem::Truncated, "JPEG data is truncated");
-    }
     const Size size = FitSize(head->ShownWidth(), head->ShownHeight(), limits);
     ImagePreparer prep(quality);
     const PreparedImage& image = prep.Prepare(jpeg, size);

@@ -98,13 +98,11 @@ bool Decode(jpeg_decompress_struct* cinfo, ErrorManager* err, std::vector<JSAMPL
         return true;
     }
     const size_t rowBytes = size_t{cinfo->output_width} * cinfo->output_components;
-    if (row->size() < rowBytes) {
+    if (row->size() < rowBytes)
         row->resize(rowBytes);
-    }
     JSAMPROW rows[1] = {row->data()};
-    while (cinfo->output_scanline < cinfo->output_height) {
+    while (cinfo->output_scanline < cinfo->output_height)
         jpeg_read_scanlines(cinfo, rows, 1);
-    }
     jpeg_finish_decompress(cinfo);
     return true;
 }
@@ -122,16 +120,13 @@ void EntropyChecker::Check(std::span<const uint8_t> jpeg, Scans scans) {
     s.cinfo.progress = &s.progress;
     s.err.damaged = false;
     s.err.message[0] = '\0';
-    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size(), scans)) {
+    if (Decode(&s.cinfo, &s.err, &s.row, jpeg.data(), jpeg.size(), scans))
         return;
-    }
     std::string reason = s.err.message;
-    if (reason.empty()) {
+    if (reason.empty())
         reason = "cannot be decoded";
-    }
-    if (s.err.damaged) {
+    if (s.err.damaged)
         throw JpegFailure(JpegProblem::Damaged, "damaged JPEG data (" + reason + ")");
-    }
     throw JpegFailure(JpegProblem::Corrupt, "bad JPEG data (" + reason + ")");
 }
 

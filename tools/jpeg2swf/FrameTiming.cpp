@@ -25,9 +25,8 @@ std::string Format(double v) {
 } // namespace
 
 FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
-    if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond) || images == 0) {
+    if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond) || images == 0)
         throw Failure("the rate must be a positive number");
-    }
     if (256.0 * imagesPerSecond > 65535.0 * (1.0 + kMaxTimingError)) {
         throw Failure("rate " + Format(imagesPerSecond) +
                       " is too high: a movie shows at most 255.99 frames per second");
@@ -36,17 +35,15 @@ FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
     // make the movie longer, so the first n that fits is the answer.
     for (uint32_t n = 1; n <= kMaxFrames; ++n) {
         const double ideal = 256.0 * n * imagesPerSecond;
-        if (ideal > 65535.0 * (1.0 + kMaxTimingError)) {
+        if (ideal > 65535.0 * (1.0 + kMaxTimingError))
             break;
-        }
         std::optional<FrameTiming> best;
         for (double candidate : {std::floor(ideal), std::ceil(ideal)}) {
             const double k = std::fmin(65535.0, std::fmax(1.0, candidate));
             const auto k16 = static_cast<uint32_t>(k);
             const double err = ErrorOf(imagesPerSecond, n, k16);
-            if (err <= kMaxTimingError && (!best || err < best->relativeError)) {
+            if (err <= kMaxTimingError && (!best || err < best->relativeError))
                 best = FrameTiming{static_cast<uint16_t>(k16), n, 0, 256.0 * n / k16, err};
-            }
         }
         if (best) {
             const uint64_t total = uint64_t{n} * images;

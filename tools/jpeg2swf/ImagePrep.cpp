@@ -39,9 +39,8 @@ public:
     // Never blocks: a FIFO or a device is opened without waiting, then refused by CheckedSize().
     explicit Fd(const std::string& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {
-        if (fd_ < 0) {
+        if (fd_ < 0)
             throw Failure(OpenError(errno));
-        }
     }
     ~Fd() { ::close(fd_); }
     Fd(const Fd&) = delete;
@@ -50,18 +49,14 @@ public:
     // Size of a regular, non-empty file.
     size_t CheckedSize() const {
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) {
+        if (::fstat(fd_, &st) != 0)
             throw Failure(std::strerror(errno));
-        }
-        if (S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
             throw Failure("is a folder, not a file");
-        }
-        if (!S_ISREG(st.st_mode)) {
+        if (!S_ISREG(st.st_mode))
             throw Failure("not a regular file");
-        }
-        if (st.st_size == 0) {
+        if (st.st_size == 0)
             throw Failure("empty file");
-        }
         return static_cast<size_t>(st.st_size);
     }
 
@@ -72,14 +67,12 @@ public:
             const ssize_t got =
                 ::pread(fd_, to + done, n - done, static_cast<off_t>(offset + done));
             if (got < 0) {
-                if (errno == EINTR) {
+                if (errno == EINTR)
                     continue;
-                }
                 throw Failure(std::string("cannot read: ") + std::strerror(errno));
             }
-            if (got == 0) {
+            if (got == 0)
                 break;
-            }
             done += static_cast<size_t>(got);
         }
         return done;
@@ -147,9 +140,8 @@ TJXOP OrientationOp(int orientation) {
 std::string SourceText(const JpegInfo& info) {
     std::string text = SizeText({info.width, info.height}) + " " + CodingName(info) + " " +
                        ColourName(info.colour);
-    if (info.orientation != 1) {
+    if (info.orientation != 1)
         text += ", EXIF orientation " + std::to_string(info.orientation);
-    }
     return text;
 }
 
@@ -163,9 +155,8 @@ Size DecodedSize(const JpegInfo& info, Size shown) {
     int decW = int(info.width), decH = int(info.height);
     for (int i = 0; i < count; ++i) {
         const tjscalingfactor f = factors[i];
-        if (f.num > f.denom) {
+        if (f.num > f.denom)
             continue;
-        }
         const int w = TJSCALED(int(info.width), f), h = TJSCALED(int(info.height), f);
         if (uint32_t(w) >= needW && uint32_t(h) >= needH && int64_t{w} * h < int64_t{decW} * decH) {
             decW = w;
@@ -193,16 +184,13 @@ JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch) 
     size_t want = std::min(size, kHeaderChunk);
     size_t have = 0;
     for (;;) {
-        if (scratch.size() < want) {
+        if (scratch.size() < want)
             scratch.resize(want);
-        }
         have += fd.ReadAt(scratch.data() + have, want - have, have);
-        if (const std::optional<JpegInfo> info = InspectJpegHeader({scratch.data(), have})) {
+        if (const std::optional<JpegInfo> info = InspectJpegHeader({scratch.data(), have}))
             return *info;
-        }
-        if (have < want || have == size) {
+        if (have < want || have == size)
             throw JpegFailure(JpegProblem::Truncated, "JPEG data is truncated");
-        }
         want = std::min(size, want * 4);
     }
 }
@@ -210,9 +198,8 @@ JpegInfo ReadJpegHeader(const std::string& path, std::vector<uint8_t>& scratch) 
 ImagePreparer::ImagePreparer(int quality)
     : quality_(quality), decoder_(tjInitDecompress()), encoder_(tjInitCompress()),
       transformer_(tjInitTransform()) {
-    if (!decoder_ || !encoder_ || !transformer_) {
+    if (!decoder_ || !encoder_ || !transformer_)
         throw Failure("cannot start the JPEG library");
-    }
 }
 
 ImagePreparer::~ImagePreparer() {
@@ -233,9 +220,8 @@ std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
         file_.shrink_to_fit();
         file_.resize(room);
     }
-    if (fd.ReadAt(file_.data(), size, 0) != size) {
+    if (fd.ReadAt(file_.data(), size, 0) != size)
         throw Failure("file changed while being read");
-    }
     return {file_.data(), size};
 }
 
@@ -267,9 +253,8 @@ void ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& in
 }
 
 void ImagePreparer::CheckPending() {
-    if (!result_.checkPending) {
+    if (!result_.checkPending)
         return;
-    }
     // The input as read is checked, exactly as --check does.
     CheckImage(pendingJpeg_, pendingInfo_);
     result_.checkPending = false;
@@ -282,9 +267,8 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
 
     // The size was planned from the header; it can only shrink the upright image.
     if (shown.width == 0 || shown.height == 0 || shown.width > info.ShownWidth() ||
-        shown.height > info.ShownHeight()) {
+        shown.height > info.ShownHeight())
         throw Failure("the file changed while being read");
-    }
     result_ = PreparedImage{};
     result_.size = shown;
     result_.sourceSize = {info.ShownWidth(), info.ShownHeight()};
@@ -293,9 +277,8 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     const bool needPixels = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck ||
                             info.colour == JpegColour::Rgb || result_.scaled;
     const bool needTransform = !info.Baseline() || info.orientation != 1;
-    if (!needPixels && !needTransform) {
+    if (!needPixels && !needTransform)
         return PassThrough(jpeg, info, check);
-    }
     // Every image is decoded once before anything of it is written.
     CheckImage(jpeg, info);
     if (!needPixels && TransformLosslessly(jpeg, info)) {
@@ -306,9 +289,8 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
         result_.jpeg = Output();
         return result_;
     }
-    if (goal == Goal::CheckOnly) {
+    if (goal == Goal::CheckOnly)
         return result_; // decoded whole already; re-encoding its pixels cannot fail on them
-    }
     Reencode(jpeg, info, shown);
     result_.treatment = Treatment::Reencoded;
     result_.description = SourceText(info) + ": re-encoded at quality " + std::to_string(quality_) +
@@ -324,9 +306,8 @@ const PreparedImage& ImagePreparer::PassThrough(std::span<const uint8_t> jpeg, c
     result_.checkPending = true;
     pendingInfo_ = info;
     pendingJpeg_ = jpeg;
-    if (check == PassThroughCheck::Now) {
+    if (check == PassThroughCheck::Now)
         CheckPending();
-    }
     result_.treatment = Treatment::PassedThrough;
     result_.description = SourceText(info) + ": passed through";
     return result_;
@@ -335,9 +316,8 @@ const PreparedImage& ImagePreparer::PassThrough(std::span<const uint8_t> jpeg, c
 bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const JpegInfo& info) {
     tjtransform xform{};
     xform.op = OrientationOp(info.orientation);
-    if (xform.op != TJXOP_NONE) {
+    if (xform.op != TJXOP_NONE)
         xform.options = TJXOPT_PERFECT;
-    }
     // No metadata goes into the movie (nor could a reader turn the picture a second time).
     xform.options |= TJXOPT_COPYNONE;
     FreeOutput();
@@ -345,14 +325,12 @@ bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const Jpe
                     0) != 0 &&
         tjGetErrorCode(transformer_) != TJERR_WARNING) {
         const std::string err = tjGetErrorStr2(transformer_);
-        if (err.find("not perfect") != std::string::npos) {
+        if (err.find("not perfect") != std::string::npos)
             return false;
-        }
         throw Failure("cannot transcode the JPEG data (" + err + ")");
     }
-    if (!tjOutput_ || tjOutputSize_ == 0) {
+    if (!tjOutput_ || tjOutputSize_ == 0)
         throw Failure("cannot transcode the JPEG data");
-    }
     return true;
 }
 
@@ -395,12 +373,10 @@ void ImagePreparer::Encode(const PixelImage& image, const JpegInfo& info) {
     FreeOutput();
     if (tjCompress2(encoder_, image.pixels.data(), image.width, 0, image.height,
                     gray ? TJPF_GRAY : TJPF_RGB, &tjOutput_, &tjOutputSize_, subsamp, quality_,
-                    TJFLAG_ACCURATEDCT) != 0) {
+                    TJFLAG_ACCURATEDCT) != 0)
         throw Failure(std::string("cannot encode the image (") + tjGetErrorStr2(encoder_) + ")");
-    }
-    if (!tjOutput_ || tjOutputSize_ == 0) {
+    if (!tjOutput_ || tjOutputSize_ == 0)
         throw Failure("cannot encode the image");
-    }
 }
 
 void ImagePreparer::FreeOutput() {

@@ -10,9 +10,8 @@ Size FitSize(uint32_t width, uint32_t height, const Limits& limits) {
     const double sh = double(limits.maxHeight) / height;
     const double sa = std::sqrt(double(limits.maxPixels) / (double(width) * height));
     const double s = std::min({sw, sh, sa});
-    if (s >= 1.0) {
+    if (s >= 1.0)
         return {width, height};
-    }
     uint64_t tw, th;
     if (s == sw) {
         tw = limits.maxWidth;
@@ -26,15 +25,13 @@ Size FitSize(uint32_t width, uint32_t height, const Limits& limits) {
     }
     tw = std::clamp<uint64_t>(tw, 1, limits.maxWidth);
     th = std::clamp<uint64_t>(th, 1, limits.maxHeight);
-    while (tw * th > limits.maxPixels) {
-        if (tw >= th && tw > 1) {
+    while (tw * th > limits.maxPixels)
+        if (tw >= th && tw > 1)
             --tw;
-        } else if (th > 1) {
+        else if (th > 1)
             --th;
-        } else {
+        else
             break;
-        }
-    }
     return {static_cast<uint32_t>(tw), static_cast<uint32_t>(th)};
 }
 

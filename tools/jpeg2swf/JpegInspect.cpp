@@ -36,16 +36,15 @@ void DecideColour(JpegInfo& info) {
     if (info.components == 1) {
         info.colour = JpegColour::Gray;
     } else if (info.components == 3) {
-        if (info.hasJfif) {
+        if (info.hasJfif)
             info.colour = JpegColour::YCbCr;
-        } else if (info.hasAdobe) {
+        else if (info.hasAdobe)
             info.colour = info.adobeTransform == 0 ? JpegColour::Rgb : JpegColour::YCbCr;
-        } else if (info.componentIds[0] == 'R' && info.componentIds[1] == 'G' &&
-                   info.componentIds[2] == 'B') {
+        else if (info.componentIds[0] == 'R' && info.componentIds[1] == 'G' &&
+                 info.componentIds[2] == 'B')
             info.colour = JpegColour::Rgb;
-        } else {
+        else
             info.colour = JpegColour::YCbCr;
-        }
     } else {
         info.colour =
             info.hasAdobe && info.adobeTransform == 2 ? JpegColour::Ycck : JpegColour::Cmyk;
@@ -55,20 +54,17 @@ void DecideColour(JpegInfo& info) {
 constexpr char kBadFrameHeader[] = "bad frame header";
 
 void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
-    if (len < 6) {
+    if (len < 6)
         Refuse(JpegProblem::Corrupt, kBadFrameHeader);
-    }
     info.sofMarker = marker;
     info.precision = seg[0];
     info.height = Be16(seg + 1);
     info.width = Be16(seg + 3);
     info.components = seg[5];
-    if (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF) {
+    if (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF)
         Refuse(JpegProblem::Unsupported, "lossless JPEG is not supported");
-    }
-    if (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE) {
+    if (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE)
         Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
-    }
     if (info.precision != 8) {
         Refuse(JpegProblem::Unsupported,
                std::to_string(info.precision) + "-bit JPEG is not supported");
@@ -77,24 +73,20 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
         Refuse(JpegProblem::Unsupported,
                "JPEG with " + std::to_string(info.components) + " colour components");
     }
-    if (len != 6 + 3 * static_cast<size_t>(info.components)) {
+    if (len != 6 + 3 * static_cast<size_t>(info.components))
         Refuse(JpegProblem::Corrupt, kBadFrameHeader);
-    }
     for (int c = 0; c < info.components; ++c) {
         const uint8_t* p = seg + 6 + 3 * c;
         info.componentIds[c] = p[0];
         info.hSampling[c] = p[1] >> 4;
         info.vSampling[c] = p[1] & 15;
         if (info.hSampling[c] < 1 || info.hSampling[c] > 4 || info.vSampling[c] < 1 ||
-            info.vSampling[c] > 4 || p[2] > 3) {
+            info.vSampling[c] > 4 || p[2] > 3)
             Refuse(JpegProblem::Corrupt, kBadFrameHeader);
-        }
         info.quantTable[c] = p[2];
-        for (int other = 0; other < c; ++other) {
-            if (info.componentIds[other] == p[0]) {
+        for (int other = 0; other < c; ++other)
+            if (info.componentIds[other] == p[0])
                 Refuse(JpegProblem::Corrupt, kBadFrameHeader);
-            }
-        }
     }
     if (info.width == 0 || info.height == 0) {
         Refuse(JpegProblem::Corrupt, "image size is zero (" + std::to_string(info.width) + " x " +
@@ -123,21 +115,18 @@ void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
 size_t SkipEntropyData(const uint8_t* d, size_t size, size_t pos) {
     while (pos < size) {
         const void* ff = std::memchr(d + pos, 0xFF, size - pos);
-        if (!ff) {
+        if (!ff)
             return size;
-        }
         pos = static_cast<const uint8_t*>(ff) - d;
-        if (pos + 1 >= size) {
+        if (pos + 1 >= size)
             return size;
-        }
         const uint8_t next = d[pos + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
             pos += 2; // stuffed byte or restart marker
-        } else if (next == 0xFF) {
+        else if (next == 0xFF)
             pos += 1; // fill byte
-        } else {
+        else
             return pos;
-        }
     }
     return size;
 }
@@ -153,24 +142,20 @@ struct Tables {
 // value does not fit in 8 bits, as players expect 8-bit tables).
 void ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
     size_t at = 0;
-    if (len == 0) {
+    if (len == 0)
         RefuseCorrupt("empty quantisation table segment");
-    }
     while (at < len) {
         const int precision = seg[at] >> 4, id = seg[at] & 15;
-        if (precision > 1 || id > 3) {
+        if (precision > 1 || id > 3)
             RefuseCorrupt("bad quantisation table");
-        }
         const size_t bytes = precision ? 128 : 64;
-        if (len - at - 1 < bytes) {
+        if (len - at - 1 < bytes)
             RefuseCorrupt("bad quantisation table length");
-        }
         for (size_t k = 0; k < 64; ++k) {
             const uint8_t* v = seg + at + 1 + (precision ? 2 * k : k);
             const unsigned value = precision ? Be16(v) : *v;
-            if (value == 0 || value > 255) {
+            if (value == 0 || value > 255)
                 RefuseCorrupt("quantisation value " + std::to_string(value));
-            }
         }
         t.quant[id] = true;
         at += 1 + bytes;
@@ -181,37 +166,31 @@ void ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
 // all-ones code), with symbols an 8-bit image can use.
 void ParseDht(const uint8_t* seg, size_t len, Tables& t) {
     size_t at = 0;
-    if (len == 0) {
+    if (len == 0)
         RefuseCorrupt("empty Huffman table segment");
-    }
     while (at < len) {
-        if (len - at < 17) {
+        if (len - at < 17)
             RefuseCorrupt("bad Huffman table length");
-        }
         const int cls = seg[at] >> 4, id = seg[at] & 15;
-        if (cls > 1 || id > 3) {
+        if (cls > 1 || id > 3)
             RefuseCorrupt("bad Huffman table");
-        }
         const uint8_t* counts = seg + at + 1;
         size_t total = 0;
         uint32_t code = 0;
         for (int l = 1; l <= 16; ++l) {
             total += counts[l - 1];
             code += counts[l - 1];
-            if (code >= (uint32_t{1} << l)) {
+            if (code >= (uint32_t{1} << l))
                 RefuseCorrupt("Huffman table is over-subscribed");
-            }
             code <<= 1;
         }
-        if (total == 0 || total > 256 || len - at - 17 < total) {
+        if (total == 0 || total > 256 || len - at - 17 < total)
             RefuseCorrupt("bad Huffman table length");
-        }
         const uint8_t* symbols = counts + 16;
         for (size_t k = 0; k < total; ++k) {
             const uint8_t sym = symbols[k];
-            if (cls == 0 ? sym > 11 : (sym & 15) > 10) {
+            if (cls == 0 ? sym > 11 : (sym & 15) > 10)
                 RefuseCorrupt("bad Huffman table symbol");
-            }
         }
         (cls == 0 ? t.dc : t.ac)[id] = true;
         at += 17 + total;
@@ -221,20 +200,17 @@ void ParseDht(const uint8_t* seg, size_t len, Tables& t) {
 // A scan header: its components belong to the frame, in frame order, each once, with tables
 // defined before it; a sequential scan codes the whole block.
 void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
-    if (len < 1) {
+    if (len < 1)
         RefuseCorrupt("bad scan header");
-    }
     const int n = seg[0];
-    if (n < 1 || n > 4 || len != 4 + 2 * static_cast<size_t>(n)) {
+    if (n < 1 || n > 4 || len != 4 + 2 * static_cast<size_t>(n))
         RefuseCorrupt("bad scan header");
-    }
     const uint8_t ss = seg[1 + 2 * n], se = seg[2 + 2 * n], ah = seg[3 + 2 * n] >> 4,
                   al = seg[3 + 2 * n] & 15;
     const bool progressive = info.Progressive();
     if (!progressive) {
-        if (ss != 0 || se != 63 || ah != 0 || al != 0) {
+        if (ss != 0 || se != 63 || ah != 0 || al != 0)
             RefuseCorrupt("bad scan header");
-        }
     } else if (se > 63 || ss > se || (ss == 0 && se != 0) || (ss > 0 && n != 1) || ah > 13 ||
                al > 13) {
         RefuseCorrupt("bad progressive scan header");
@@ -244,31 +220,24 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
         const uint8_t id = seg[1 + 2 * k];
         const int dcTable = seg[2 + 2 * k] >> 4, acTable = seg[2 + 2 * k] & 15;
         int c = 0;
-        while (c < info.components && info.componentIds[c] != id) {
+        while (c < info.components && info.componentIds[c] != id)
             ++c;
-        }
-        if (c == info.components || c <= last) {
+        if (c == info.components || c <= last)
             RefuseCorrupt("bad component in a scan");
-        }
         last = c;
-        if (!t.quant[info.quantTable[c]]) {
+        if (!t.quant[info.quantTable[c]])
             RefuseCorrupt("a quantisation table is missing");
-        }
-        if (info.Arithmetic()) {
+        if (info.Arithmetic())
             continue;
-        }
-        if (dcTable > 3 || acTable > 3 || (info.Baseline() && (dcTable > 1 || acTable > 1))) {
+        if (dcTable > 3 || acTable > 3 || (info.Baseline() && (dcTable > 1 || acTable > 1)))
             RefuseCorrupt("bad table in a scan");
-        }
         const bool needDc = !progressive || (ss == 0 && ah == 0);
         const bool needAc = !progressive || ss > 0;
-        if ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable])) {
+        if ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable]))
             RefuseCorrupt("a Huffman table is missing");
-        }
         if (!progressive) {
-            if (t.scanned[c]) {
+            if (t.scanned[c])
                 RefuseCorrupt("a component is coded twice");
-            }
             t.scanned[c] = true;
         }
     }
@@ -279,24 +248,20 @@ enum class Extent { Header, WholeStream };
 
 // What data that ends early means: for the header, that more of the file is needed.
 std::optional<JpegInfo> RanShort(Extent extent) {
-    if (extent == Extent::Header) {
+    if (extent == Extent::Header)
         return std::nullopt;
-    }
     Refuse(JpegProblem::Truncated, "JPEG data is truncated");
 }
 
 // The image at its end marker (EOI, ending at `end`): every component was coded. Throws
 // JpegFailure.
 JpegInfo Completed(JpegInfo info, const Tables& tables, bool sawScan, size_t end) {
-    if (!sawScan) {
+    if (!sawScan)
         Refuse(JpegProblem::Corrupt, "JPEG has no image data");
-    }
     if (!info.Progressive()) {
-        for (int c = 0; c < info.components; ++c) {
-            if (!tables.scanned[c]) {
+        for (int c = 0; c < info.components; ++c)
+            if (!tables.scanned[c])
                 RefuseCorrupt("a component has no scan");
-            }
-        }
     }
     info.end = end;
     DecideColour(info);
@@ -306,63 +271,50 @@ JpegInfo Completed(JpegInfo info, const Tables& tables, bool sawScan, size_t end
 std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     const uint8_t* d = data.data();
     const size_t size = data.size();
-    if (size < 2 || d[0] != 0xFF || d[1] != 0xD8) {
+    if (size < 2 || d[0] != 0xFF || d[1] != 0xD8)
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
-    }
     JpegInfo info;
     bool sawSof = false, sawScan = false;
     size_t pos = 2;
     Tables tables;
     for (;;) {
         // The next marker must follow at once (0xFF fill bytes allowed).
-        if (pos < size && d[pos] != 0xFF) {
+        if (pos < size && d[pos] != 0xFF)
             RefuseCorrupt("stray bytes between segments");
-        }
-        while (pos < size && d[pos] == 0xFF) {
+        while (pos < size && d[pos] == 0xFF)
             ++pos;
-        }
-        if (pos >= size) {
+        if (pos >= size)
             return RanShort(extent);
-        }
         const uint8_t marker = d[pos++];
-        if (marker == 0xD9) {
+        if (marker == 0xD9)
             return Completed(info, tables, sawScan, pos);
-        }
-        if (marker == 0xD8) {
+        if (marker == 0xD8)
             RefuseCorrupt("start marker repeated");
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00) {
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00)
             RefuseCorrupt("marker " + Hex(marker) + " outside a scan");
-        }
-        if (pos + 2 > size) {
+        if (pos + 2 > size)
             return RanShort(extent);
-        }
         const size_t len = Be16(d + pos);
-        if (len < 2) {
+        if (len < 2)
             RefuseCorrupt("bad marker length");
-        }
-        if (pos + len > size) {
+        if (pos + len > size)
             return RanShort(extent);
-        }
         const uint8_t* seg = d + pos + 2;
         const size_t segLen = len - 2;
         if (IsSof(marker)) {
-            if (sawSof) {
+            if (sawSof)
                 RefuseCorrupt("two frame headers");
-            }
             ParseSof(seg, segLen, marker, info);
             sawSof = true;
         } else if (marker >= 0xE0 && marker <= 0xEF) {
             // Only the header's blocks describe the image: one after the scans (an EXIF block
             // some tools append) is not read, so the header alone and the whole stream give
             // the same size and orientation.
-            if (!sawScan) {
+            if (!sawScan)
                 ParseApp(seg, segLen, marker, info);
-            }
         } else if (marker == 0xDA) {
-            if (!sawSof) {
+            if (!sawSof)
                 RefuseCorrupt("scan before frame header");
-            }
             ParseSos(seg, segLen, info, tables);
             if (!sawScan) {
                 info.headerEnd = pos - 2;
@@ -379,9 +331,8 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
         } else if (marker == 0xC4) {
             ParseDht(seg, segLen, tables);
         } else if (marker == 0xDD) {
-            if (segLen != 2) {
+            if (segLen != 2)
                 RefuseCorrupt("bad restart interval");
-            }
             info.restartInterval = Be16(seg);
         } else if (marker != 0xCC && marker != 0xFE && marker != 0xDC && marker != 0xDE &&
                    marker != 0xDF && !(marker >= 0xF0 && marker <= 0xFD)) {
@@ -410,42 +361,33 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
     size_t pos = 2;
     while (pos + 1 < size) {
         const size_t start = pos;
-        while (pos < size && d[pos] == 0xFF) {
+        while (pos < size && d[pos] == 0xFF)
             ++pos;
-        }
-        if (pos >= size || pos == start) {
+        if (pos >= size || pos == start)
             return jpeg; // not as inspected: leave it alone
-        }
         const uint8_t marker = d[pos++];
-        if (marker == 0xD9) {
+        if (marker == 0xD9)
             break;
-        }
-        if (pos + 2 > size) {
+        if (pos + 2 > size)
             return jpeg;
-        }
         const size_t len = Be16(d + pos);
-        if (len < 2 || pos + len > size) {
+        if (len < 2 || pos + len > size)
             return jpeg;
-        }
         const uint8_t* seg = d + pos + 2;
         const size_t segLen = len - 2;
         const bool plainJfif = marker == 0xE0 && segLen == 14 && std::memcmp(seg, "JFIF\0", 5) == 0;
         const bool adobe = marker == 0xEE && segLen >= 12 && std::memcmp(seg, "Adobe", 5) == 0;
-        if ((marker >= 0xE0 && marker <= 0xEF && !plainJfif && !adobe) || marker == 0xFE) {
+        if ((marker >= 0xE0 && marker <= 0xEF && !plainJfif && !adobe) || marker == 0xFE)
             drop.emplace_back(start, pos + len);
-        }
         pos += len;
-        if (marker == 0xDA) {
+        if (marker == 0xDA)
             pos = SkipEntropyData(d, size, pos);
-        }
     }
-    if (drop.empty()) {
+    if (drop.empty())
         return jpeg;
-    }
     storage.clear();
-    if (storage.capacity() < size) {
+    if (storage.capacity() < size)
         storage.reserve(std::max(size, storage.capacity() + storage.capacity() / 2)); // as ReadFile
-    }
     size_t from = 0;
     for (const auto& [a, b] : drop) {
         storage.insert(storage.end(), d + from, d + a);
@@ -474,35 +416,29 @@ struct TiffNumbers {
 int ExifOrientation(std::span<const uint8_t> tiff) {
     const uint8_t* t = tiff.data();
     const size_t n = tiff.size();
-    if (n < 8) {
+    if (n < 8)
         return 0;
-    }
     bool little;
-    if (t[0] == 'I' && t[1] == 'I') {
+    if (t[0] == 'I' && t[1] == 'I')
         little = true;
-    } else if (t[0] == 'M' && t[1] == 'M') {
+    else if (t[0] == 'M' && t[1] == 'M')
         little = false;
-    } else {
+    else
         return 0;
-    }
     const TiffNumbers num{t, little};
-    if (num.U16(2) != 42) {
+    if (num.U16(2) != 42)
         return 0;
-    }
     const size_t ifd = num.U32(4);
-    if (ifd < 8 || ifd > n || n - ifd < 2) {
+    if (ifd < 8 || ifd > n || n - ifd < 2)
         return 0;
-    }
     const size_t count = num.U16(ifd);
     for (size_t i = 0; i < count; ++i) {
         const size_t e = ifd + 2 + 12 * i;
-        if (e + 12 > n) {
+        if (e + 12 > n)
             return 0;
-        }
         if (num.U16(e) == 0x0112) {
-            if (num.U16(e + 2) != 3 || num.U32(e + 4) < 1) {
+            if (num.U16(e + 2) != 3 || num.U32(e + 4) < 1)
                 return 0; // not a SHORT
-            }
             return static_cast<int>(num.U16(e + 8));
         }
     }

@@ -34,36 +34,32 @@ void ForgetTemp() {
 
 void OnSignal(int sig) {
     const int dir = g_tempDir.load();
-    if (dir >= 0) {
+    if (dir >= 0)
         ::unlinkat(dir, g_tempName, 0);
-    }
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 void InstallSignalHandlers() {
     static bool installed = false;
-    if (installed) {
+    if (installed)
         return;
-    }
     installed = true;
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
-        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
             continue; // keep an ignored signal ignored
-        }
         sigaction(sig, &sa, nullptr);
     }
 }
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
+    if (slash == std::string::npos)
         return ".";
-    }
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
@@ -74,9 +70,8 @@ std::string BaseOf(const std::string& path) {
 
 // An ordinary new file: the usual permissions, or those of the regular file it replaces.
 mode_t NewFileMode(const struct stat* replaced) {
-    if (replaced) {
+    if (replaced)
         return replaced->st_mode & 07777;
-    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -89,24 +84,21 @@ std::string OutputFile::CannotCreate(const std::string& why) const {
 }
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    if (path.empty()) {
+    if (path.empty())
         throw Failure("the output file name is empty");
-    }
     // What stands at the name itself: a symbolic link is never followed (the movie replaces
     // the link, so a link planted in a shared folder cannot redirect the write).
     struct stat st {};
     const bool exists = ::lstat(path.c_str(), &st) == 0;
     if (exists) {
-        if (S_ISDIR(st.st_mode)) {
+        if (S_ISDIR(st.st_mode))
             throw Failure(path + ": is a folder");
-        }
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
             OpenDevice();
             return;
         }
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             throw Failure(path + ": not a regular file");
-        }
     }
     OpenFolder();
     OpenTemporary(NewFileMode(exists && S_ISREG(st.st_mode) ? &st : nullptr));
@@ -115,27 +107,23 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 void OutputFile::OpenDevice() {
     // A device (/dev/null, /dev/full): nothing to replace, write to it directly.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd_ < 0) {
+    if (fd_ < 0)
         throw Failure(path_ + ": cannot open: " + std::strerror(errno));
-    }
     direct_ = true;
 }
 
 void OutputFile::OpenFolder() {
     const std::string folder = FolderOf(path_);
     base_ = BaseOf(path_);
-    if (base_.empty() || base_ == "." || base_ == "..") {
+    if (base_.empty() || base_ == "." || base_ == "..")
         throw Failure(path_ + ": is a folder");
-    }
     dir_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) {
         const int err = errno;
-        if (err == ENOENT) {
+        if (err == ENOENT)
             throw Failure(path_ + ": the folder " + folder + " does not exist");
-        }
-        if (err == ENOTDIR) {
+        if (err == ENOTDIR)
             throw Failure(path_ + ": " + folder + " is not a folder");
-        }
         throw Failure(CannotCreate(std::strerror(err)));
     }
 }
@@ -172,33 +160,28 @@ int OutputFile::CreateNamedTemp() {
         }
         const int err = errno;
         ForgetTemp();
-        if (err != EEXIST) {
+        if (err != EEXIST)
             throw Failure(CannotCreate(std::strerror(err)));
-        }
     }
     throw Failure(CannotCreate("no free temporary name"));
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0)
         ::close(fd_);
-    }
     if (!committed_ && !temp_.empty()) {
         ::unlinkat(dir_, temp_.c_str(), 0);
         ForgetTemp();
     }
-    if (dir_ >= 0) {
+    if (dir_ >= 0)
         ::close(dir_);
-    }
 }
 
 void OutputFile::Sync() {
-    if (synced_ || direct_) {
+    if (synced_ || direct_)
         return;
-    }
-    if (::fsync(fd_) != 0) {
+    if (::fsync(fd_) != 0)
         throw Failure(WriteError(path_, errno));
-    }
     synced_ = true;
 }
 
@@ -206,9 +189,8 @@ void OutputFile::Commit() {
     if (direct_) {
         const int rc = ::close(fd_);
         fd_ = -1;
-        if (rc != 0 && errno != EINTR) {
+        if (rc != 0 && errno != EINTR)
             throw Failure(WriteError(path_, errno));
-        }
         committed_ = true;
         return;
     }
@@ -222,9 +204,8 @@ void OutputFile::Commit() {
         }
         LinkAsTemporary();
     }
-    if (::renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0) {
+    if (::renameat(dir_, temp_.c_str(), dir_, base_.c_str()) != 0)
         throw Failure(CannotCreate(std::strerror(errno)));
-    }
     temp_.clear();
     ForgetTemp();
     Finish();
@@ -232,19 +213,16 @@ void OutputFile::Commit() {
 
 bool OutputFile::LinkAs(const std::string& name) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
-    }
     const int err = errno;
     if (err == ENOENT || err == EXDEV || err == EPERM) {
         // No /proc: the descriptor itself (needs CAP_DAC_READ_SEARCH).
-        if (::linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0) {
+        if (::linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0)
             return true;
-        }
     }
-    if (err != EEXIST) {
+    if (err != EEXIST)
         throw Failure(CannotCreate(std::strerror(err)));
-    }
     return false;
 }
 
@@ -275,9 +253,8 @@ void OutputFile::Finish() {
     ::fsync(dir_);
     const int rc = ::close(fd_);
     fd_ = -1;
-    if (rc != 0 && errno != EINTR) {
+    if (rc != 0 && errno != EINTR)
         throw Failure(WriteError(path_, errno));
-    }
 }
 
 } // namespace j2s

@@ -11,9 +11,8 @@
 namespace j2s {
 
 std::string WriteError(const std::string& name, int err) {
-    if (err == ENOSPC || err == EDQUOT) {
+    if (err == ENOSPC || err == EDQUOT)
         return name + ": cannot write: the disk is full";
-    }
     return name + ": cannot write: " + std::strerror(err);
 }
 
@@ -23,9 +22,8 @@ void MemorySink::Write(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 }
 
 void MemorySink::PatchHeader(size_t offset, std::span<const uint8_t> bytes) {
-    if (offset + bytes.size() > 8 || offset + bytes.size() > bytes_.size()) {
+    if (offset + bytes.size() > 8 || offset + bytes.size() > bytes_.size())
         throw std::out_of_range("header patch outside the header");
-    }
     std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
 }
 
@@ -57,9 +55,8 @@ void FdSink::WriteAll(std::span<const uint8_t> a, std::span<const uint8_t> b) {
         }
         const ssize_t n = ::writev(fd_, iov + first, 2 - first);
         if (n < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR)
                 continue;
-            }
             throw Failure(WriteError(name_, errno));
         }
         flushed_ += static_cast<uint64_t>(n);
@@ -79,14 +76,12 @@ void FdSink::WriteAll(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 void FdSink::PatchHeader(size_t offset, std::span<const uint8_t> bytes) {
     if (offset + bytes.size() <= flushed_) {
         const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n != static_cast<ssize_t>(bytes.size())) {
+        if (n != static_cast<ssize_t>(bytes.size()))
             throw Failure(WriteError(name_, n < 0 ? errno : EIO));
-        }
         return;
     }
-    if (offset < flushed_ || offset + bytes.size() > flushed_ + buffer_.size()) {
+    if (offset < flushed_ || offset + bytes.size() > flushed_ + buffer_.size())
         throw std::out_of_range("header patch across a flush");
-    }
     std::memcpy(buffer_.data() + (offset - flushed_), bytes.data(), bytes.size());
 }
 

@@ -23,9 +23,8 @@ PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, CmykInks inks) 
 }
 
 PixelImage Orient(PixelImage image, int orientation) {
-    if (orientation <= 1 || orientation > 8) {
+    if (orientation <= 1 || orientation > 8)
         return image;
-    }
     const int w = image.width, h = image.height, ch = image.channels;
     const bool swap = orientation >= 5;
     PixelImage out{swap ? h : w, swap ? w : h, ch, std::vector<uint8_t>(image.pixels.size())};
@@ -72,12 +71,10 @@ PixelImage Orient(PixelImage image, int orientation) {
 }
 
 PixelImage ResampleDown(const PixelImage& image, int width, int height) {
-    if (width <= 0 || height <= 0 || width > image.width || height > image.height) {
+    if (width <= 0 || height <= 0 || width > image.width || height > image.height)
         throw std::invalid_argument("ResampleDown only shrinks");
-    }
-    if (width == image.width && height == image.height) {
+    if (width == image.width && height == image.height)
         return image;
-    }
     const int ch = image.channels;
     PixelImage out{width, height, ch, std::vector<uint8_t>(size_t(width) * height * ch)};
     // Fixed point area average: each target pixel covers sw x sh source pixels (fractional).
@@ -89,21 +86,18 @@ PixelImage ResampleDown(const PixelImage& image, int width, int height) {
         std::fill(acc.begin(), acc.end(), 0.0);
         for (int y = int(y0); y < image.height && y < y1; ++y) {
             const double wy = std::min<double>(y + 1, y1) - std::max<double>(y, y0);
-            if (wy <= 0) {
+            if (wy <= 0)
                 continue;
-            }
             const uint8_t* row = image.pixels.data() + size_t(y) * image.width * ch;
             for (int tx = 0; tx < width; ++tx) {
                 const double x0 = tx * sx, x1 = (tx + 1) * sx;
                 for (int x = int(x0); x < image.width && x < x1; ++x) {
                     const double wx = std::min<double>(x + 1, x1) - std::max<double>(x, x0);
-                    if (wx <= 0) {
+                    if (wx <= 0)
                         continue;
-                    }
                     const double wgt = wx * wy;
-                    for (int c = 0; c < ch; ++c) {
+                    for (int c = 0; c < ch; ++c)
                         acc[size_t(tx) * ch + c] += wgt * row[size_t(x) * ch + c];
-                    }
                 }
             }
         }

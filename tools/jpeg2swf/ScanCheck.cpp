@@ -54,9 +54,8 @@ public:
 
     // Tops the buffer up to at least 57 bits; past the scan's end it feeds zero bits.
     inline void Fill() {
-        if (n_ > 56) {
+        if (n_ > 56)
             return;
-        }
         // Fast path: eight bytes without 0xFF at hand.
         if (!atMarker_ && end_ - p_ >= 8) {
             uint64_t w;
@@ -106,9 +105,8 @@ public:
         n_ -= bits;
     }
     uint32_t Get(int bits) {
-        if (bits == 0) {
+        if (bits == 0)
             return 0;
-        }
         const uint32_t v = Peek(bits);
         Skip(bits);
         return v;
@@ -128,9 +126,8 @@ private:
 // -1 for a code not in the table.
 inline int Decode(BitReader& bits, const HuffTable& t) {
     // A code and its extra bits take at most 16 + 11 bits.
-    if (bits.Bits() < 27) {
+    if (bits.Bits() < 27)
         bits.Fill();
-    }
     const uint16_t e = t.fast[bits.Peek(kFastBits)];
     if (e >> 8) {
         bits.Skip(e >> 8);
@@ -181,25 +178,22 @@ int CeilDiv(long a, long b) {
 
 // A baseline or extended frame header. Throws JpegFailure.
 void ReadFrame(const uint8_t* seg, size_t segLen, Frame& frame) {
-    if (segLen < 6) {
+    if (segLen < 6)
         Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-    }
     frame.sequential = true;
     frame.height = Be16(seg + 1);
     frame.width = Be16(seg + 3);
     const int n = seg[5];
-    if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || frame.width == 0 || frame.height == 0) {
+    if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || frame.width == 0 || frame.height == 0)
         Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-    }
     std::vector<Component>& comps = frame.comps;
     comps.resize(n);
     for (int c = 0; c < n; ++c) {
         comps[c].id = seg[6 + 3 * c];
         comps[c].h = seg[7 + 3 * c] >> 4;
         comps[c].v = seg[7 + 3 * c] & 15;
-        if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4) {
+        if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-        }
         frame.hMax = std::max(frame.hMax, comps[c].h);
         frame.vMax = std::max(frame.vMax, comps[c].v);
     }
@@ -215,12 +209,10 @@ void ReadHuffmanTables(const uint8_t* seg, size_t segLen, Tables& tables) {
     while (at + 17 <= segLen) {
         const int cls = seg[at] >> 4, id = seg[at] & 15;
         size_t total = 0;
-        for (int l = 0; l < 16; ++l) {
+        for (int l = 0; l < 16; ++l)
             total += seg[at + 1 + l];
-        }
-        if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen) {
+        if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
-        }
         (cls ? tables.ac : tables.dc)[id].Build(seg + at + 1, seg + at + 17, total);
         at += 17 + total;
     }
@@ -232,31 +224,26 @@ constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of
 // Throws JpegFailure.
 inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac) {
     const int cat = Decode(bits, dc);
-    if (cat < 0) {
+    if (cat < 0)
         Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
-    }
-    if (cat > 11) {
+    if (cat > 11)
         Refuse(JpegProblem::Damaged, "damaged JPEG data (DC difference out of range)");
-    }
     bits.Skip(cat);
     for (int k = 1; k < 64;) {
         const int sym = Decode(bits, ac);
-        if (sym < 0) {
+        if (sym < 0)
             Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
-        }
         const int run = sym >> 4, bitsNeeded = sym & 15;
         if (bitsNeeded) {
             k += run;
-            if (k > 63 || bitsNeeded > 10) {
+            if (k > 63 || bitsNeeded > 10)
                 Refuse(JpegProblem::Damaged, kPastBlockEnd);
-            }
             bits.Skip(bitsNeeded); // Decode() left at least 11 bits
             ++k;
         } else if (run == 15) {
             k += 16;
-            if (k > 63) {
+            if (k > 63)
                 Refuse(JpegProblem::Damaged, kPastBlockEnd);
-            }
         } else if (run == 0) {
             break;
         } else {
@@ -269,13 +256,11 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
 // Returns the offset of the marker after the scan. Throws JpegFailure.
 size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, size_t segLen,
                  const Frame& frame, const Tables& tables) {
-    if (!frame.sequential || segLen < 1) {
+    if (!frame.sequential || segLen < 1)
         Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
-    }
     const int n = seg[0];
-    if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n)) {
+    if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n))
         Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
-    }
     struct ScanComp {
         const Component* comp;
         const HuffTable* dc;
@@ -284,15 +269,12 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
     std::vector<ScanComp> sc;
     for (int k = 0; k < n; ++k) {
         const Component* found = nullptr;
-        for (const Component& c : frame.comps) {
-            if (c.id == seg[1 + 2 * k]) {
+        for (const Component& c : frame.comps)
+            if (c.id == seg[1 + 2 * k])
                 found = &c;
-            }
-        }
         const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
-        if (!found || td > 3 || ta > 3 || !tables.dc[td].defined || !tables.ac[ta].defined) {
+        if (!found || td > 3 || ta > 3 || !tables.dc[td].defined || !tables.ac[ta].defined)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
-        }
         sc.push_back({found, &tables.dc[td], &tables.ac[ta]});
     }
     long mcusX, mcusY;
@@ -313,28 +295,23 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
             const int blocks = n == 1 ? 1 : s.comp->h * s.comp->v;
             for (int b = 0; b < blocks; ++b) {
                 CheckBlock(bits, *s.dc, *s.ac);
-                if (bits.RealBits() < 0) {
+                if (bits.RealBits() < 0)
                     Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
-                }
             }
         }
         ++inInterval;
         const bool last = m + 1 == mcus;
         if (last || (tables.restartInterval && inInterval == long(tables.restartInterval))) {
             bits.Fill();
-            if (bits.RealBits() < 0) {
+            if (bits.RealBits() < 0)
                 Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
-            }
-            if (!bits.AtMarker() || bits.RealBits() >= 8) {
+            if (!bits.AtMarker() || bits.RealBits() >= 8)
                 Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
-            }
             const uint8_t* p = bits.Position();
-            while (p < d + size && *p == 0xFF) {
+            while (p < d + size && *p == 0xFF)
                 ++p;
-            }
-            if (p >= d + size) {
+            if (p >= d + size)
                 Refuse(JpegProblem::Truncated, "JPEG data is truncated");
-            }
             if (last) {
                 if (*p >= 0xD0 && *p <= 0xD7) {
                     Refuse(JpegProblem::Damaged,
@@ -367,30 +344,24 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
 void CheckSequentialScans(std::span<const uint8_t> jpeg) {
     const uint8_t* d = jpeg.data();
     const size_t size = jpeg.size();
-    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8) {
+    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8)
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
-    }
     Frame frame;
     Tables tables;
     size_t pos = 2;
     for (;;) {
-        while (pos < size && d[pos] == 0xFF) {
+        while (pos < size && d[pos] == 0xFF)
             ++pos;
-        }
-        if (pos >= size || d[pos - 1] != 0xFF) {
+        if (pos >= size || d[pos - 1] != 0xFF)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (no marker where one belongs)");
-        }
         const uint8_t marker = d[pos++];
-        if (marker == 0xD9) {
+        if (marker == 0xD9)
             return;
-        }
-        if (pos + 2 > size) {
+        if (pos + 2 > size)
             Refuse(JpegProblem::Truncated, "JPEG data is truncated");
-        }
         const size_t len = Be16(d + pos);
-        if (len < 2 || pos + len > size) {
+        if (len < 2 || pos + len > size)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad marker length)");
-        }
         const uint8_t* seg = d + pos + 2;
         const size_t segLen = len - 2;
         pos += len;
@@ -402,9 +373,8 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg) {
         } else if (marker == 0xC4) {
             ReadHuffmanTables(seg, segLen, tables);
         } else if (marker == 0xDD) {
-            if (segLen != 2) {
+            if (segLen != 2)
                 Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad restart interval)");
-            }
             tables.restartInterval = Be16(seg);
         } else if (marker == 0xDA) {
             pos = CheckScan(d, size, pos, seg, segLen, frame, tables);

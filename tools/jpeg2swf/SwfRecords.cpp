@@ -40,9 +40,8 @@ void WriteMatrix(ByteWriter& out, const Matrix& m) {
 namespace {
 
 void CheckTagCode(uint16_t code) {
-    if (code >= (1U << 10)) {
+    if (code >= (1U << 10))
         throw std::invalid_argument("tag code out of range");
-    }
 }
 
 } // namespace
@@ -89,9 +88,8 @@ void WriteDoActionStop(ByteWriter& out) {
 }
 
 void WriteDefineBitsJpeg2Head(ByteWriter& out, uint16_t bitmapId, uint32_t jpegSize) {
-    if (jpegSize > 0xFFFFFFFFU - 2) {
+    if (jpegSize > 0xFFFFFFFFU - 2)
         throw std::invalid_argument("image too large for one tag");
-    }
     WriteLongTagHeader(out, tag::DefineBitsJPEG2, jpegSize + 2);
     out.U16(bitmapId);
 }
@@ -173,16 +171,14 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int3
 }
 
 void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId) {
-    if (flags & kPlaceHasMatrix) {
+    if (flags & kPlaceHasMatrix)
         throw std::invalid_argument("PlaceObject2 with a matrix is not written here");
-    }
     const bool hasCharacter = flags & kPlaceHasCharacter;
     WriteTagHeader(out, tag::PlaceObject2, hasCharacter ? 5 : 3);
     out.U8(flags);
     out.U16(depth);
-    if (hasCharacter) {
+    if (hasCharacter)
         out.U16(characterId);
-    }
 }
 
 } // namespace j2s

@@ -8,12 +8,10 @@
 namespace j2s {
 
 void SwfWriter::Begin(const MovieSettings& settings) {
-    if (begun_) {
+    if (begun_)
         throw std::logic_error("Begin twice");
-    }
-    if (settings.frameCount == 0 || settings.frameCount > 0xFFFF || settings.rate88 == 0) {
+    if (settings.frameCount == 0 || settings.frameCount > 0xFFFF || settings.rate88 == 0)
         throw std::invalid_argument("bad frame count or rate");
-    }
     begun_ = true;
     settings_ = settings;
     tags_.U8(settings.compressed ? 'C' : 'F');
@@ -32,15 +30,12 @@ void SwfWriter::Begin(const MovieSettings& settings) {
 
 uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
                              uint32_t frames, ImageEnd end) {
-    if (!begun_ || ended_) {
+    if (!begun_ || ended_)
         throw std::logic_error("AddImage outside Begin/End");
-    }
-    if (nextId_ > 0xFFFF - 2) {
+    if (nextId_ > 0xFFFF - 2)
         throw Failure("too many images for one movie");
-    }
-    if (length_ + jpeg.size() + 64 > 0xFFFFFFFFULL) {
+    if (length_ + jpeg.size() + 64 > 0xFFFFFFFFULL)
         throw Failure("the movie would be larger than 4 GB");
-    }
     const uint16_t bitmapId = nextId_++;
     const uint16_t shapeId = nextId_++;
     WriteDefineBitsJpeg2Head(tags_, bitmapId, static_cast<uint32_t>(jpeg.size()));
@@ -53,17 +48,15 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
 }
 
 void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
-    if (frames == 0 || framesWritten_ + frames > settings_.frameCount) {
+    if (frames == 0 || framesWritten_ + frames > settings_.frameCount)
         throw std::logic_error("more frames than the header announces");
-    }
     // The first image is placed at depth 1; each later one replaces it there.
     WritePlaceObject2(tags_, placed_ ? (kPlaceMove | kPlaceHasCharacter) : kPlaceHasCharacter, 1,
                       shapeId);
     placed_ = true;
     for (uint32_t f = 0; f < frames; ++f) {
-        if (end == ImageEnd::StopMovie && f + 1 == frames) {
+        if (end == ImageEnd::StopMovie && f + 1 == frames)
             WriteDoActionStop(tags_);
-        }
         WriteShowFrame(tags_);
     }
     framesWritten_ += frames;
@@ -71,12 +64,10 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
 }
 
 void SwfWriter::End() {
-    if (!begun_ || ended_) {
+    if (!begun_ || ended_)
         throw std::logic_error("End outside Begin");
-    }
-    if (framesWritten_ != settings_.frameCount) {
+    if (framesWritten_ != settings_.frameCount)
         throw std::logic_error("fewer frames than the header announces");
-    }
     ended_ = true;
     WriteEnd(tags_);
     Emit();

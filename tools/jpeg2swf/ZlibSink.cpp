@@ -40,19 +40,16 @@ void ZlibSink::Write(std::span<const uint8_t> a, std::span<const uint8_t> b) {
             raw_ += n;
             piece = piece.subspan(n);
         }
-        if (piece.empty()) {
+        if (piece.empty())
             continue;
-        }
         // Image data (the second piece) is already compressed: store it, which is as fast as
         // copying; the tags around it get the chosen level.
         const bool store = &piece == &pieces[1] && piece.size() >= kStoreAtLeast;
-        if (store) {
+        if (store)
             SetLevel(Z_NO_COMPRESSION);
-        }
         Deflate(piece, Z_NO_FLUSH);
-        if (store) {
+        if (store)
             SetLevel(level_);
-        }
     }
 }
 
@@ -66,12 +63,10 @@ void ZlibSink::SetLevel(int level) {
             inner_.Write({out_.data(), produced});
             compressed_ += produced;
         }
-        if (rc == Z_OK) {
+        if (rc == Z_OK)
             return;
-        }
-        if (rc != Z_BUF_ERROR) {
+        if (rc != Z_BUF_ERROR)
             throw Failure("zlib failed");
-        }
     }
 }
 
@@ -82,17 +77,15 @@ void ZlibSink::Deflate(std::span<const uint8_t> data, int flush) {
         z_->z.next_out = out_.data();
         z_->z.avail_out = static_cast<uInt>(out_.size());
         const int rc = deflate(&z_->z, flush);
-        if (rc == Z_STREAM_ERROR) {
+        if (rc == Z_STREAM_ERROR)
             throw Failure("zlib failed");
-        }
         const size_t produced = out_.size() - z_->z.avail_out;
         if (produced) {
             inner_.Write({out_.data(), produced});
             compressed_ += produced;
         }
-        if (flush == Z_FINISH ? rc == Z_STREAM_END : z_->z.avail_out != 0) {
+        if (flush == Z_FINISH ? rc == Z_STREAM_END : z_->z.avail_out != 0)
             break;
-        }
     }
 }
 
@@ -112,9 +105,8 @@ std::vector<uint8_t> DeflatePadding(uint64_t compressedSoFar) {
                                                 0x00, 0x00, 0xFF, 0xFF};
     uint64_t pad = (kReaderChunk - compressedSoFar % kReaderChunk) % kReaderChunk;
     std::vector<uint8_t> out;
-    if (pad == 0) {
+    if (pad == 0)
         return out;
-    }
     for (;;) {
         std::vector<std::vector<uint8_t>> fill;
         switch (pad % 5) {
@@ -134,19 +126,16 @@ std::vector<uint8_t> DeflatePadding(uint64_t compressedSoFar) {
             break;
         }
         size_t fillBytes = 0;
-        for (const auto& f : fill) {
+        for (const auto& f : fill)
             fillBytes += f.size();
-        }
         if (pad < fillBytes) {
             pad += kReaderChunk;
             continue;
         }
-        for (const auto& f : fill) {
+        for (const auto& f : fill)
             out.insert(out.end(), f.begin(), f.end());
-        }
-        for (uint64_t i = 0; i < (pad - fillBytes) / 5; ++i) {
+        for (uint64_t i = 0; i < (pad - fillBytes) / 5; ++i)
             out.insert(out.end(), kEmptyStored.begin(), kEmptyStored.end());
-        }
         return out;
     }
 }

@@ -21,12 +21,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     try {
         const j2s::Options options = j2s::ParseCommandLine(args);
-        if (options.help) {
+        if (options.help)
             return PrintAnswer(j2s::UsageText());
-        }
-        if (options.version) {
+        if (options.version)
             return PrintAnswer(j2s::VersionText());
-        }
         return j2s::Convert(options, stderr);
     } catch (const j2s::UsageFailure& f) {
         j2s::ReportUsageError(stderr, f.what());
