@@ -13,7 +13,7 @@
 
 namespace {
 
-QImage draw(int size) {
+QImage Draw(int size) {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -85,7 +85,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     for (int size : {16, 24, 32, 48, 64, 128})
-        if (!draw(size).save(out.filePath(QStringLiteral("velmarrow-%1.png").arg(size))))
+        if (!Draw(size).save(out.filePath(QStringLiteral("velmarrow-%1.png").arg(size))))
             return 1;
-    return draw(256).save(out.filePath(QStringLiteral("velmarrow.png"))) ? 0 : 1;
+    return Draw(256).save(out.filePath(QStringLiteral("velmarrow.png"))) ? 0 : 1;
 }

@@ -31,13 +31,13 @@ constexpr int Width = 640;
 constexpr int Height = 480;
 constexpr double Pi = 3.14159265358979323846;
 
-QColor mix(const QColor& a, const QColor& b, double t) {
+QColor Mix(const QColor& a, const QColor& b, double t) {
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
                             float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
-void drawCloud(QPainter& p, double x, double y, double scale) {
+void DrawCloud(QPainter& p, double x, double y, double scale) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 225));
     const double blobs[][3] = {{0, 0, 28}, {30, -14, 34}, {64, -4, 30}, {92, 6, 22}, {40, 10, 26}};
@@ -46,7 +46,7 @@ void drawCloud(QPainter& p, double x, double y, double scale) {
                       b[2] * scale * 0.8);
 }
 
-QPainterPath hill(double base, double amplitude, double wavelength, double phase) {
+QPainterPath Hill(double base, double amplitude, double wavelength, double phase) {
     QPainterPath path(QPointF(0, Height));
     for (int x = 0; x <= Width; x += 8)
         path.lineTo(x,
@@ -57,7 +57,7 @@ QPainterPath hill(double base, double amplitude, double wavelength, double phase
     return path;
 }
 
-void drawBalloon(QPainter& p, double cx, double cy, double sway) {
+void DrawBalloon(QPainter& p, double cx, double cy, double sway) {
     p.save();
     p.translate(cx, cy);
     p.rotate(sway);
@@ -94,7 +94,7 @@ void drawBalloon(QPainter& p, double cx, double cy, double sway) {
     p.restore();
 }
 
-void drawBird(QPainter& p, double x, double y, double flap) {
+void DrawBird(QPainter& p, double x, double y, double flap) {
     p.setPen(QPen(QColor(30, 30, 40), 2.2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     QPainterPath path(QPointF(x - 12, y - flap));
@@ -103,7 +103,7 @@ void drawBird(QPainter& p, double x, double y, double flap) {
     p.drawPath(path);
 }
 
-QImage drawFrame(int frame) {
+QImage DrawFrame(int frame) {
     const double t = double(frame) / (FrameCount - 1);
     QImage image(Width, Height, QImage::Format_RGB32);
     QPainter p(&image);
@@ -111,9 +111,9 @@ QImage drawFrame(int frame) {
 
     // Sky from dawn to morning.
     QLinearGradient sky(0, 0, 0, Height * 0.75);
-    sky.setColorAt(0, mix(QColor(40, 30, 110), QColor(40, 120, 220), t));
-    sky.setColorAt(0.6, mix(QColor(200, 90, 120), QColor(120, 190, 240), t));
-    sky.setColorAt(1, mix(QColor(255, 170, 90), QColor(200, 230, 250), t));
+    sky.setColorAt(0, Mix(QColor(40, 30, 110), QColor(40, 120, 220), t));
+    sky.setColorAt(0.6, Mix(QColor(200, 90, 120), QColor(120, 190, 240), t));
+    sky.setColorAt(1, Mix(QColor(255, 170, 90), QColor(200, 230, 250), t));
     p.fillRect(image.rect(), sky);
 
     // The sun climbs along an arc.
@@ -125,32 +125,32 @@ QImage drawFrame(int frame) {
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(sun, 110, 110);
-    p.setBrush(mix(QColor(255, 150, 60), QColor(255, 235, 120), t));
+    p.setBrush(Mix(QColor(255, 150, 60), QColor(255, 235, 120), t));
     p.drawEllipse(sun, 34, 34);
 
     // Clouds drift to the left at their own speeds.
-    drawCloud(p, 470 - 40 * frame, 80, 1.0);
-    drawCloud(p, 150 - 25 * frame + 60, 150, 0.7);
-    drawCloud(p, 640 - 55 * frame + 120, 200, 0.85);
+    DrawCloud(p, 470 - 40 * frame, 80, 1.0);
+    DrawCloud(p, 150 - 25 * frame + 60, 150, 0.7);
+    DrawCloud(p, 640 - 55 * frame + 120, 200, 0.85);
 
     // Hills, the far ones paler.
-    p.setBrush(mix(QColor(90, 80, 130), QColor(110, 160, 150), t));
-    p.drawPath(hill(330, 30, 420, 0.8 + 0.02 * frame));
-    p.setBrush(mix(QColor(50, 90, 70), QColor(70, 150, 70), t));
-    p.drawPath(hill(375, 24, 300, 2.1 + 0.05 * frame));
-    p.setBrush(mix(QColor(30, 70, 40), QColor(50, 120, 40), t));
-    p.drawPath(hill(425, 18, 520, 4.0 + 0.1 * frame));
+    p.setBrush(Mix(QColor(90, 80, 130), QColor(110, 160, 150), t));
+    p.drawPath(Hill(330, 30, 420, 0.8 + 0.02 * frame));
+    p.setBrush(Mix(QColor(50, 90, 70), QColor(70, 150, 70), t));
+    p.drawPath(Hill(375, 24, 300, 2.1 + 0.05 * frame));
+    p.setBrush(Mix(QColor(30, 70, 40), QColor(50, 120, 40), t));
+    p.drawPath(Hill(425, 18, 520, 4.0 + 0.1 * frame));
 
     // A lake that mirrors the sky.
     QPainterPath lake;
     lake.addEllipse(QPointF(470, 455), 150, 22);
-    p.setBrush(mix(QColor(120, 80, 140), QColor(90, 170, 230), t));
+    p.setBrush(Mix(QColor(120, 80, 140), QColor(90, 170, 230), t));
     p.drawPath(lake);
 
     // The balloon rises and drifts to the right; three birds cross the picture.
-    drawBalloon(p, 130 + 48 * frame, 330 - 34 * frame, 4 * std::sin(frame * 1.3));
+    DrawBalloon(p, 130 + 48 * frame, 330 - 34 * frame, 4 * std::sin(frame * 1.3));
     for (int i = 0; i < 3; ++i)
-        drawBird(p, 40 + 70 * frame + 30 * i, 120 + 14 * i + 6 * std::sin(frame + i),
+        DrawBird(p, 40 + 70 * frame + 30 * i, 120 + 14 * i + 6 * std::sin(frame + i),
                  (frame + i) % 2 ? 7 : -3);
     return image;
 }
@@ -187,7 +187,7 @@ const char* const HandArt[] = {
 constexpr int HandHotspotX = 8;
 constexpr int HandHotspotY = 0;
 
-QImage drawHand() {
+QImage DrawHand() {
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     int y = 0;
@@ -203,7 +203,7 @@ QImage drawHand() {
 }
 
 // Two arrow heads joined by a shaft, black with a white rim.
-QImage drawUpDownArrows(int size) {
+QImage DrawUpDownArrows(int size) {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -227,12 +227,12 @@ QImage drawUpDownArrows(int size) {
     return image;
 }
 
-void put16(QByteArray& b, int v) {
+void Put16(QByteArray& b, int v) {
     char c[2];
     qToLittleEndian<quint16>(quint16(v), c);
     b.append(c, 2);
 }
-void put32(QByteArray& b, quint32 v) {
+void Put32(QByteArray& b, quint32 v) {
     char c[4];
     qToLittleEndian<quint32>(v, c);
     b.append(c, 4);
@@ -240,26 +240,26 @@ void put32(QByteArray& b, quint32 v) {
 
 // One image as stored in an icon or cursor file: a bitmap header of double height, the
 // colour rows (32 bits, bottom row first) and the transparency mask (1 bit, bottom first).
-QByteArray iconBitmap(const QImage& source) {
+QByteArray IconBitmap(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int w = image.width();
     const int h = image.height();
     const int maskStride = ((w + 31) / 32) * 4;
     QByteArray b;
-    put32(b, 40);
-    put32(b, quint32(w));
-    put32(b, quint32(h * 2));
-    put16(b, 1);
-    put16(b, 32);
-    put32(b, 0); // no compression
-    put32(b, quint32(w * h * 4 + maskStride * h));
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
-    put32(b, 0);
+    Put32(b, 40);
+    Put32(b, quint32(w));
+    Put32(b, quint32(h * 2));
+    Put16(b, 1);
+    Put16(b, 32);
+    Put32(b, 0); // no compression
+    Put32(b, quint32(w * h * 4 + maskStride * h));
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
     for (int y = h - 1; y >= 0; --y)
         for (int x = 0; x < w; ++x)
-            put32(b, image.pixel(x, y)); // 0xAARRGGBB is B, G, R, A in file order
+            Put32(b, image.pixel(x, y)); // 0xAARRGGBB is B, G, R, A in file order
     for (int y = h - 1; y >= 0; --y) {
         QByteArray row(maskStride, '\0');
         for (int x = 0; x < w; ++x)
@@ -277,30 +277,30 @@ struct IconImage {
 
 // An .ico (type 1) or .cur (type 2) file; a cursor's entries carry the hotspot where an
 // icon's carry planes and bit count.
-QByteArray iconFile(const std::vector<IconImage>& images, bool cursor) {
+QByteArray IconFile(const std::vector<IconImage>& images, bool cursor) {
     QByteArray header;
-    put16(header, 0);
-    put16(header, cursor ? 2 : 1);
-    put16(header, int(images.size()));
+    Put16(header, 0);
+    Put16(header, cursor ? 2 : 1);
+    Put16(header, int(images.size()));
     QByteArray data;
     quint32 offset = quint32(6 + 16 * images.size());
     for (const IconImage& i : images) {
-        const QByteArray bitmap = iconBitmap(i.image);
+        const QByteArray bitmap = IconBitmap(i.image);
         header.append(char(i.image.width() >= 256 ? 0 : i.image.width()));
         header.append(char(i.image.height() >= 256 ? 0 : i.image.height()));
         header.append('\0'); // no palette
         header.append('\0');
-        put16(header, cursor ? i.hotspot->x() : 1);
-        put16(header, cursor ? i.hotspot->y() : 32);
-        put32(header, quint32(bitmap.size()));
-        put32(header, offset);
+        Put16(header, cursor ? i.hotspot->x() : 1);
+        Put16(header, cursor ? i.hotspot->y() : 32);
+        Put32(header, quint32(bitmap.size()));
+        Put32(header, offset);
         offset += quint32(bitmap.size());
         data.append(bitmap);
     }
     return header + data;
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes) {
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
@@ -327,18 +327,18 @@ int main(int argc, char* argv[]) {
             QStringLiteral("Samples/sample%1.jpg").arg(f + 1, 2, 10, QLatin1Char('0')));
         QImageWriter writer(path, "jpeg");
         writer.setQuality(85); // baseline JPEG: what a Flash movie can carry
-        if (!writer.write(drawFrame(f))) {
+        if (!writer.write(DrawFrame(f))) {
             std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path),
                          qPrintable(writer.errorString()));
             return 1;
         }
     }
     const bool ok =
-        writeBytes(out.filePath(QStringLiteral("HAND-M.CUR")),
-                   iconFile({{drawHand(), QPoint(HandHotspotX, HandHotspotY)}}, true)) &&
-        writeBytes(
+        WriteBytes(out.filePath(QStringLiteral("HAND-M.CUR")),
+                   IconFile({{DrawHand(), QPoint(HandHotspotX, HandHotspotY)}}, true)) &&
+        WriteBytes(
             out.filePath(QStringLiteral("drag.ico")),
-            iconFile({{drawUpDownArrows(32), std::nullopt}, {drawUpDownArrows(16), std::nullopt}},
+            IconFile({{DrawUpDownArrows(32), std::nullopt}, {DrawUpDownArrows(16), std::nullopt}},
                      false));
     return ok ? 0 : 1;
 }

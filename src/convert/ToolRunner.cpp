@@ -12,7 +12,7 @@ namespace {
 // thousands of inputs left out.
 constexpr qsizetype ErrorTextLimit = 8 * 1024 * 1024;
 
-void appendLimited(QByteArray& to, const QByteArray& more) {
+void AppendLimited(QByteArray& to, const QByteArray& more) {
     if (to.size() < ErrorTextLimit)
         to += more.left(ErrorTextLimit - to.size());
 }
@@ -47,7 +47,7 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
     process.setStandardOutputFile(QProcess::nullDevice());
     QByteArray errors;
     QObject::connect(&process, &QProcess::readyReadStandardError,
-                     [&] { appendLimited(errors, process.readAllStandardError()); });
+                     [&] { AppendLimited(errors, process.readAllStandardError()); });
     process.start();
     if (!process.waitForStarted(-1))
         return startFailure(StartErrorCannotRun,
@@ -88,7 +88,7 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
         desktop.processEvents();
     }
 
-    appendLimited(errors, process.readAllStandardError());
+    AppendLimited(errors, process.readAllStandardError());
     if (bar)
         bar->setProgressText(caption.isEmpty() ? QString::fromLatin1(IdleProgressText) : caption);
 

@@ -8,7 +8,7 @@
 namespace vm {
 
 namespace {
-void setBackground(QWidget* w, const QColor& colour) {
+void SetBackground(QWidget* w, const QColor& colour) {
     if (!w)
         return;
     // Buttons fill their background from another role; here every control's background is
@@ -31,9 +31,9 @@ bool SkinFilePresent() {
 }
 
 void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable) {
-    setBackground(window, PlainBackground);
+    SetBackground(window, PlainBackground);
     for (QWidget* w : colourable)
-        setBackground(w, PlainBackground);
+        SetBackground(w, PlainBackground);
 }
 
 void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
@@ -41,9 +41,9 @@ void ApplySkin(QWidget* window, const QList<QWidget*>& colourable) {
         return;
     // No skin component here: the colour change is the whole of the skin.
     const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
-    setBackground(window, buttonFace);
+    SetBackground(window, buttonFace);
     for (QWidget* w : colourable)
-        setBackground(w, buttonFace);
+        SetBackground(w, buttonFace);
 }
 
 } // namespace vm

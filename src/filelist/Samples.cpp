@@ -12,7 +12,7 @@ namespace {
 
 // Walks the bytes and the key together; shift maps a byte and a key byte to the new byte.
 template <class Shift>
-QByteArray shiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desktop, Shift shift) {
+QByteArray ShiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desktop, Shift shift) {
     QByteArray out(in.size(), Qt::Uninitialized);
     if (in.isEmpty())
         return out;
@@ -35,7 +35,7 @@ QString SampleFolder() {
 }
 
 QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop) {
-    return shiftBytes(bytes, key, desktop, [](int c, int k) {
+    return ShiftBytes(bytes, key, desktop, [](int c, int k) {
         int s = c + k;
         if (s > 255)
             s -= 255;
@@ -44,7 +44,7 @@ QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop
 }
 
 QByteArray UnscrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop) {
-    return shiftBytes(bytes, key, desktop, [](int c, int k) {
+    return ShiftBytes(bytes, key, desktop, [](int c, int k) {
         int d = c - k;
         if (d < 1)
             d += 255;

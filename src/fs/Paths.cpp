@@ -158,7 +158,7 @@ QString StripExtension(const QString& text) {
 }
 
 namespace {
-QString collapsePairs(const QString& text, QChar sep) {
+QString CollapsePairs(const QString& text, QChar sep) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -172,11 +172,11 @@ QString collapsePairs(const QString& text, QChar sep) {
 
 QString CollapseBackslashes(const QString& path, QChar sep) {
     if (path.isEmpty() || path[0] != sep || sep != QLatin1Char('\\'))
-        return collapsePairs(path, sep);
+        return CollapsePairs(path, sep);
     qsizetype i = 0;
     while (i < path.size() && path[i] == sep)
         ++i;
-    return QString(2, sep) + collapsePairs(path.mid(i), sep);
+    return QString(2, sep) + CollapsePairs(path.mid(i), sep);
 }
 
 } // namespace vm

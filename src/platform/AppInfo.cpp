@@ -6,26 +6,26 @@
 namespace vm {
 
 namespace {
-QString& title() {
+QString& StoredTitle() {
     static QString t = QStringLiteral("Velmarrow");
     return t;
 }
-QString& folderOverride() {
+QString& FolderOverride() {
     static QString f;
     return f;
 }
 } // namespace
 
 QString ApplicationTitle() {
-    return title();
+    return StoredTitle();
 }
 void SetApplicationTitle(const QString& t) {
-    title() = t;
+    StoredTitle() = t;
 }
 
 QString ApplicationFolder() {
-    if (!folderOverride().isEmpty())
-        return folderOverride();
+    if (!FolderOverride().isEmpty())
+        return FolderOverride();
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 QString InApplicationFolder(const QString& relative) {
@@ -35,7 +35,7 @@ QString InApplicationFolder(const QString& relative) {
     return folder + relative;
 }
 void SetApplicationFolder(const QString& folder) {
-    folderOverride() = folder;
+    FolderOverride() = folder;
 }
 
 } // namespace vm

@@ -4,7 +4,7 @@
 namespace vm {
 
 namespace {
-ErrorTrap*& activeTrap() {
+ErrorTrap*& ActiveTrap() {
     static ErrorTrap* t = nullptr;
     return t;
 }
@@ -27,7 +27,7 @@ void ErrorTrap::report(const QString& description) {
 }
 
 ErrorTrap* ErrorTrap::active() {
-    return activeTrap();
+    return ActiveTrap();
 }
 
 void ErrorTrap::setProbe(Probe probe) {
@@ -39,20 +39,20 @@ void ErrorTrap::probe(ProbeKind kind) {
         p(location_, step_, kind);
 }
 
-ErrorTrap::Active::Active(ErrorTrap* t) : previous_(activeTrap()) {
-    activeTrap() = t;
+ErrorTrap::Active::Active(ErrorTrap* t) : previous_(ActiveTrap()) {
+    ActiveTrap() = t;
 }
 
 ErrorTrap::Active::~Active() {
-    activeTrap() = previous_;
+    ActiveTrap() = previous_;
 }
 
-ErrorTrap::Suspend::Suspend() : saved_(activeTrap()) {
-    activeTrap() = nullptr;
+ErrorTrap::Suspend::Suspend() : saved_(ActiveTrap()) {
+    ActiveTrap() = nullptr;
 }
 
 ErrorTrap::Suspend::~Suspend() {
-    activeTrap() = saved_;
+    ActiveTrap() = saved_;
 }
 
 void ReportUntrapped(Desktop& desktop, const QString& location, const QString& description) {

@@ -164,11 +164,11 @@ private:
     QTreeView* details_ = nullptr;
 };
 
-DialogShape& openFilesShape() {
+DialogShape& OpenFilesShape() {
     static DialogShape shape;
     return shape;
 }
-DialogShape& browseFolderShape() {
+DialogShape& BrowseFolderShape() {
     static DialogShape shape;
     return shape;
 }
@@ -217,7 +217,7 @@ QString QtDesktop::inputBox(const QString& prompt, const QString& title, const Q
 
 namespace {
 // The patterns of a filter entry: the text between its last parentheses, split at blanks.
-QStringList filterPatterns(const QString& filter) {
+QStringList FilterPatterns(const QString& filter) {
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
     const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
     const QString inner =
@@ -225,7 +225,7 @@ QStringList filterPatterns(const QString& filter) {
     return inner.split(QRegularExpression(QStringLiteral("[\\s;]+")), Qt::SkipEmptyParts);
 }
 
-QStringList caseFolded(const QStringList& patterns) {
+QStringList CaseFolded(const QStringList& patterns) {
     QStringList out;
     for (const QString& p : patterns)
         out << QtDesktop::caseFoldedPattern(p);
@@ -259,7 +259,7 @@ void QtDesktop::setUpOpenFilesDialog(QFileDialog& dialog, const QString& title,
     const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
     const QString description = open >= 0 ? filter.left(open) : QString();
     dialog.setNameFilter(description + QLatin1Char('(') +
-                         caseFolded(filterPatterns(filter)).join(QLatin1Char(' ')) +
+                         CaseFolded(FilterPatterns(filter)).join(QLatin1Char(' ')) +
                          QLatin1Char(')'));
 }
 
@@ -268,7 +268,7 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
     ActivationBack back(window_);
     QFileDialog dialog(window_);
     setUpOpenFilesDialog(dialog, title, filter);
-    SizedDialog sized(dialog, openFilesShape());
+    SizedDialog sized(dialog, OpenFilesShape());
     FileDialogResult result;
     if (dialog.exec() != QDialog::Accepted)
         return result;
@@ -308,7 +308,7 @@ QString QtDesktop::browseFolder(const QString& prompt, const QString& startFolde
         // No start folder, or one that is gone: the usual place, without a word.
         dialog.setDirectory(QDir::homePath());
     }
-    SizedDialog sized(dialog, browseFolderShape());
+    SizedDialog sized(dialog, BrowseFolderShape());
     if (dialog.exec() != QDialog::Accepted)
         return {};
     const QStringList chosen = dialog.selectedFiles();

@@ -12,7 +12,7 @@ namespace vm {
 
 namespace {
 
-QDateTime modified(const QString& fileName) {
+QDateTime ModifiedTime(const QString& fileName) {
     const QFileInfo info(fileName);
     return info.exists() ? info.lastModified() : QDateTime();
 }
@@ -21,12 +21,12 @@ QDateTime modified(const QString& fileName) {
 // has changed since it last read it. Two writes of values of equal length within one
 // millisecond would leave another instance with the older value, so every write moves the
 // file's time strictly forward.
-void moveTimeForward(const QString& fileName, const QDateTime& before) {
+void MoveTimeForward(const QString& fileName, const QDateTime& before) {
     if (!before.isValid())
         return;
     QFile f(fileName);
     for (qint64 step : {1, 1000, 2000}) {
-        const QDateTime now = modified(fileName);
+        const QDateTime now = ModifiedTime(fileName);
         if (!now.isValid() || now > before)
             return;
         if (!f.isOpen() && !f.open(QIODevice::ReadOnly))
@@ -75,7 +75,7 @@ QString SettingsStore::readSetting(const QString& key, const QString& defaultVal
 }
 
 void SettingsStore::writeSetting(const QString& key, const QString& value) {
-    const QDateTime before = modified(fileName_);
+    const QDateTime before = ModifiedTime(fileName_);
     {
         QSettings s(fileName_, QSettings::NativeFormat);
         // The values that could not be saved before go with this one.
@@ -96,7 +96,7 @@ void SettingsStore::writeSetting(const QString& key, const QString& value) {
     }
     unsaved_.clear();
     writesFailing_ = false;
-    moveTimeForward(fileName_, before);
+    MoveTimeForward(fileName_, before);
 }
 
 bool ToTruthValue(const QString& text) {

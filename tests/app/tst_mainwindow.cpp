@@ -111,7 +111,7 @@ void EnterDelay(MainWindow& w, const QString& text) {
     test::Text1(w)->setText(text);
 }
 
-QString desktopFolder() {
+QString DesktopFolder() {
     return GetDesktopFolder();
 }
 
@@ -325,14 +325,14 @@ private slots:
         QVERIFY(!w.windowIcon().isNull());
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(16, 16)));
         QVERIFY(w.windowIcon().availableSizes().contains(QSize(256, 256)));
-        QCOMPARE(test::Text2(w)->text(), desktopFolder());
+        QCOMPARE(test::Text2(w)->text(), DesktopFolder());
         QVERIFY(test::Text2(w)->text().endsWith('/'));
         QCOMPARE(test::Text1(w)->text(), QStringLiteral("1"));
         QVERIFY(test::Option1(w)->isChecked() && !test::Option2(w)->isChecked());
         QVERIFY(test::Option3(w)->isChecked() && !test::Option4(w)->isChecked());
         QVERIFY(test::Frame2(w)->isEnabled());
-        QCOMPARE(f.panelWrites(), (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
-        QCOMPARE(f.stored("Text2"), desktopFolder());
+        QCOMPARE(f.panelWrites(), (QStringList{"Text2=" + DesktopFolder(), "Delay=1"}));
+        QCOMPARE(f.stored("Text2"), DesktopFolder());
         QCOMPARE(f.stored("Delay"), QStringLiteral("1"));
         QCOMPARE(w.fileList().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("JPG File(s)"));
@@ -353,7 +353,7 @@ private slots:
         QTest::addColumn<bool>("frame2");
         QTest::addColumn<QStringList>("writes");
         QTest::addColumn<QList<int>>("lines");
-        const QString d = desktopFolder();
+        const QString d = DesktopFolder();
         const Stored base{{"Text2", "/out/"}, {"Delay", "2.5"}};
         auto with = [&](Stored extra) {
             Stored s = base;
@@ -428,7 +428,7 @@ private slots:
         QTest::mouseClick(test::Option1(w), Qt::LeftButton);
         QVERIFY(test::Option1(w)->isChecked() && !test::Option2(w)->isChecked());
         QCOMPARE(f.panelWrites(),
-                 (QStringList{"Text2=" + desktopFolder(), "Delay=1", "Option1=False",
+                 (QStringList{"Text2=" + DesktopFolder(), "Delay=1", "Option1=False",
                               "Option2=True", "Option1=True", "Option2=False"}));
     }
 
@@ -652,7 +652,7 @@ private slots:
         QVERIFY(f.desktop.boxes[0].text.startsWith("The setting Snapshot could not be saved"));
         QVERIFY(f.desktop.boxes[0].text.contains(LoadLocation + "at line 108\r\r"));
         QCOMPARE(f.store->writesOf(PanelKeys),
-                 (QStringList{"Text2=" + desktopFolder(), "Delay=1"}));
+                 (QStringList{"Text2=" + DesktopFolder(), "Delay=1"}));
         // The program stays usable: clicks work and tell nothing more.
         f.desktop.clear();
         QTest::mouseClick(test::Option4(f.w()), Qt::LeftButton);
@@ -1078,7 +1078,7 @@ private slots:
 namespace {
 
 // The child of the closing tests: the real program's pieces, closed by a timer.
-int closeChild(const QString& mode) {
+int CloseChild(const QString& mode) {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     SetApplicationFolder(dir.path());
@@ -1106,7 +1106,7 @@ int closeChild(const QString& mode) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (argc == 2 && QByteArray(argv[1]).startsWith("--close-"))
-        return closeChild(QString::fromLocal8Bit(argv[1]));
+        return CloseChild(QString::fromLocal8Bit(argv[1]));
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }

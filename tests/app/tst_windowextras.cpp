@@ -30,7 +30,7 @@ public:
 
 // A point of the window where the mouse is over the named control itself, not over a
 // child of it.
-QPoint pointOver(MainWindow& w, const QString& name) {
+QPoint PointOver(MainWindow& w, const QString& name) {
     if (name == QLatin1String("Form1"))
         return QPoint(3, 3);
     QWidget* c = w.findChild<QWidget*>(name);
@@ -43,11 +43,11 @@ QPoint pointOver(MainWindow& w, const QString& name) {
 }
 
 // The background a control shows: what ApplyPlainColours and ApplySkin set.
-QColor backgroundOf(const QWidget* w) {
+QColor BackgroundOf(const QWidget* w) {
     return w->palette().color(w->backgroundRole());
 }
 
-QList<QWidget*> colourable(MainWindow& w) {
+QList<QWidget*> Colourable(MainWindow& w) {
     return {test::Option1(w), test::Option2(w), test::Option3(w), test::Option4(w),
             test::Frame1(w),  test::Frame2(w),  test::Frame5(w),  test::Label1(w)};
 }
@@ -71,7 +71,7 @@ class TestWindow : public QObject {
     QString storeFile() const { return root_->path() + QStringLiteral("/s.conf"); }
 
     void moveTo(MainWindow& w, const QString& control) {
-        const QPoint p = pointOver(w, control);
+        const QPoint p = PointOver(w, control);
         QWidget* under = w.childAt(p);
         QCOMPARE(under ? under->objectName() : QStringLiteral("Form1"), control);
         QTest::mouseMove(&w, p);
@@ -195,11 +195,11 @@ private slots:
         auto& [d, s, w] = window;
         const QColor buttonFace = QGuiApplication::palette().color(QPalette::Button);
         QVERIFY2(buttonFace != PlainBackground, "the two colours must differ to tell them apart");
-        ApplySkin(&w, colourable(w));
+        ApplySkin(&w, Colourable(w));
         const QColor expected = skinned ? buttonFace : PlainBackground;
-        QCOMPARE(backgroundOf(&w), expected);
-        for (QWidget* c : colourable(w))
-            QCOMPARE(backgroundOf(c), expected);
+        QCOMPARE(BackgroundOf(&w), expected);
+        for (QWidget* c : Colourable(w))
+            QCOMPARE(BackgroundOf(c), expected);
 
         // What is painted: the window's background and the inside of a frame.
         w.show();
@@ -210,7 +210,7 @@ private slots:
         QList<std::pair<QString, QPoint>> spots;
         for (const char* c : {"Form1", "Frame1", "Frame5"})
             spots << std::pair{QString::fromLatin1(c),
-                               pointOver(w, QString::fromLatin1(c)) - QPoint(2, 2)};
+                               PointOver(w, QString::fromLatin1(c)) - QPoint(2, 2)};
         for (QWidget* c :
              {static_cast<QWidget*>(test::Option1(w)), static_cast<QWidget*>(test::Option3(w)),
               static_cast<QWidget*>(test::Label1(w))}) // right of their captions

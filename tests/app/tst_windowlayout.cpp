@@ -54,7 +54,7 @@ std::map<QWidget*, QRect> placesOf(MainWindow& w) {
 }
 
 // The access key of a caption: the letter after a single '&'.
-QChar accessKey(const QString& caption) {
+QChar AccessKey(const QString& caption) {
     for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != QLatin1Char('&'))
             continue;
@@ -308,7 +308,7 @@ private slots:
             const QString caption = qobject_cast<QAbstractButton*>(c)
                                         ? qobject_cast<QAbstractButton*>(c)->text()
                                         : test::Label1(w)->text();
-            const QChar key = accessKey(caption);
+            const QChar key = AccessKey(caption);
             QVERIFY2(!key.isNull(), qPrintable(caption + " has no access key"));
             QVERIFY2(!keys.contains(key),
                      qPrintable(caption + " and " + keys.value(key) + " share " + key));

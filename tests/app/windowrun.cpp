@@ -19,7 +19,7 @@ using namespace vm;
 using namespace vm::test;
 
 namespace {
-void say(const QString& line) {
+void Say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 }
@@ -32,7 +32,7 @@ int Child(int argc, char** argv) {
     const QString image = QString::fromLocal8Bit(argv[3]);
     SetApplicationFolder(appFolder);
     ScriptedDesktop d;
-    d.onBox = [](const Box& b) { say("BOX " + b.text); };
+    d.onBox = [](const Box& b) { Say("BOX " + b.text); };
     SettingsStore settings;
     MainWindow w(d, settings);
     w.show();
@@ -43,17 +43,17 @@ int Child(int argc, char** argv) {
     d.onYield = [&] {
         if (!closing && QFile::exists(appFolder + "/started")) {
             closing = true;
-            say("CLOSING");
+            Say("CLOSING");
             w.close();
-            say("STILL HERE");
+            Say("STILL HERE");
         }
     };
     QTimer::singleShot(0, &w, [&] {
         test::PushButton5(w)->click();
-        say("HANDLER RETURNED");
+        Say("HANDLER RETURNED");
     });
     const int code = app.exec();
-    say("EVENT LOOP ENDED");
+    Say("EVENT LOOP ENDED");
     return code;
 }
 } // namespace

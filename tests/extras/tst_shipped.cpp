@@ -14,11 +14,11 @@
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-int u16(const QByteArray& b, int at) {
+int U16(const QByteArray& b, int at) {
     return qFromLittleEndian<quint16>(b.constData() + at);
 }
 
@@ -42,22 +42,22 @@ private slots:
     void copiesAreCurrent() {
         QFETCH(QString, name);
         const QByteArray source =
-            readAll(vm::test::SourceFolder() + QStringLiteral("/resources/") + name);
+            ReadAll(vm::test::SourceFolder() + QStringLiteral("/resources/") + name);
         QVERIFY(!source.isEmpty());
-        QCOMPARE(readAll(app_ + QLatin1Char('/') + name), source);
+        QCOMPARE(ReadAll(app_ + QLatin1Char('/') + name), source);
     }
 
     // A Windows cursor file of one 32x32 hand whose hotspot is the tip of its finger.
     void handCursorIsARealCursorWithItsHotspotAtTheFingertip() {
         const QString path = app_ + QStringLiteral("/HAND-M.CUR");
-        const QByteArray b = readAll(path);
+        const QByteArray b = ReadAll(path);
         QVERIFY(b.size() > 22);
-        QCOMPARE(u16(b, 0), 0);
-        QCOMPARE(u16(b, 2), 2); // cursor
-        QCOMPARE(u16(b, 4), 1);
+        QCOMPARE(U16(b, 0), 0);
+        QCOMPARE(U16(b, 2), 2); // cursor
+        QCOMPARE(U16(b, 4), 1);
         QCOMPARE(int(uchar(b[6])), 32);
         QCOMPARE(int(uchar(b[7])), 32);
-        const QPoint hotspot(u16(b, 10), u16(b, 12));
+        const QPoint hotspot(U16(b, 10), U16(b, 12));
 
         QImageReader reader(path);
         const QImage image = reader.read();
@@ -75,9 +75,9 @@ private slots:
 
     void dragIconIsARealIcon() {
         const QString path = app_ + QStringLiteral("/drag.ico");
-        const QByteArray b = readAll(path);
+        const QByteArray b = ReadAll(path);
         QVERIFY(b.size() > 22);
-        QCOMPARE(u16(b, 2), 1); // icon
+        QCOMPARE(U16(b, 2), 1); // icon
         QImageReader reader(path);
         QVERIFY(reader.imageCount() >= 1);
         const QImage image = reader.read();
@@ -97,7 +97,7 @@ private slots:
         for (const QString& name : names) {
             QVERIFY(
                 QRegularExpression(QStringLiteral("^sample\\d\\d\\.jpg$")).match(name).hasMatch());
-            const QByteArray bytes = readAll(samples.filePath(name));
+            const QByteArray bytes = ReadAll(samples.filePath(name));
             QVERIFY2(bytes.size() > 5000 && bytes.size() < 100000, qPrintable(name));
             QVERIFY(bytes.startsWith("\xFF\xD8"));
             QVERIFY2(bytes.contains("\xFF\xC0") && !bytes.contains("\xFF\xC2"), qPrintable(name));

@@ -27,7 +27,7 @@ using namespace vm;
 namespace {
 
 // Waits for the next modal dialog and hands it to the answer, which closes it.
-void whenDialogOpens(std::function<void(QWidget*)> answer) {
+void WhenDialogOpens(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
@@ -41,7 +41,7 @@ void whenDialogOpens(std::function<void(QWidget*)> answer) {
 }
 
 // A cursor file: an icon file whose header says cursor and names the hot spot.
-QByteArray cursorFile(int hotX, int hotY) {
+QByteArray CursorFile(int hotX, int hotY) {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     for (int i = 0; i < 32; ++i)
@@ -102,7 +102,7 @@ private slots:
         QtDesktop d;
         QString text, title;
         int shownIcon = -1, buttons = -1;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             text = box->text();
@@ -132,7 +132,7 @@ private slots:
         QString text;
         int format = -1, labelFormat = -1;
         QSize oneLine, shown;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             text = box->text();
@@ -167,7 +167,7 @@ private slots:
         QFETCH(bool, yes);
         QtDesktop d;
         int shownIcon = -1, buttons = -1;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             shownIcon = box->icon();
@@ -182,7 +182,7 @@ private slots:
     void inputBoxOffersThePresetAndCancelGivesEmpty() {
         QtDesktop d;
         QString preset;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* dlg = qobject_cast<QInputDialog*>(w);
             QVERIFY(dlg);
             preset = dlg->textValue();
@@ -193,7 +193,7 @@ private slots:
                             QStringLiteral("jpg")),
                  QStringLiteral("png"));
         QCOMPARE(preset, QStringLiteral("jpg"));
-        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        WhenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         QCOMPARE(d.inputBox(QStringLiteral("Extension?"), QStringLiteral("Velmarrow"),
                             QStringLiteral("jpg")),
                  QString());
@@ -207,7 +207,7 @@ private slots:
         QString title;
         bool dirsOnly = false;
         int mode = -1;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             QVERIFY(dlg);
             title = dlg->windowTitle();
@@ -224,7 +224,7 @@ private slots:
 
     void folderDialogCancelGivesEmpty() {
         QtDesktop d;
-        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        WhenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
         QCOMPARE(d.browseFolder(QStringLiteral("Please select folder:"), QDir::tempPath()),
                  QString());
     }
@@ -240,7 +240,7 @@ private slots:
         QtDesktop d;
         QString opened;
         int otherBoxes = 0;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             if (!dlg) {
                 ++otherBoxes;
@@ -257,7 +257,7 @@ private slots:
 
     void folderDialogAtTheRootGivesTheRoot() {
         QtDesktop d;
-        whenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+        WhenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
         QCOMPARE(d.browseFolder(QStringLiteral("Please select folder:"), QStringLiteral("/")),
                  QStringLiteral("/"));
     }
@@ -286,7 +286,7 @@ private slots:
     void customPointerComesFromTheCursorFile() {
         QTemporaryDir dir;
         const QString cur =
-            test::WriteFile(dir.filePath(QStringLiteral("HAND-M.CUR")), cursorFile(5, 7));
+            test::WriteFile(dir.filePath(QStringLiteral("HAND-M.CUR")), CursorFile(5, 7));
         QCOMPARE(QtDesktop::cursorHotSpot(cur, {32, 32}), QPoint(5, 7));
         QWidget window;
         QtDesktop d;
@@ -348,7 +348,7 @@ private slots:
         QSize before, after, asked;
         int detailLines = -1, scrollDown = -1, scrollAcross = -1, detailHeightGrew = -1;
         bool fixed = true;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             QVERIFY(box);
             QTextEdit* text = box->findChild<QTextEdit*>();
@@ -400,7 +400,7 @@ private slots:
         QSize size, screen;
         QStringList cut;
         int scrollAcross = -1;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             auto* dlg = qobject_cast<QFileDialog*>(w);
             QVERIFY(dlg);
             size = dlg->size();
@@ -437,20 +437,20 @@ private slots:
     void eachDialogOpensAgainAtTheSizeTheUserGaveIt() {
         QtDesktop d;
         QSize files, folder;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             files = w->size();
             w->resize(files + QSize(-40, 50)); // the user's size
             qobject_cast<QDialog*>(w)->reject();
         });
         d.openFiles(QStringLiteral("Add File(s)"), QStringLiteral("All JPEG (*.jpg *.jpeg)"));
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             folder = w->size();
             qobject_cast<QDialog*>(w)->reject();
         });
         d.browseFolder(QStringLiteral("Please select folder:"), QDir::tempPath());
         QVERIFY(folder != files + QSize(-40, 50)); // a size of its own
         QSize again;
-        whenDialogOpens([&](QWidget* w) {
+        WhenDialogOpens([&](QWidget* w) {
             again = w->size();
             qobject_cast<QDialog*>(w)->reject();
         });
