@@ -28,63 +28,31 @@ template <typename T = QWidget> T* Find(MainWindow& w, const QString& name) {
     return control;
 }
 
-inline QPushButton* PushButton1(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton1");
-}
-inline QPushButton* PushButton2(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton2");
-}
-inline QPushButton* PushButton3(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton3");
-}
-inline QPushButton* PushButton4(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton4");
-}
-inline QPushButton* PushButton5(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton5");
-}
-inline QPushButton* PushButton6(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton6");
-}
-inline QPushButton* PushButton7(MainWindow& w) {
-    return Find<QPushButton>(w, "PushButton7");
-}
-inline FileListView* ListView1(MainWindow& w) {
-    return Find<FileListView>(w, "ListView1");
-}
-inline QGroupBox* Frame1(MainWindow& w) {
-    return Find<QGroupBox>(w, "Frame1");
-}
-inline QGroupBox* Frame2(MainWindow& w) {
-    return Find<QGroupBox>(w, "Frame2");
-}
-inline QGroupBox* Frame5(MainWindow& w) {
-    return Find<QGroupBox>(w, "Frame5");
-}
-inline QRadioButton* Option1(MainWindow& w) {
-    return Find<QRadioButton>(w, "Option1");
-}
-inline QRadioButton* Option2(MainWindow& w) {
-    return Find<QRadioButton>(w, "Option2");
-}
-inline QRadioButton* Option3(MainWindow& w) {
-    return Find<QRadioButton>(w, "Option3");
-}
-inline QRadioButton* Option4(MainWindow& w) {
-    return Find<QRadioButton>(w, "Option4");
-}
-inline QLabel* Label1(MainWindow& w) {
-    return Find<QLabel>(w, "Label1");
-}
-inline QLineEdit* Text1(MainWindow& w) {
-    return Find<QLineEdit>(w, "Text1");
-}
-inline QLineEdit* Text2(MainWindow& w) {
-    return Find<QLineEdit>(w, "Text2");
-}
-inline ProgressBar* ProgressBar1(MainWindow& w) {
-    return Find<ProgressBar>(w, "ProgressBar1");
-}
+// The controls by their form names: PushButton5(w) and so on.
+#define VM_FORM_CONTROL(Type, Name)                                                                \
+    inline Type* Name(MainWindow& w) {                                                             \
+        return Find<Type>(w, QStringLiteral(#Name));                                               \
+    }
+VM_FORM_CONTROL(QPushButton, PushButton1)
+VM_FORM_CONTROL(QPushButton, PushButton2)
+VM_FORM_CONTROL(QPushButton, PushButton3)
+VM_FORM_CONTROL(QPushButton, PushButton4)
+VM_FORM_CONTROL(QPushButton, PushButton5)
+VM_FORM_CONTROL(QPushButton, PushButton6)
+VM_FORM_CONTROL(QPushButton, PushButton7)
+VM_FORM_CONTROL(FileListView, ListView1)
+VM_FORM_CONTROL(QGroupBox, Frame1)
+VM_FORM_CONTROL(QGroupBox, Frame2)
+VM_FORM_CONTROL(QGroupBox, Frame5)
+VM_FORM_CONTROL(QRadioButton, Option1)
+VM_FORM_CONTROL(QRadioButton, Option2)
+VM_FORM_CONTROL(QRadioButton, Option3)
+VM_FORM_CONTROL(QRadioButton, Option4)
+VM_FORM_CONTROL(QLabel, Label1)
+VM_FORM_CONTROL(QLineEdit, Text1)
+VM_FORM_CONTROL(QLineEdit, Text2)
+VM_FORM_CONTROL(ProgressBar, ProgressBar1)
+#undef VM_FORM_CONTROL
 
 // The controls from top to bottom, left to right, by name.
 inline std::vector<std::pair<QString, QWidget*>> NamedControls(MainWindow& w) {
