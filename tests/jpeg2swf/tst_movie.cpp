@@ -172,6 +172,13 @@ private slots:
         QTest::newRow("restart markers") << int(Kind::Restarts) << true << 30.0;
         QTest::newRow("progressive") << int(Kind::Progressive) << false << 30.0;
         QTest::newRow("arithmetic") << int(Kind::Arithmetic) << false << 30.0;
+        QTest::newRow("arithmetic grayscale") << int(Kind::ArithmeticGray) << false << 30.0;
+        QTest::newRow("arithmetic, restart markers")
+            << int(Kind::ArithmeticRestarts) << false << 30.0;
+        QTest::newRow("arithmetic progressive")
+            << int(Kind::ArithmeticProgressive) << false << 30.0;
+        QTest::newRow("arithmetic, recoded from baseline")
+            << int(Kind::ArithmeticRecoded) << false << 30.0;
         QTest::newRow("cmyk") << int(Kind::Cmyk) << false << 30.0;
         QTest::newRow("ycck") << int(Kind::Ycck) << false << 30.0;
     }
@@ -188,13 +195,6 @@ private slots:
         const QString out = path(QStringLiteral("kind%1.swf").arg(kind));
         QFile::remove(out);
         const Run r = RunConverter({in, "-o", out});
-        if (k == Kind::Arithmetic && r.exitCode == 1) {
-            // Refusing arithmetic coding (which players do not read) is fine too, if told.
-            QCOMPARE(r.errLines().size(), 1);
-            QVERIFY(r.errLines()[0].contains(in));
-            QVERIFY(!QFile::exists(out));
-            return;
-        }
         QVERIFY2(r.exitCode == 0, qPrintable(Bytes(r)));
         const Movie m = ReadMovie(ReadAll(out));
         std::vector<ShownImage> shown;
@@ -208,11 +208,12 @@ private slots:
         const JpegInfo info = ReadJpegInfo(stored);
         QCOMPARE(info.w, 96);
         QCOMPARE(info.h, 64);
-        QCOMPARE(info.components, k == Kind::Gray ? 1 : 3);
+        const bool gray = k == Kind::Gray || k == Kind::ArithmeticGray;
+        QCOMPARE(info.components, gray ? 1 : 3);
 
         const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
         QCOMPARE(int(frames.size()), 1);
-        const double psnr = Psnr(frames[0], k == Kind::Gray ? Gray(pic) : pic);
+        const double psnr = Psnr(frames[0], gray ? Gray(pic) : pic);
         QVERIFY2(psnr >= minPsnr, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
         if (sameBytes)
             QVERIFY(Psnr(frames[0], FfmpegDecode(in)) > 60);
@@ -220,6 +221,13 @@ private slots:
             // Transcoded without loss: the same pixels as the source itself decodes to.
             const double same = Psnr(frames[0], FfmpegDecode(in));
             QVERIFY2(same > 50, qPrintable(QStringLiteral("PSNR %1 dB").arg(same)));
+        }
+        if (k != Kind::Cmyk && k != Kind::Ycck) {
+            // Passed through or transcoded without loss: one decoder gives the very pixels of
+            // the source (ffmpeg reads no arithmetic coding to compare with).
+            const Image source = TurboDecode(data);
+            QVERIFY(source.valid());
+            QCOMPARE(Psnr(TurboDecode(stored), source), 999.0);
         }
     }
 

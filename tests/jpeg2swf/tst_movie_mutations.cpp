@@ -28,6 +28,9 @@ private slots:
         QTest::newRow("cmyk") << int(Kind::Cmyk) << 1;
         QTest::newRow("turned") << int(Kind::Baseline) << 6;
         QTest::newRow("restart markers") << int(Kind::Restarts) << 1;
+        QTest::newRow("arithmetic") << int(Kind::Arithmetic) << 1;
+        QTest::newRow("arithmetic, restart markers") << int(Kind::ArithmeticRestarts) << 1;
+        QTest::newRow("arithmetic progressive") << int(Kind::ArithmeticProgressive) << 1;
     }
     void damagedCopies() {
         QFETCH(int, kind);

@@ -6,7 +6,10 @@
 
 #include <QTest>
 
+#include <cstdio>
 #include <turbojpeg.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
 
 using namespace j2s;
 
@@ -34,6 +37,92 @@ Bytes MakeJpeg(int w, int h, int subsamp = TJSAMP_420, int flags = 0, bool cmyk 
     tjFree(out);
     tjDestroy(t);
     return jpeg;
+}
+
+// How Recode() codes the coefficients again.
+struct Coding {
+    bool arithmetic = true;
+    bool progressive = false;
+    unsigned restartInterval = 0;  // in MCUs
+    bool scanPerComponent = false; // sequential: one scan per component; progressive: a DC and
+                                   // an AC scan per component
+};
+
+[[noreturn]] void RecodeFailed(j_common_ptr) {
+    qFatal("libjpeg could not recode the test image");
+}
+
+// The same coefficients coded anew, as jpegtran does (-arithmetic, -progressive, -restart).
+Bytes Recode(const Bytes& jpeg, Coding coding) {
+    jpeg_decompress_struct in{};
+    jpeg_compress_struct out{};
+    jpeg_error_mgr err{};
+    in.err = out.err = jpeg_std_error(&err);
+    err.error_exit = RecodeFailed;
+    jpeg_create_decompress(&in);
+    jpeg_create_compress(&out);
+    jpeg_mem_src(&in, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&out, &buffer, &size);
+    jpeg_copy_critical_parameters(&in, &out);
+    out.arith_code = coding.arithmetic ? TRUE : FALSE;
+    out.restart_interval = coding.restartInterval;
+    std::vector<jpeg_scan_info> script;
+    if (coding.scanPerComponent) {
+        for (int c = 0; c < out.num_components; ++c) {
+            if (coding.progressive) {
+                script.push_back({1, {c}, 0, 0, 0, 0});
+                script.push_back({1, {c}, 1, 63, 0, 0});
+            } else {
+                script.push_back({1, {c}, 0, 63, 0, 0});
+            }
+        }
+        out.scan_info = script.data();
+        out.num_scans = int(script.size());
+    } else if (coding.progressive) {
+        jpeg_simple_progression(&out);
+    }
+    jpeg_write_coefficients(&out, coefficients);
+    jpeg_finish_compress(&out);
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_compress(&out);
+    jpeg_destroy_decompress(&in);
+    Bytes recoded(buffer, buffer + size);
+    std::free(buffer);
+    return recoded;
+}
+
+// The data without the scans that code only the component with this id.
+Bytes WithoutScansOf(const Bytes& jpeg, uint8_t componentId) {
+    Bytes kept(jpeg.begin(), jpeg.begin() + 2);
+    for (size_t i = 2; i < jpeg.size();) {
+        size_t next = i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+        if (jpeg[i + 1] == 0xD9) {
+            next = i + 2;
+        } else if (jpeg[i + 1] == 0xDA) {
+            while (next + 1 < jpeg.size() && (jpeg[next] != 0xFF || jpeg[next + 1] == 0x00 ||
+                                              (jpeg[next + 1] >= 0xD0 && jpeg[next + 1] <= 0xD7)))
+                ++next;
+            if (jpeg[i + 4] == 1 && jpeg[i + 5] == componentId) {
+                i = next;
+                continue;
+            }
+        }
+        kept.insert(kept.end(), jpeg.begin() + i, jpeg.begin() + next);
+        i = next;
+    }
+    return kept;
+}
+
+// Where the n-th (1-based) marker of that kind stands.
+size_t FindNth(const Bytes& b, uint8_t marker, int n) {
+    for (size_t i = 0; i + 1 < b.size(); ++i)
+        if (b[i] == 0xFF && b[i + 1] == marker && --n == 0)
+            return i;
+    qFatal("marker not found");
 }
 
 size_t Find(const Bytes& b, uint8_t marker) {
@@ -116,6 +205,16 @@ private slots:
             << MakeJpeg(8, 8, TJSAMP_GRAY) << 0xC0 << 1 << int(JpegColour::Gray);
         QTest::newRow("CMYK (YCCK, Adobe)")
             << MakeJpeg(16, 16, TJSAMP_444, 0, true) << 0xC0 << 4 << int(JpegColour::Ycck);
+        const Bytes colour = MakeJpeg(33, 17);
+        QTest::newRow("arithmetic") << Recode(colour, {}) << 0xC9 << 3 << int(JpegColour::YCbCr);
+        QTest::newRow("arithmetic grayscale")
+            << Recode(MakeJpeg(8, 8, TJSAMP_GRAY), {}) << 0xC9 << 1 << int(JpegColour::Gray);
+        QTest::newRow("arithmetic, restart markers")
+            << Recode(colour, {.restartInterval = 1}) << 0xC9 << 3 << int(JpegColour::YCbCr);
+        QTest::newRow("arithmetic, a scan per component")
+            << Recode(colour, {.scanPerComponent = true}) << 0xC9 << 3 << int(JpegColour::YCbCr);
+        QTest::newRow("arithmetic progressive")
+            << Recode(colour, {.progressive = true}) << 0xCA << 3 << int(JpegColour::YCbCr);
     }
     void inspectsTheFrame() {
         QFETCH(Bytes, jpeg);
@@ -202,6 +301,49 @@ private slots:
         QTest::newRow("marker length 0")
             << patched(2, {0xFF, 0xE0, 0, 0}) << int(JpegProblem::Corrupt);
         QTest::newRow("scan before frame") << patched(sof + 1, {0xDA}) << int(JpegProblem::Corrupt);
+
+        // Every component is coded, by sequential scans once, whatever the coding.
+        const Bytes arithmetic = Recode(good, {.scanPerComponent = true});
+        const size_t thirdScan = FindNth(arithmetic, 0xDA, 3);
+        Bytes twice = arithmetic;
+        twice[thirdScan + 5] = 2; // the third scan codes the second component again
+        QTest::newRow("arithmetic, a component coded twice") << twice << int(JpegProblem::Corrupt);
+        Bytes table4 = arithmetic;
+        table4[Find(table4, 0xDA) + 6] = 0x40;
+        QTest::newRow("arithmetic, table 4") << table4 << int(JpegProblem::Corrupt);
+        Bytes badDac = arithmetic;
+        badDac[Find(badDac, 0xCC) + 5] = 0x05; // lower bound 5 above upper bound 0
+        QTest::newRow("arithmetic, bad conditioning table") << badDac << int(JpegProblem::Corrupt);
+        QTest::newRow("arithmetic, a component without a scan")
+            << WithoutScansOf(arithmetic, 3) << int(JpegProblem::Corrupt);
+        QTest::newRow("progressive, a component without a scan")
+            << WithoutScansOf(
+                   Recode(good,
+                          {.arithmetic = false, .progressive = true, .scanPerComponent = true}),
+                   3)
+            << int(JpegProblem::Corrupt);
+        QTest::newRow("arithmetic progressive, a component without a scan")
+            << WithoutScansOf(Recode(good, {.progressive = true, .scanPerComponent = true}), 1)
+            << int(JpegProblem::Corrupt);
+
+        // Markers of hierarchical JPEG and of extensions, wherever they stand.
+        auto inserted = [&](size_t at, Bytes segment) {
+            Bytes b = good;
+            b.insert(b.begin() + at, segment.begin(), segment.end());
+            return b;
+        };
+        const size_t eoi = good.size() - 2;
+        QTest::newRow("DHP after the scan")
+            << inserted(eoi, {0xFF, 0xDE, 0, 4, 0, 0}) << int(JpegProblem::Unsupported);
+        QTest::newRow("EXP after the scan")
+            << inserted(eoi, {0xFF, 0xDF, 0, 3, 0x11}) << int(JpegProblem::Unsupported);
+        QTest::newRow("JPG0 after the scan")
+            << inserted(eoi, {0xFF, 0xF0, 0, 2}) << int(JpegProblem::Unsupported);
+        QTest::newRow("JPG13 in the header")
+            << inserted(sof, {0xFF, 0xFD, 0, 3, 1}) << int(JpegProblem::Unsupported);
+        QTest::newRow("DHP in the header")
+            << inserted(2, {0xFF, 0xDE, 0, 4, 0, 0}) << int(JpegProblem::Unsupported);
+        QTest::newRow("JPEG-LS frame") << patched(sof + 1, {0xF7}) << int(JpegProblem::Unsupported);
     }
     void refusesBadInput() {
         QFETCH(Bytes, data);
@@ -329,6 +471,18 @@ private slots:
                               << int(Treatment::Reencoded) << false;
         QTest::newRow("scaled down")
             << MakeJpeg(200, 100) << 50 << 25 << int(Treatment::Reencoded) << false;
+        const Bytes colour = MakeJpeg(64, 48);
+        QTest::newRow("arithmetic")
+            << Recode(colour, {}) << 64 << 48 << int(Treatment::Transcoded) << true;
+        QTest::newRow("arithmetic grayscale") << Recode(MakeJpeg(40, 24, TJSAMP_GRAY), {}) << 40
+                                              << 24 << int(Treatment::Transcoded) << true;
+        QTest::newRow("arithmetic, restart markers") << Recode(colour, {.restartInterval = 2}) << 64
+                                                     << 48 << int(Treatment::Transcoded) << true;
+        QTest::newRow("arithmetic, a scan per component")
+            << Recode(colour, {.scanPerComponent = true}) << 64 << 48 << int(Treatment::Transcoded)
+            << true;
+        QTest::newRow("arithmetic progressive") << Recode(colour, {.progressive = true}) << 64 << 48
+                                                << int(Treatment::Transcoded) << true;
     }
     void prepare() {
         QFETCH(Bytes, jpeg);

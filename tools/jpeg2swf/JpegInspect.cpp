@@ -135,7 +135,7 @@ size_t SkipEntropyData(const uint8_t* d, size_t size, size_t pos) {
 struct Tables {
     bool quant[4] = {};
     bool dc[4] = {}, ac[4] = {};
-    bool scanned[4] = {}; // components coded by a sequential scan
+    bool scanned[4] = {}; // components coded by a scan so far
 };
 
 // Quantisation tables: 64 values of 1..255 each (8-bit images; a 16-bit table is refused when a
@@ -197,6 +197,20 @@ void ParseDht(const uint8_t* seg, size_t len, Tables& t) {
     }
 }
 
+// Arithmetic conditioning tables: for DC a lower bound L no greater than the upper bound U,
+// for AC a band limit K of 1..63.
+void ParseDac(const uint8_t* seg, size_t len) {
+    if (len == 0 || len % 2 != 0)
+        RefuseCorrupt("bad arithmetic coding table");
+    for (size_t at = 0; at < len; at += 2) {
+        const int cls = seg[at] >> 4, id = seg[at] & 15;
+        const uint8_t value = seg[at + 1];
+        const bool valid = cls == 0 ? (value & 15) <= (value >> 4) : value >= 1 && value <= 63;
+        if (cls > 1 || id > 3 || !valid)
+            RefuseCorrupt("bad arithmetic coding table");
+    }
+}
+
 // A scan header: its components belong to the frame, in frame order, each once, with tables
 // defined before it; a sequential scan codes the whole block.
 void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
@@ -227,19 +241,18 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
         last = c;
         if (!t.quant[info.quantTable[c]])
             RefuseCorrupt("a quantisation table is missing");
-        if (info.Arithmetic())
-            continue;
         if (dcTable > 3 || acTable > 3 || (info.Baseline() && (dcTable > 1 || acTable > 1)))
             RefuseCorrupt("bad table in a scan");
+        // Arithmetic coding starts from default conditioning tables: none has to be defined.
         const bool needDc = !progressive || (ss == 0 && ah == 0);
         const bool needAc = !progressive || ss > 0;
-        if ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable]))
+        if (!info.Arithmetic() && ((needDc && !t.dc[dcTable]) || (needAc && !t.ac[acTable])))
             RefuseCorrupt("a Huffman table is missing");
-        if (!progressive) {
-            if (t.scanned[c])
-                RefuseCorrupt("a component is coded twice");
-            t.scanned[c] = true;
-        }
+        // A progressive image codes a component over several scans; the order of those is
+        // libjpeg's to judge.
+        if (!progressive && t.scanned[c])
+            RefuseCorrupt("a component is coded twice");
+        t.scanned[c] = true;
     }
 }
 
@@ -258,11 +271,10 @@ std::optional<JpegInfo> RanShort(Extent extent) {
 JpegInfo Completed(JpegInfo info, const Tables& tables, bool sawScan, size_t end) {
     if (!sawScan)
         Refuse(JpegProblem::Corrupt, "JPEG has no image data");
-    if (!info.Progressive()) {
-        for (int c = 0; c < info.components; ++c)
-            if (!tables.scanned[c])
-                RefuseCorrupt("a component has no scan");
-    }
+    // libjpeg shows a component no scan codes as flat grey, without a word.
+    for (int c = 0; c < info.components; ++c)
+        if (!tables.scanned[c])
+            RefuseCorrupt("a component has no scan");
     info.end = end;
     DecideColour(info);
     return info;
@@ -330,12 +342,22 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             ParseDqt(seg, segLen, tables);
         } else if (marker == 0xC4) {
             ParseDht(seg, segLen, tables);
+        } else if (marker == 0xCC) {
+            ParseDac(seg, segLen);
         } else if (marker == 0xDD) {
             if (segLen != 2)
                 RefuseCorrupt("bad restart interval");
             info.restartInterval = Be16(seg);
-        } else if (marker != 0xCC && marker != 0xFE && marker != 0xDC && marker != 0xDE &&
-                   marker != 0xDF && !(marker >= 0xF0 && marker <= 0xFD)) {
+        } else if (marker == 0xDE || marker == 0xDF) {
+            // DHP and EXP belong to hierarchical images; libjpeg stops at either.
+            Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
+        } else if (marker == 0xF7) {
+            Refuse(JpegProblem::Unsupported, "JPEG-LS is not supported");
+        } else if (marker >= 0xF0 && marker <= 0xFD) {
+            // JPGn: reserved for extensions of JPEG that no player reads.
+            Refuse(JpegProblem::Unsupported,
+                   "JPEG extensions are not supported (marker " + Hex(marker) + ")");
+        } else if (marker != 0xFE && marker != 0xDC) {
             RefuseCorrupt("unknown marker " + Hex(marker));
         }
         pos += len;
