@@ -104,8 +104,9 @@ private slots:
         QCOMPARE(desktop.boxes.size(), 1);
     }
 
-    // The real converter: a text file, a raw camera file and a cut-off JPEG go; good JPEGs,
-    // also one named with a leading '-', stay.
+    // The real converter: a text file, a raw camera file, a cut-off JPEG and a progressive one
+    // with a colour no scan codes go; good JPEGs, also one named with a leading '-' and an
+    // arithmetic-coded one, stay.
     void realConverter() {
         if (!realConverterChecks())
             QSKIP("this converter has no --check");
@@ -118,16 +119,22 @@ private slots:
         const QByteArray bytes = good.readAll();
         test::WriteFile(at("cut.jpg"), bytes.left(bytes.size() / 2));
         test::WriteFile(at("notes.txt"), "holiday notes\n");
+        const QString fixtures = test::SourceFolder() + QStringLiteral("/tests/jpeg2swf/fixtures/");
+        QVERIFY(QFile::copy(fixtures + "arithmetic.jpg", at("arithmetic.jpg")));
+        QVERIFY(QFile::copy(fixtures + "damaged/progressive-component-without-scan.jpg",
+                            at("no-red.jpg")));
         test::WriteFile(at("IMG_0001.CR2"),
                         QByteArray("II*\0\x10\0\0\0CR\x02\0", 12) + QByteArray(4000, '\x11'));
         FileListModel list;
-        for (const char* n : {"good.jpg", "notes.txt", "IMG_0001.CR2", "-dash.jpg", "cut.jpg"})
+        for (const char* n : {"good.jpg", "notes.txt", "IMG_0001.CR2", "-dash.jpg", "cut.jpg",
+                              "arithmetic.jpg", "no-red.jpg"})
             list.append(at(QString::fromLatin1(n)));
         test::ScriptedDesktop desktop;
         RemoveNonJpegRows(list, desktop, test::Jpeg2SwfPath());
-        QCOMPARE(list.paths(), QStringList({at("good.jpg"), at("-dash.jpg")}));
+        QCOMPARE(list.paths(),
+                 QStringList({at("good.jpg"), at("-dash.jpg"), at("arithmetic.jpg")}));
         QCOMPARE(desktop.boxes.size(), 1);
-        for (const char* n : {"notes.txt", "IMG_0001.CR2", "cut.jpg"})
+        for (const char* n : {"notes.txt", "IMG_0001.CR2", "cut.jpg", "no-red.jpg"})
             QVERIFY2(desktop.boxes[0].text.contains(at(QString::fromLatin1(n))), n);
     }
 };

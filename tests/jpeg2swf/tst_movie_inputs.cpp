@@ -273,32 +273,62 @@ private slots:
     void strictCheck_data() {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("reason"); // the end of the line refusing it, where it matters
         const QDir fixtures(vm::test::SourceFolder() + "/tests/jpeg2swf/fixtures/damaged");
         const QStringList files = fixtures.entryList({"*.jpg"}, QDir::Files, QDir::Name);
         QVERIFY(files.size() >= 6);
-        for (const QString& f : files)
+        for (const QString& f : files) {
+            // A component no scan codes shows as flat grey (wrong colours) in libjpeg.
+            const QString reason =
+                f.contains("component-without-scan")
+                    ? QStringLiteral("JPEG data is corrupt (a component has no scan)")
+                    : QString();
             QTest::newRow(qPrintable(f))
-                << ReadAll(fixtures.filePath(f)) << f.startsWith("exif-after");
+                << ReadAll(fixtures.filePath(f)) << f.startsWith("exif-after") << reason;
+        }
         const int sos = int(baseline_.indexOf(QByteArray("\xFF\xDA", 2)));
         QByteArray stray = baseline_;
         stray.insert(sos, QByteArray("\x12\x34\x56", 3));
-        QTest::newRow("stray bytes between segments") << stray << false;
+        QTest::newRow("stray bytes between segments") << stray << false << QString();
         QByteArray huff = baseline_;
         const int dht = int(huff.indexOf(QByteArray("\xFF\xC4", 2)));
         huff[dht + 5 + 2] = char(huff[dht + 5 + 2] + 3); // more 3-bit codes than there are
-        QTest::newRow("over-subscribed Huffman table") << huff << false;
+        QTest::newRow("over-subscribed Huffman table") << huff << false << QString();
         QByteArray rst = baseline_;
         rst.insert(sos, QByteArray("\xFF\xD0", 2));
-        QTest::newRow("restart marker outside a scan") << rst << false;
+        QTest::newRow("restart marker outside a scan") << rst << false << QString();
         QByteArray trailing = baseline_;
         trailing.insert(trailing.size() - 2, QByteArray("\xFF\xFE\x00\x05"
                                                         "abc",
                                                         7));
-        QTest::newRow("comment after the scan") << trailing << true;
+        QTest::newRow("comment after the scan") << trailing << true << QString();
+        // Markers of hierarchical JPEG (DHP, EXP) and of JPEG extensions (JPGn): libjpeg stops
+        // at them, so no player can be expected to read past them.
+        const QString hierarchical = QStringLiteral("hierarchical JPEG is not supported");
+        const int eoi = int(baseline_.size()) - 2;
+        const struct {
+            const char* name;
+            int at;
+            QByteArray segment;
+            QString reason;
+        } markers[] = {
+            {"DHP after the scan", eoi, QByteArray("\xFF\xDE\x00\x04\x00\x00", 6), hierarchical},
+            {"EXP after the scan", eoi, QByteArray("\xFF\xDF\x00\x03\x11", 5), hierarchical},
+            {"JPG0 after the scan", eoi, QByteArray("\xFF\xF0\x00\x02", 4),
+             QStringLiteral("JPEG extensions are not supported (marker 0xF0)")},
+            {"JPG13 before the scan", sos, QByteArray("\xFF\xFD\x00\x03\x01", 5),
+             QStringLiteral("JPEG extensions are not supported (marker 0xFD)")},
+        };
+        for (const auto& m : markers) {
+            QByteArray data = baseline_;
+            data.insert(m.at, m.segment);
+            QTest::newRow(m.name) << data << false << m.reason;
+        }
     }
     void strictCheck() {
         QFETCH(QByteArray, data);
         QFETCH(bool, accepted);
+        QFETCH(QString, reason);
         const QString dir = path("strict");
         QVERIFY(QDir().mkpath(dir));
         const QString in = dir + "/in.jpg", out = dir + "/out.swf";
@@ -315,6 +345,8 @@ private slots:
         if (!accepted) {
             QCOMPARE(r.errLines().size(), 1);
             QCOMPARE(check.errLines(), r.errLines());
+            if (!reason.isEmpty())
+                QCOMPARE(r.errLines()[0], QStringLiteral("jpeg2swf: [1/1] %1: %2").arg(in, reason));
             return;
         }
         QVERIFY2(r.err.isEmpty(), r.err.constData());
