@@ -344,6 +344,10 @@ private slots:
         QTest::newRow("DHP in the header")
             << inserted(2, {0xFF, 0xDE, 0, 4, 0, 0}) << int(JpegProblem::Unsupported);
         QTest::newRow("JPEG-LS frame") << patched(sof + 1, {0xF7}) << int(JpegProblem::Unsupported);
+        QTest::newRow("JPG1 at the end, without a length")
+            << inserted(eoi, {0xFF, 0xF1}) << int(JpegProblem::Unsupported);
+        QTest::newRow("JPG in the header")
+            << inserted(sof, {0xFF, 0xC8, 0, 2}) << int(JpegProblem::Unsupported);
     }
     void refusesBadInput() {
         QFETCH(Bytes, data);

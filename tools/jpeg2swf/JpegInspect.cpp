@@ -256,6 +256,19 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
     }
 }
 
+// Markers of the parts of JPEG that libjpeg stops at, wherever they stand: DHP and EXP of
+// hierarchical images, JPG and JPG0..JPG13 reserved for extensions (JPG7 frames JPEG-LS).
+void RefuseForeignMarker(uint8_t marker) {
+    if (marker == 0xDE || marker == 0xDF)
+        Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
+    if (marker == 0xF7)
+        Refuse(JpegProblem::Unsupported, "JPEG-LS is not supported");
+    if (marker == 0xC8 || (marker >= 0xF0 && marker <= 0xFD)) {
+        Refuse(JpegProblem::Unsupported,
+               "JPEG extensions are not supported (marker " + Hex(marker) + ")");
+    }
+}
+
 // How far Inspect() reads.
 enum class Extent { Header, WholeStream };
 
@@ -304,6 +317,7 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             RefuseCorrupt("start marker repeated");
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00)
             RefuseCorrupt("marker " + Hex(marker) + " outside a scan");
+        RefuseForeignMarker(marker);
         if (pos + 2 > size)
             return RanShort(extent);
         const size_t len = Be16(d + pos);
@@ -348,15 +362,6 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             if (segLen != 2)
                 RefuseCorrupt("bad restart interval");
             info.restartInterval = Be16(seg);
-        } else if (marker == 0xDE || marker == 0xDF) {
-            // DHP and EXP belong to hierarchical images; libjpeg stops at either.
-            Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
-        } else if (marker == 0xF7) {
-            Refuse(JpegProblem::Unsupported, "JPEG-LS is not supported");
-        } else if (marker >= 0xF0 && marker <= 0xFD) {
-            // JPGn: reserved for extensions of JPEG that no player reads.
-            Refuse(JpegProblem::Unsupported,
-                   "JPEG extensions are not supported (marker " + Hex(marker) + ")");
         } else if (marker != 0xFE && marker != 0xDC) {
             RefuseCorrupt("unknown marker " + Hex(marker));
         }
