@@ -156,7 +156,8 @@ void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedI
 
 // ---- writing the images ------------------------------------------------------------------
 
-// Several images, read and prepared two at a time, written strictly in order.
+// Several images, read and prepared two at a time, written strictly in order. With --skip-bad an
+// image found bad is left out (with its line) in its turn and the next one written on.
 class Pipeline {
 public:
     Pipeline(const Options& o, const std::vector<Entry>& entries, SwfWriter& writer,
@@ -176,6 +177,9 @@ public:
             std::rethrow_exception(failure_);
     }
 
+    // The places (in the entries) of the images left out, in order.
+    const std::vector<size_t>& LeftOut() const { return leftOut_; }
+
 private:
     void Work() {
         std::unique_ptr<ImagePreparer> prep;
@@ -187,16 +191,22 @@ private:
         }
         while (const std::optional<size_t> i = Take()) {
             const PreparedImage* image = nullptr;
-            std::exception_ptr failure;
+            std::optional<InputFailure> bad;
             try {
                 image = &PrepareEntry(*prep, entries_[*i], options_, PassThroughCheck::Now);
-            } catch (const InputFailure&) {
-                failure = std::current_exception();
+            } catch (const InputFailure& f) {
+                bad = f;
             }
             // Images are written in order; a failure is reported for the first bad one.
             if (!WaitForTurn(*i))
                 return;
-            if (!failure) {
+            std::exception_ptr failure;
+            if (bad && options_.skipBad) {
+                ReportInputFailure(err_, *bad);
+                leftOut_.push_back(*i); // only the thread whose turn it is gets here
+            } else if (bad) {
+                failure = std::make_exception_ptr(*bad);
+            } else {
                 try {
                     Write(*i, *image);
                 } catch (const std::exception& e) {
@@ -261,6 +271,7 @@ private:
     size_t next_ = 0, turn_ = 0;
     bool failed_ = false;
     std::exception_ptr failure_;
+    std::vector<size_t> leftOut_;
 };
 
 // One image, ending the movie. When it passes through unchanged, its check runs while it is
@@ -299,10 +310,35 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
         std::rethrow_exception(problem);
 }
 
-// Writes the movie of `entries` and gives it its name. Throws InputFailure for an image found
-// bad while written, Failure for anything else.
-void WriteMovie(const Options& options, const std::vector<Entry>& entries,
-                const FrameTiming& timing, std::FILE* err) {
+// What WriteMovie() did.
+struct Written {
+    std::vector<size_t> leftOut; // places (in the entries) of images found bad, in order
+    bool committed = false;      // the movie has its name
+};
+
+// Whether the movie written without the entries at `leftOut` is, once its frame count is
+// corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
+bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
+                        const std::vector<size_t>& leftOut) {
+    if (options.compress || leftOut.size() == entries.size() ||
+        (!options.loop && leftOut.back() + 1 == entries.size()))
+        return false;
+    std::vector<Entry> rest;
+    for (size_t i = 0, k = 0; i < entries.size(); ++i)
+        if (k < leftOut.size() && leftOut[k] == i)
+            ++k;
+        else
+            rest.push_back(entries[i]);
+    return StageSize(options, rest) == StageSize(options, entries);
+}
+
+// Writes the movie of `entries` and gives it its name. With --skip-bad, images found bad while
+// written are left out and the movie, when it can be, finished as the movie of the rest;
+// otherwise nothing is committed and the caller writes the rest again. Throws InputFailure for
+// an image found bad while written (without --skip-bad, or the only one), Failure for anything
+// else.
+Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
+                   const FrameTiming& timing, std::FILE* err) {
     try {
         OutputFile out(options.output);
         FdSink file(out.Fd(), options.output);
@@ -314,14 +350,23 @@ void WriteMovie(const Options& options, const std::vector<Entry>& entries,
         movie.compressed = options.compress;
         movie.background = options.background;
         writer.Begin(movie);
+        Written written;
         if (entries.size() == 1 && Cores() > 1) {
             WriteOnlyImage(options, entries[0], timing.framesPerImage, writer, out, err);
         } else {
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
             pipeline.Run(entries.size() > 1 && Cores() > 1 ? 2 : 1);
-            writer.End();
+            written.leftOut = pipeline.LeftOut();
+            if (written.leftOut.empty())
+                writer.End();
+            else if (EndsEarlyAsTheRest(options, entries, written.leftOut))
+                writer.EndEarly();
+            else
+                return written;
         }
         out.Commit();
+        written.committed = true;
+        return written;
     } catch (const Failure&) {
         throw;
     } catch (const std::exception& f) {
@@ -403,17 +448,22 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
     return entries;
 }
 
-// Writes the movie of what is left of `entries`. An image found damaged while the movie is
-// written is, with --skip-bad, left out (with its line) and the movie written again from the
-// rest. Returns the timing written, or nothing when no image is left. Throws InputFailure or
-// Failure.
+// Writes the movie of what is left of `entries`. Images found damaged while the movie is written
+// are, with --skip-bad, left out (with their lines) as it goes; only when the rest makes another
+// movie (another stage or last image, or a compressed one) is it written again from the rest.
+// Returns the timing written, or nothing when no image is left. Throws InputFailure or Failure.
 std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
                                               std::FILE* err) {
     while (!entries.empty()) {
         const FrameTiming timing = FrameTimingFor(options, entries.size());
         try {
-            WriteMovie(options, entries, timing, err);
-            return timing;
+            const Written written = WriteMovie(options, entries, timing, err);
+            for (auto at = written.leftOut.rbegin(); at != written.leftOut.rend(); ++at)
+                entries.erase(entries.begin() + std::ptrdiff_t(*at));
+            if (written.committed && written.leftOut.empty())
+                return timing;
+            if (written.committed)
+                return FrameTimingFor(options, entries.size());
         } catch (const InputFailure& f) {
             if (!options.skipBad)
                 throw;
