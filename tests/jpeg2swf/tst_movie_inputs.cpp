@@ -160,6 +160,10 @@ private slots:
         QTest::newRow("damaged between, no loop")
             << QStringList{"--no-loop"} << QStringList{"G0", "CUT", "G1"};
         QTest::newRow("compressed") << QStringList{"-z"} << QStringList{"G0", "CUT", "G1", "CUT"};
+        QTest::newRow("compressed, the tallest damaged")
+            << QStringList{"-z", "--no-loop"} << QStringList{"TALL", "G1", "G0"};
+        QTest::newRow("compressed, nothing damaged")
+            << QStringList{"-z"} << QStringList{"G0", "G1", "G2"};
         QTest::newRow("stage given")
             << QStringList{"-W", "100", "-H", "70"} << QStringList{"G2", "TALL", "G0", "CUT"};
     }
@@ -185,7 +189,7 @@ private slots:
         const QString out = dir + "/movie.swf", rest = dir + "/rest.swf";
         const Run r = RunConverter(options + QStringList{"--skip-bad", "-r", "2"} + all +
                                    QStringList{"-o", out});
-        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.exitCode, damaged.isEmpty() ? 0 : 3);
         QCOMPARE(LineIndexes(r, int(all.size())), damaged);
         const Run alone =
             RunConverter(options + QStringList{"-r", "2"} + good + QStringList{"-o", rest});

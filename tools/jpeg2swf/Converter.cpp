@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace j2s {
 
@@ -156,6 +159,14 @@ void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedI
 
 // ---- writing the images ------------------------------------------------------------------
 
+// An image as it lies in a movie written uncompressed: its place in the entries, and where its
+// JPEG data is.
+struct PlacedImage {
+    size_t entry = 0;
+    uint64_t at = 0;
+    size_t size = 0;
+};
+
 // Several images, read and prepared two at a time, written strictly in order. With --skip-bad an
 // image found bad is left out (with its line) in its turn and the next one written on.
 class Pipeline {
@@ -179,6 +190,8 @@ public:
 
     // The places (in the entries) of the images left out, in order.
     const std::vector<size_t>& LeftOut() const { return leftOut_; }
+    // The images written, in order.
+    const std::vector<PlacedImage>& Placed() const { return placed_; }
 
 private:
     void Work() {
@@ -250,6 +263,7 @@ private:
         NoteImage(options_, err_, entries_[i], image);
         writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_,
                          EndAfter(options_, i, entries_.size()));
+        placed_.push_back({i, writer_.LastImageAt(), image.jpeg.size()});
     }
 
     void Fail(std::exception_ptr failure) {
@@ -272,6 +286,7 @@ private:
     bool failed_ = false;
     std::exception_ptr failure_;
     std::vector<size_t> leftOut_;
+    std::vector<PlacedImage> placed_;
 };
 
 // One image, ending the movie. When it passes through unchanged, its check runs while it is
@@ -332,22 +347,81 @@ bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entrie
     return StageSize(options, rest) == StageSize(options, entries);
 }
 
+// Closes a descriptor when it goes.
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() { ::close(fd_); }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// n bytes of the file `fd` from `offset`. Throws Failure.
+void ReadDraft(int fd, uint8_t* to, size_t n, uint64_t offset) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            throw Failure(std::string("cannot read the movie written so far: ") +
+                          (got < 0 ? std::strerror(errno) : "it is shorter than written"));
+        }
+        to += got;
+        n -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+}
+
+// Writes the movie of the images in `placed` into `out`, copying each one's JPEG data from the
+// movie written before (`draft`, uncompressed): no image is read, checked or prepared again.
+void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
+                    const std::vector<PlacedImage>& placed, int draft, OutputFile& out) {
+    std::vector<Entry> kept;
+    for (const PlacedImage& p : placed)
+        kept.push_back(entries[p.entry]);
+    const FrameTiming timing = FrameTimingFor(options, kept.size());
+    FdSink file(out.Fd(), options.output);
+    std::unique_ptr<ZlibSink> zlib;
+    if (options.compress)
+        zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
+    SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
+    MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
+    movie.compressed = options.compress;
+    movie.background = options.background;
+    writer.Begin(movie);
+    std::vector<uint8_t> jpeg;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        jpeg.resize(placed[k].size);
+        ReadDraft(draft, jpeg.data(), jpeg.size(), placed[k].at);
+        writer.AddImage(jpeg, kept[k].size.width, kept[k].size.height, timing.framesPerImage,
+                        EndAfter(options, k, kept.size()));
+    }
+    writer.End();
+}
+
 // Writes the movie of `entries` and gives it its name. With --skip-bad, images found bad while
-// written are left out and the movie, when it can be, finished as the movie of the rest;
-// otherwise nothing is committed and the caller writes the rest again. Throws InputFailure for
-// an image found bad while written (without --skip-bad, or the only one), Failure for anything
-// else.
+// written are left out as it goes; the movie is finished as the movie of the rest by correcting
+// its frame count where that is all that differs, else written once more from the images already
+// in it. With --skip-bad and -z the first writing is a plain draft, since a compressed header
+// cannot be corrected. Where the movie goes to a device, nothing is committed when images were
+// left out, and the caller writes the rest again. Throws InputFailure for an image found bad
+// while written (without --skip-bad, or the only one), Failure for anything else.
 Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
                    const FrameTiming& timing, std::FILE* err) {
     try {
         OutputFile out(options.output);
+        const bool draft =
+            options.skipBad && options.compress && entries.size() > 1 && out.CanRestart();
         FdSink file(out.Fd(), options.output);
         std::unique_ptr<ZlibSink> zlib;
-        if (options.compress)
+        if (options.compress && !draft)
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
-        movie.compressed = options.compress;
+        movie.compressed = options.compress && !draft;
         movie.background = options.background;
         writer.Begin(movie);
         Written written;
@@ -357,12 +431,18 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
             pipeline.Run(entries.size() > 1 && Cores() > 1 ? 2 : 1);
             written.leftOut = pipeline.LeftOut();
-            if (written.leftOut.empty())
+            if (!draft && written.leftOut.empty()) {
                 writer.End();
-            else if (EndsEarlyAsTheRest(options, entries, written.leftOut))
+            } else if (!draft && EndsEarlyAsTheRest(options, entries, written.leftOut)) {
                 writer.EndEarly();
-            else
+            } else if (written.leftOut.size() == entries.size() || !out.CanRestart()) {
                 return written;
+            } else {
+                file.Finish();
+                const int draftFd = out.Restart();
+                const FdCloser closer(draftFd);
+                WriteFromDraft(options, entries, pipeline.Placed(), draftFd, out);
+            }
         }
         out.Commit();
         written.committed = true;

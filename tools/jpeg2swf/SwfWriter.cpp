@@ -40,6 +40,7 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
     const uint16_t bitmapId = nextId_++;
     const uint16_t shapeId = nextId_++;
     WriteDefineBitsJpeg2Head(tags_, bitmapId, static_cast<uint32_t>(jpeg.size()));
+    lastImageAt_ = length_ + tags_.Size();
     Emit(jpeg);
     const int32_t x = (int32_t(settings_.stageWidth) - int32_t(width)) / 2;
     const int32_t y = (int32_t(settings_.stageHeight) - int32_t(height)) / 2;

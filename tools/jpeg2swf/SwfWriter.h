@@ -42,6 +42,8 @@ public:
     void EndEarly();
 
     uint64_t Length() const { return length_; }
+    // Where the JPEG data of the image added last lies in the movie as written uncompressed.
+    uint64_t LastImageAt() const { return lastImageAt_; }
 
 private:
     void Place(uint16_t shapeId, uint32_t frames, ImageEnd end);
@@ -51,6 +53,7 @@ private:
     MovieSettings settings_;
     ByteWriter tags_;
     uint64_t length_ = 0;
+    uint64_t lastImageAt_ = 0;
     size_t frameCountAt_ = 0; // offset of the header's frame count
     uint32_t framesWritten_ = 0;
     uint16_t nextId_ = 1;
