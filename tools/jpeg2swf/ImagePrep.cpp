@@ -137,10 +137,33 @@ TJXOP OrientationOp(int orientation) {
     }
 }
 
-// The source as -v describes it: "WxH CODING COLOUR[, EXIF orientation N]".
+// Whether the colour image's sampling is a layout every decoder handles: Cb and Cr sampled alike,
+// Y at once, twice or (across only) four times their rate in each direction (4:4:4, 4:2:2,
+// 4:4:0, 4:2:0, 4:1:1). Some players and readers refuse the others (Y three times the chroma,
+// chroma sharper than Y, Cb unlike Cr) or show them garbled.
+bool CommonSampling(const JpegInfo& info) {
+    if (info.components != 3)
+        return true;
+    const int hc = info.hSampling[1], vc = info.vSampling[1];
+    if (info.hSampling[2] != hc || info.vSampling[2] != vc || info.hSampling[0] % hc != 0 ||
+        info.vSampling[0] % vc != 0)
+        return false;
+    const int h = info.hSampling[0] / hc, v = info.vSampling[0] / vc;
+    return (v == 1 || v == 2) && (h == 1 || h == 2 || (h == 4 && v == 1));
+}
+
+// The source as -v describes it: "WxH CODING COLOUR[, sampled HxV-HxV-HxV][, EXIF orientation
+// N]", the sampling factors (Y-Cb-Cr) only of an uncommon layout.
 std::string SourceText(const JpegInfo& info) {
     std::string text = SizeText({info.width, info.height}) + " " + CodingName(info) + " " +
                        ColourName(info.colour);
+    if (!CommonSampling(info)) {
+        text += ", sampled ";
+        for (int c = 0; c < info.components; ++c) {
+            text += (c ? "-" : "") + std::to_string(info.hSampling[c]) + "x" +
+                    std::to_string(info.vSampling[c]);
+        }
+    }
     if (info.orientation != 1)
         text += ", EXIF orientation " + std::to_string(info.orientation);
     return text;
@@ -165,21 +188,6 @@ Size DecodedSize(const JpegInfo& info, Size shown) {
         }
     }
     return {uint32_t(decW), uint32_t(decH)};
-}
-
-// Whether the colour image's sampling is a layout every decoder handles: Cb and Cr sampled alike,
-// Y at once, twice or (across only) four times their rate in each direction (4:4:4, 4:2:2,
-// 4:4:0, 4:2:0, 4:1:1). Some players and readers refuse the others (Y three times the chroma,
-// chroma sharper than Y, Cb unlike Cr) or show them garbled.
-bool CommonSampling(const JpegInfo& info) {
-    if (info.components != 3)
-        return true;
-    const int hc = info.hSampling[1], vc = info.vSampling[1];
-    if (info.hSampling[2] != hc || info.vSampling[2] != vc || info.hSampling[0] % hc != 0 ||
-        info.vSampling[0] % vc != 0)
-        return false;
-    const int h = info.hSampling[0] / hc, v = info.vSampling[0] / vc;
-    return (v == 1 || v == 2) && (h == 1 || h == 2 || (h == 4 && v == 1));
 }
 
 // Whether `data`, the start of a file, holds the whole image: its end marker, or damage that the
