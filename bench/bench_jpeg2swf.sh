@@ -22,13 +22,16 @@ trap 'rm -rf "$WORK"' EXIT
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
 
 # measure CMD...: runs it REPS times; sets SECONDS_BEST (fastest run) and RSS_KB (largest peak).
+# The command must end with status STATUS (0 unless set).
 measure() {
   SECONDS_BEST=""
   RSS_KB=0
-  local i t0 t1 s m
+  local i t0 t1 s m status
   for ((i = 0; i < REPS; i++)); do
     t0=$EPOCHREALTIME
-    if ! /usr/bin/time -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/err"; then
+    status=0
+    /usr/bin/time -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/err" || status=$?
+    if ((status != ${STATUS:-0})); then
       echo "bench_jpeg2swf: failed: ${*:1:3} ..."
       head -5 "$WORK/err"
       exit 1
@@ -144,5 +147,66 @@ awk -v k="$RSS_KB" -v l="$LARGEST" -v s="$SECONDS_BEST" 'BEGIN {
   printf "  %-46s %9.1f MB   target < 2 x %.0f KB + 16 MB = %.1f MB: %s (%.1f s)\n",
     "jpeg2swf peak RSS", k / 1024, l / 1024, t, (k / 1024 < t ? "PASS" : "FAIL"), s }'
 rm -f "$WORK/out/thousand.swf"
+
+# ---- --skip-bad: damaged images left out as the movie is written ---------------------------
+# 300 photos, every fifth of them cut in half (truncated in its scan data), against the movie of
+# the 240 whole ones alone, which --skip-bad must give byte for byte.
+mkdir -p "$WORK/cut"
+GOOD=()
+MIXED=()
+for ((i = 0; i < 300; i++)); do
+  f=${BIG[i % ${#BIG[@]}]}
+  if ((i % 5 == 4)); then
+    c="$WORK/cut/$i.jpg"
+    head -c $(($(stat -c %s "$f") / 2)) "$f" >"$c"
+    MIXED+=("$c")
+  else
+    MIXED+=("$f")
+    GOOD+=("$f")
+  fi
+done
+skip_bad() { # title options...
+  local title=$1
+  shift
+  echo
+  printf '%s (best of %d)%*s %9s %9s
+' "$title" "$REPS" $((33 - ${#title})) "" "seconds" "peak MB"
+  timed_row "the ${#GOOD[@]} whole photos" "$CONV" "$@" -r 2 "${GOOD[@]}" -o "$WORK/out/good.swf"
+  local good_s=$SECONDS_BEST
+  STATUS=3 timed_row "--skip-bad, all ${#MIXED[@]} (${#GOOD[@]} whole)" \
+    "$CONV" "$@" --skip-bad -r 2 "${MIXED[@]}" -o "$WORK/out/mixed.swf"
+  local same=no
+  cmp -s "$WORK/out/good.swf" "$WORK/out/mixed.swf" && same=yes
+  awk -v m="$SECONDS_BEST" -v g="$good_s" -v same="$same" 'BEGIN {
+    printf "  --skip-bad = %.2f x the whole photos alone   target < 1.5: %s; the same movie: %s\n",
+      m / g, (m / g < 1.5 ? "PASS" : "FAIL"), same }'
+  rm -f "$WORK/out/good.swf" "$WORK/out/mixed.swf"
+}
+skip_bad "300 photos, 60 truncated, -r 2"
+skip_bad "the same, compressed (-z)" -z
+
+# ---- bytes after the image -----------------------------------------------------------------
+# A photo followed by 1 GiB of zeros (a sparse file): only the image is read.
+TAIL="$WORK/tail.jpg"
+cp "$ONE" "$TAIL"
+truncate -s +1G "$TAIL"
+echo
+printf '%s%*s %9s %9s
+' "one photo of $(($(stat -c %s "$ONE") / 1024)) KB followed by 1 GiB of zeros" 7 "" "seconds" "peak MB"
+REPS=1 timed_row "jpeg2swf PHOTO -o OUT (the photo alone)" "$CONV" "$ONE" -o "$WORK/out/one.swf"
+alone_kb=$RSS_KB
+tail_row() { # label args...
+  local label=$1
+  shift
+  REPS=1 timed_row "$label" "$CONV" "$@"
+  awk -v k="$RSS_KB" -v a="$alone_kb" 'BEGIN {
+    printf "    peak under the photo alone + 16 MB = %.1f MB: %s\n", (a + 16384) / 1024,
+      (k < a + 16384 ? "PASS" : "FAIL") }'
+}
+tail_row "jpeg2swf PHOTO+ZEROS -o OUT" "$TAIL" -o "$WORK/out/tail.swf"
+tail_row "jpeg2swf --check PHOTO+ZEROS" --check "$TAIL"
+tail_row "jpeg2swf -r 2 (PHOTO+ZEROS) x 10 -o OUT" -r 2 "$TAIL" "$TAIL" "$TAIL" "$TAIL" "$TAIL" \
+  "$TAIL" "$TAIL" "$TAIL" "$TAIL" "$TAIL" -o "$WORK/out/tail.swf"
+rm -f "$TAIL" "$WORK/out/tail.swf"
 echo
 echo "load average at end: $(load)"

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <turbojpeg.h>
 
 using namespace movie;
 
@@ -25,6 +26,41 @@ Image Gray(const Image& img) {
         g.rgb[i] = g.rgb[i + 1] = g.rgb[i + 2] = y;
     }
     return g;
+}
+
+// The sampling factors of a JPEG's frame header, "HxV-HxV-HxV" by component; empty when none.
+QString Sampling(const QByteArray& jpeg) {
+    const auto* d = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    qsizetype i = 2;
+    while (i + 4 <= jpeg.size() && d[i] == 0xFF) {
+        const int m = d[i + 1], len = d[i + 2] << 8 | d[i + 3];
+        if (m == 0xDA || m == 0xD9)
+            break;
+        if (m >= 0xC0 && m <= 0xC2 && i + 2 + len <= jpeg.size() && len >= 8) {
+            QStringList parts;
+            for (int c = 0; c < d[i + 9] && 9 + 3 * c < len; ++c) {
+                const int f = d[i + 11 + 3 * c];
+                parts << QStringLiteral("%1x%2").arg(f >> 4).arg(f & 15);
+            }
+            return parts.join('-');
+        }
+        i += 2 + len;
+    }
+    return {};
+}
+
+// The picture libjpeg-turbo decodes from any JPEG (ffmpeg does not read every layout).
+Image TurboDecode(const QByteArray& jpeg) {
+    const JpegInfo info = ReadJpegInfo(jpeg);
+    QByteArray rgb(qsizetype(info.w) * info.h * 3, '\0');
+    tjhandle tj = tjInitDecompress();
+    const bool ok =
+        info.ok && tjDecompress2(tj, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                 static_cast<unsigned long>(jpeg.size()),
+                                 reinterpret_cast<unsigned char*>(rgb.data()), info.w, 0, info.h,
+                                 TJPF_RGB, TJFLAG_ACCURATEDCT) == 0;
+    tjDestroy(tj);
+    return ok ? Image{info.w, info.h, rgb} : Image{};
 }
 
 QString Bytes(const Run& r) {
@@ -229,6 +265,53 @@ private slots:
             QVERIFY(source.valid());
             QCOMPARE(Psnr(TurboDecode(stored), source), 999.0);
         }
+    }
+
+    // Chroma layouts some decoders refuse (ffmpeg: "not yet implemented") or show garbled are
+    // re-encoded to a common one; the common ones pass through byte for byte. The fixtures are
+    // cjpeg -sample files named after their factors (Y-Cb-Cr).
+    void chromaLayouts_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("reencoded");
+        for (const char* f :
+             {"1x3-1x1-1x1", "1x3-1x1-1x1-progressive", "1x1-2x2-1x1", "1x1-2x2-2x2", "2x1-1x2-1x1",
+              "1x2-2x1-1x1", "2x2-2x1-1x2", "1x1-2x1-2x1"})
+            QTest::newRow(f) << QString::fromLatin1(f) << true;
+        for (const char* f :
+             {"1x1-1x1-1x1", "2x1-1x1-1x1", "1x2-1x1-1x1", "2x2-1x1-1x1", "4x1-1x1-1x1"})
+            QTest::newRow(f) << QString::fromLatin1(f) << false;
+    }
+    void chromaLayouts() {
+        QFETCH(QString, file);
+        QFETCH(bool, reencoded);
+        const QString in =
+            vm::test::SourceFolder() + "/tests/jpeg2swf/fixtures/sampling/" + file + ".jpg";
+        const QByteArray source = ReadAll(in);
+        QVERIFY(!source.isEmpty());
+        const Image picture = TurboDecode(source);
+        QVERIFY(picture.valid());
+        const QString out = path("layout " + file + ".swf");
+        Run run;
+        const Movie m = convert({"-r", "1", in, in, "-o", out}, out, &run);
+        std::vector<ShownImage> shown;
+        VERIFY_SOUND_MOVIE(m, 2, &shown);
+        QVERIFY2(run.err.isEmpty(), run.err.constData());
+        VERIFY_FFMPEG_DECODES(out);
+        const QByteArray& stored = m.bitmaps.at(shown[0].bitmapId);
+        if (!reencoded) {
+            QCOMPARE(stored, source);
+            return;
+        }
+        const QStringList common{"1x1-1x1-1x1", "2x2-1x1-1x1"};
+        QVERIFY2(common.contains(Sampling(stored)), qPrintable(Sampling(stored)));
+        QCOMPARE(ReadJpegInfo(stored).sof, 0xC0);
+        const std::vector<Image> frames = FfmpegImages(out, tmp_.path());
+        QCOMPARE(int(frames.size()), 2);
+        const double psnr = Psnr(frames[0], picture);
+        QVERIFY2(psnr > 35, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        // --check passes what a conversion takes.
+        const Run check = RunConverter({"--check", in});
+        QCOMPARE(check.exitCode, 0);
     }
 
     void exifOrientationIsApplied_data() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -144,6 +145,59 @@ private slots:
         QCOMPARE(Listing(dir + "/out"), QStringList());
     }
 
+    // Leaving out images found damaged while the movie is written gives the movie of the rest,
+    // byte for byte, whether the damaged image set the stage, ended the movie or neither.
+    void skipBadMovieIsTheMovieOfTheRest_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("inputs"); // G0..G2 good, CUT damaged, TALL damaged, taller
+        QTest::newRow("damaged between")
+            << QStringList{} << QStringList{"G0", "CUT", "G1", "CUT", "G2"};
+        QTest::newRow("damaged first and last")
+            << QStringList{} << QStringList{"CUT", "G0", "G1", "G2", "CUT"};
+        QTest::newRow("the tallest damaged") << QStringList{} << QStringList{"G0", "TALL", "G1"};
+        QTest::newRow("last damaged, no loop")
+            << QStringList{"--no-loop"} << QStringList{"G0", "G1", "CUT"};
+        QTest::newRow("damaged between, no loop")
+            << QStringList{"--no-loop"} << QStringList{"G0", "CUT", "G1"};
+        QTest::newRow("compressed") << QStringList{"-z"} << QStringList{"G0", "CUT", "G1", "CUT"};
+        QTest::newRow("compressed, the tallest damaged")
+            << QStringList{"-z", "--no-loop"} << QStringList{"TALL", "G1", "G0"};
+        QTest::newRow("compressed, nothing damaged")
+            << QStringList{"-z"} << QStringList{"G0", "G1", "G2"};
+        QTest::newRow("stage given")
+            << QStringList{"-W", "100", "-H", "70"} << QStringList{"G2", "TALL", "G0", "CUT"};
+    }
+    void skipBadMovieIsTheMovieOfTheRest() {
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, inputs);
+        const QString dir = path("rest " + QString(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(dir));
+        const QString cut = dir + "/cut.jpg";
+        const QByteArray small = ReadAll(goods_[0]);
+        const int scan = ScanDataOffset(small);
+        QVERIFY(WriteAll(cut, small.left(scan + (small.size() - scan) / 2)));
+        const QString tall = makeBad("cut in the scan", dir); // 96 x 64, taller than the rest
+        QStringList all, good;
+        QList<int> damaged;
+        for (const QString& name : inputs) {
+            if (name.startsWith('G'))
+                good << goods_[name.mid(1).toInt()];
+            else
+                damaged << int(all.size() + 1);
+            all << (name == "CUT" ? cut : name == "TALL" ? tall : good.last());
+        }
+        const QString out = dir + "/movie.swf", rest = dir + "/rest.swf";
+        const Run r = RunConverter(options + QStringList{"--skip-bad", "-r", "2"} + all +
+                                   QStringList{"-o", out});
+        QCOMPARE(r.exitCode, damaged.isEmpty() ? 0 : 3);
+        QCOMPARE(LineIndexes(r, int(all.size())), damaged);
+        const Run alone =
+            RunConverter(options + QStringList{"-r", "2"} + good + QStringList{"-o", rest});
+        QCOMPARE(alone.exitCode, 0);
+        QVERIFY(ReadAll(out) == ReadAll(rest));
+        VERIFY_FFMPEG_DECODES(out);
+    }
+
     void skipBadWithNothingUsableFails_data() {
         QTest::addColumn<QStringList>("bads");
         QTest::newRow("one image") << QStringList{"text"};
@@ -265,6 +319,46 @@ private slots:
         }
         QFile::remove(p);
         QFile::remove(out);
+    }
+
+    // Bytes after the image's end marker (a camera's padding, a copy gone wrong) are never
+    // read into memory: a picture followed by 1 GiB of zeros converts and checks under a 256 MB
+    // address-space limit, to the movie of the picture alone.
+    void aLongTailAfterTheImageCostsNoMemory_data() {
+        QTest::addColumn<QStringList>("args"); // IN: the picture with its tail
+        QTest::newRow("one to one") << QStringList{"IN", "-o", "OUT"};
+        QTest::newRow("many to one") << QStringList{"-r", "2", "IN", "GOOD", "IN", "-o", "OUT"};
+        QTest::newRow("compressed") << QStringList{"-z", "-r", "2", "GOOD", "IN", "-o", "OUT"};
+        QTest::newRow("check") << QStringList{"--check", "IN", "GOOD", "IN"};
+    }
+    void aLongTailAfterTheImageCostsNoMemory() {
+        QFETCH(QStringList, args);
+        const QString dir = path("tail");
+        QVERIFY(QDir().mkpath(dir));
+        const QString in = dir + "/tail.jpg";
+        if (!QFile::exists(in)) {
+            QVERIFY(WriteAll(in, baseline_));
+            QFile f(in);
+            QVERIFY(f.resize(baseline_.size() + (qint64{1} << 30))); // sparse: no disk used
+        }
+        const QString out = dir + "/tail.swf", plain = dir + "/plain.swf";
+        const QString alone = dir + "/alone.jpg";
+        QVERIFY(WriteAll(alone, baseline_));
+        QStringList tailed = args, clean = args;
+        for (int i = 0; i < args.size(); ++i) {
+            const QString a = args[i];
+            tailed[i] = a == "IN" ? in : a == "GOOD" ? goods_[0] : a == "OUT" ? out : a;
+            clean[i] = a == "IN" ? alone : a == "GOOD" ? goods_[0] : a == "OUT" ? plain : a;
+        }
+        const Run r = RunConverter(tailed, QString(), [] {
+            rlimit lim{256u << 20, 256u << 20};
+            ::setrlimit(RLIMIT_AS, &lim);
+        });
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
+        if (args.contains("--check"))
+            return;
+        QCOMPARE(RunConverter(clean).exitCode, 0);
+        QCOMPARE(ReadAll(out), ReadAll(plain));
     }
 
     // Damage that once got through (a crash, or movies some player could not show), kept as

@@ -11,14 +11,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace j2s {
 
@@ -156,7 +159,16 @@ void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedI
 
 // ---- writing the images ------------------------------------------------------------------
 
-// Several images, read and prepared two at a time, written strictly in order.
+// An image as it lies in a movie written uncompressed: its place in the entries, and where its
+// JPEG data is.
+struct PlacedImage {
+    size_t entry = 0;
+    uint64_t at = 0;
+    size_t size = 0;
+};
+
+// Several images, read and prepared two at a time, written strictly in order. With --skip-bad an
+// image found bad is left out (with its line) in its turn and the next one written on.
 class Pipeline {
 public:
     Pipeline(const Options& o, const std::vector<Entry>& entries, SwfWriter& writer,
@@ -176,6 +188,11 @@ public:
             std::rethrow_exception(failure_);
     }
 
+    // The places (in the entries) of the images left out, in order.
+    const std::vector<size_t>& LeftOut() const { return leftOut_; }
+    // The images written, in order.
+    const std::vector<PlacedImage>& Placed() const { return placed_; }
+
 private:
     void Work() {
         std::unique_ptr<ImagePreparer> prep;
@@ -187,16 +204,22 @@ private:
         }
         while (const std::optional<size_t> i = Take()) {
             const PreparedImage* image = nullptr;
-            std::exception_ptr failure;
+            std::optional<InputFailure> bad;
             try {
                 image = &PrepareEntry(*prep, entries_[*i], options_, PassThroughCheck::Now);
-            } catch (const InputFailure&) {
-                failure = std::current_exception();
+            } catch (const InputFailure& f) {
+                bad = f;
             }
             // Images are written in order; a failure is reported for the first bad one.
             if (!WaitForTurn(*i))
                 return;
-            if (!failure) {
+            std::exception_ptr failure;
+            if (bad && options_.skipBad) {
+                ReportInputFailure(err_, *bad);
+                leftOut_.push_back(*i); // only the thread whose turn it is gets here
+            } else if (bad) {
+                failure = std::make_exception_ptr(*bad);
+            } else {
                 try {
                     Write(*i, *image);
                 } catch (const std::exception& e) {
@@ -240,6 +263,7 @@ private:
         NoteImage(options_, err_, entries_[i], image);
         writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_,
                          EndAfter(options_, i, entries_.size()));
+        placed_.push_back({i, writer_.LastImageAt(), image.jpeg.size()});
     }
 
     void Fail(std::exception_ptr failure) {
@@ -261,6 +285,8 @@ private:
     size_t next_ = 0, turn_ = 0;
     bool failed_ = false;
     std::exception_ptr failure_;
+    std::vector<size_t> leftOut_;
+    std::vector<PlacedImage> placed_;
 };
 
 // One image, ending the movie. When it passes through unchanged, its check runs while it is
@@ -299,29 +325,128 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
         std::rethrow_exception(problem);
 }
 
-// Writes the movie of `entries` and gives it its name. Throws InputFailure for an image found
-// bad while written, Failure for anything else.
-void WriteMovie(const Options& options, const std::vector<Entry>& entries,
-                const FrameTiming& timing, std::FILE* err) {
+// What WriteMovie() did.
+struct Written {
+    std::vector<size_t> leftOut; // places (in the entries) of images found bad, in order
+    bool committed = false;      // the movie has its name
+};
+
+// Whether the movie written without the entries at `leftOut` is, once its frame count is
+// corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
+bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
+                        const std::vector<size_t>& leftOut) {
+    if (options.compress || leftOut.size() == entries.size() ||
+        (!options.loop && leftOut.back() + 1 == entries.size()))
+        return false;
+    std::vector<Entry> rest;
+    for (size_t i = 0, k = 0; i < entries.size(); ++i)
+        if (k < leftOut.size() && leftOut[k] == i)
+            ++k;
+        else
+            rest.push_back(entries[i]);
+    return StageSize(options, rest) == StageSize(options, entries);
+}
+
+// Closes a descriptor when it goes.
+class FdCloser {
+public:
+    explicit FdCloser(int fd) : fd_(fd) {}
+    ~FdCloser() { ::close(fd_); }
+    FdCloser(const FdCloser&) = delete;
+    FdCloser& operator=(const FdCloser&) = delete;
+
+private:
+    int fd_;
+};
+
+// n bytes of the file `fd` from `offset`. Throws Failure.
+void ReadDraft(int fd, uint8_t* to, size_t n, uint64_t offset) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            throw Failure(std::string("cannot read the movie written so far: ") +
+                          (got < 0 ? std::strerror(errno) : "it is shorter than written"));
+        }
+        to += got;
+        n -= static_cast<size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+}
+
+// Writes the movie of the images in `placed` into `out`, copying each one's JPEG data from the
+// movie written before (`draft`, uncompressed): no image is read, checked or prepared again.
+void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
+                    const std::vector<PlacedImage>& placed, int draft, OutputFile& out) {
+    std::vector<Entry> kept;
+    for (const PlacedImage& p : placed)
+        kept.push_back(entries[p.entry]);
+    const FrameTiming timing = FrameTimingFor(options, kept.size());
+    FdSink file(out.Fd(), options.output);
+    std::unique_ptr<ZlibSink> zlib;
+    if (options.compress)
+        zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
+    SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
+    MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
+    movie.compressed = options.compress;
+    movie.background = options.background;
+    writer.Begin(movie);
+    std::vector<uint8_t> jpeg;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        jpeg.resize(placed[k].size);
+        ReadDraft(draft, jpeg.data(), jpeg.size(), placed[k].at);
+        writer.AddImage(jpeg, kept[k].size.width, kept[k].size.height, timing.framesPerImage,
+                        EndAfter(options, k, kept.size()));
+    }
+    writer.End();
+}
+
+// Writes the movie of `entries` and gives it its name. With --skip-bad, images found bad while
+// written are left out as it goes; the movie is finished as the movie of the rest by correcting
+// its frame count where that is all that differs, else written once more from the images already
+// in it. With --skip-bad and -z the first writing is a plain draft, since a compressed header
+// cannot be corrected. Where the movie goes to a device, nothing is committed when images were
+// left out, and the caller writes the rest again. Throws InputFailure for an image found bad
+// while written (without --skip-bad, or the only one), Failure for anything else.
+Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
+                   const FrameTiming& timing, std::FILE* err) {
     try {
         OutputFile out(options.output);
+        const bool draft =
+            options.skipBad && options.compress && entries.size() > 1 && out.CanRestart();
         FdSink file(out.Fd(), options.output);
         std::unique_ptr<ZlibSink> zlib;
-        if (options.compress)
+        if (options.compress && !draft)
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
-        movie.compressed = options.compress;
+        movie.compressed = options.compress && !draft;
         movie.background = options.background;
         writer.Begin(movie);
+        Written written;
         if (entries.size() == 1 && Cores() > 1) {
             WriteOnlyImage(options, entries[0], timing.framesPerImage, writer, out, err);
         } else {
             Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
             pipeline.Run(entries.size() > 1 && Cores() > 1 ? 2 : 1);
-            writer.End();
+            written.leftOut = pipeline.LeftOut();
+            if (!draft && written.leftOut.empty()) {
+                writer.End();
+            } else if (!draft && EndsEarlyAsTheRest(options, entries, written.leftOut)) {
+                writer.EndEarly();
+            } else if (written.leftOut.size() == entries.size() || !out.CanRestart()) {
+                return written;
+            } else {
+                file.Finish();
+                const int draftFd = out.Restart();
+                const FdCloser closer(draftFd);
+                WriteFromDraft(options, entries, pipeline.Placed(), draftFd, out);
+            }
         }
         out.Commit();
+        written.committed = true;
+        return written;
     } catch (const Failure&) {
         throw;
     } catch (const std::exception& f) {
@@ -403,17 +528,22 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
     return entries;
 }
 
-// Writes the movie of what is left of `entries`. An image found damaged while the movie is
-// written is, with --skip-bad, left out (with its line) and the movie written again from the
-// rest. Returns the timing written, or nothing when no image is left. Throws InputFailure or
-// Failure.
+// Writes the movie of what is left of `entries`. Images found damaged while the movie is written
+// are, with --skip-bad, left out (with their lines) as it goes; only when the rest makes another
+// movie (another stage or last image, or a compressed one) is it written again from the rest.
+// Returns the timing written, or nothing when no image is left. Throws InputFailure or Failure.
 std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
                                               std::FILE* err) {
     while (!entries.empty()) {
         const FrameTiming timing = FrameTimingFor(options, entries.size());
         try {
-            WriteMovie(options, entries, timing, err);
-            return timing;
+            const Written written = WriteMovie(options, entries, timing, err);
+            for (auto at = written.leftOut.rbegin(); at != written.leftOut.rend(); ++at)
+                entries.erase(entries.begin() + std::ptrdiff_t(*at));
+            if (written.committed && written.leftOut.empty())
+                return timing;
+            if (written.committed)
+                return FrameTimingFor(options, entries.size());
         } catch (const InputFailure& f) {
             if (!options.skipBad)
                 throw;

@@ -19,6 +19,7 @@ namespace j2s {
 namespace {
 
 constexpr size_t kHeaderChunk = 64 * 1024;
+constexpr size_t kFirstRead = 1024 * 1024;
 
 std::string OpenError(int err) {
     switch (err) {
@@ -136,10 +137,33 @@ TJXOP OrientationOp(int orientation) {
     }
 }
 
-// The source as -v describes it: "WxH CODING COLOUR[, EXIF orientation N]".
+// Whether the colour image's sampling is a layout every decoder handles: Cb and Cr sampled alike,
+// Y at once, twice or (across only) four times their rate in each direction (4:4:4, 4:2:2,
+// 4:4:0, 4:2:0, 4:1:1). Some players and readers refuse the others (Y three times the chroma,
+// chroma sharper than Y, Cb unlike Cr) or show them garbled.
+bool CommonSampling(const JpegInfo& info) {
+    if (info.components != 3)
+        return true;
+    const int hc = info.hSampling[1], vc = info.vSampling[1];
+    if (info.hSampling[2] != hc || info.vSampling[2] != vc || info.hSampling[0] % hc != 0 ||
+        info.vSampling[0] % vc != 0)
+        return false;
+    const int h = info.hSampling[0] / hc, v = info.vSampling[0] / vc;
+    return (v == 1 || v == 2) && (h == 1 || h == 2 || (h == 4 && v == 1));
+}
+
+// The source as -v describes it: "WxH CODING COLOUR[, sampled HxV-HxV-HxV][, EXIF orientation
+// N]", the sampling factors (Y-Cb-Cr) only of an uncommon layout.
 std::string SourceText(const JpegInfo& info) {
     std::string text = SizeText({info.width, info.height}) + " " + CodingName(info) + " " +
                        ColourName(info.colour);
+    if (!CommonSampling(info)) {
+        text += ", sampled ";
+        for (int c = 0; c < info.components; ++c) {
+            text += (c ? "-" : "") + std::to_string(info.hSampling[c]) + "x" +
+                    std::to_string(info.vSampling[c]);
+        }
+    }
     if (info.orientation != 1)
         text += ", EXIF orientation " + std::to_string(info.orientation);
     return text;
@@ -164,6 +188,16 @@ Size DecodedSize(const JpegInfo& info, Size shown) {
         }
     }
     return {uint32_t(decW), uint32_t(decH)};
+}
+
+// Whether `data`, the start of a file, holds the whole image: its end marker, or damage that the
+// rest of the file cannot mend (the prefix is refused just as the whole file would be).
+bool ImageEndsWithin(std::span<const uint8_t> data) {
+    try {
+        return InspectJpegIfWhole(data).has_value();
+    } catch (const JpegFailure&) {
+        return true;
+    }
 }
 
 // Coefficients out of the range a baseline image can code (libjpeg decodes them from damaged
@@ -212,17 +246,29 @@ ImagePreparer::~ImagePreparer() {
 std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
     Fd fd(path);
     const size_t size = fd.CheckedSize();
-    if (file_.size() < size) {
-        // With room to spare: photos of a card differ by a few kilobytes, and a buffer that
-        // grew by just that each time would be fresh memory (page faults) for every image.
-        const size_t room = std::max(size, file_.size() + file_.size() / 2);
-        file_.clear();
-        file_.shrink_to_fit();
-        file_.resize(room);
+    // Only as much as the image needs: a file may hold far more after the image's end marker
+    // (padding, a broken copy) than the image itself. The room there is already is read at once
+    // (photos of a card are of a size), then twice as much at a time.
+    size_t want = std::min(size, std::max(kFirstRead, file_.size()));
+    size_t have = 0;
+    for (;;) {
+        if (file_.size() < want) {
+            // With room to spare: photos of a card differ by a few kilobytes, and a buffer that
+            // grew by just that each time would be fresh memory (page faults) for every image.
+            const size_t room = std::max(want, file_.size() + file_.size() / 2);
+            if (have == 0) {
+                file_.clear();
+                file_.shrink_to_fit();
+            }
+            file_.resize(room);
+        }
+        if (fd.ReadAt(file_.data() + have, want - have, have) != want - have)
+            throw Failure("file changed while being read");
+        have = want;
+        if (have == size || ImageEndsWithin({file_.data(), have}))
+            return {file_.data(), have};
+        want = std::min(size, want * 2);
     }
-    if (fd.ReadAt(file_.data(), size, 0) != size)
-        throw Failure("file changed while being read");
-    return {file_.data(), size};
 }
 
 const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
@@ -275,7 +321,8 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     result_.scaled = !(shown == result_.sourceSize);
 
     const bool needPixels = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck ||
-                            info.colour == JpegColour::Rgb || result_.scaled;
+                            info.colour == JpegColour::Rgb || result_.scaled ||
+                            !CommonSampling(info);
     const bool needTransform = !info.Baseline() || info.orientation != 1;
     if (!needPixels && !needTransform)
         return PassThrough(jpeg, info, check);
@@ -365,11 +412,16 @@ PixelImage ImagePreparer::Decode(std::span<const uint8_t> jpeg, const JpegInfo& 
 void ImagePreparer::Encode(const PixelImage& image, const JpegInfo& info) {
     const bool gray = info.colour == JpegColour::Gray;
     bool sameSampling = true;
+    bool chromaHalved = true; // every chroma at most half as sharp as Y both ways
     for (int c = 1; c < info.components; ++c) {
         sameSampling = sameSampling && info.hSampling[c] == info.hSampling[0] &&
                        info.vSampling[c] == info.vSampling[0];
+        chromaHalved = chromaHalved && info.hSampling[0] >= 2 * info.hSampling[c] &&
+                       info.vSampling[0] >= 2 * info.vSampling[c];
     }
-    const int subsamp = gray ? TJSAMP_GRAY : sameSampling ? TJSAMP_444 : TJSAMP_420;
+    // An uncommon layout keeps its chroma's sharpness: 4:2:0 only where it had no more.
+    const bool full = sameSampling || (!CommonSampling(info) && !chromaHalved);
+    const int subsamp = gray ? TJSAMP_GRAY : full ? TJSAMP_444 : TJSAMP_420;
     FreeOutput();
     if (tjCompress2(encoder_, image.pixels.data(), image.width, 0, image.height,
                     gray ? TJPF_GRAY : TJPF_RGB, &tjOutput_, &tjOutputSize_, subsamp, quality_,

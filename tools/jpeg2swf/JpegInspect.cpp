@@ -270,11 +270,12 @@ void RefuseForeignMarker(uint8_t marker) {
 }
 
 // How far Inspect() reads.
-enum class Extent { Header, WholeStream };
+enum class Extent { Header, WholeStream, WholeStreamIfThere };
 
-// What data that ends early means: for the header, that more of the file is needed.
+// What data that ends early means: unless the whole stream was promised, that more of the file
+// is needed.
 std::optional<JpegInfo> RanShort(Extent extent) {
-    if (extent == Extent::Header)
+    if (extent != Extent::WholeStream)
         return std::nullopt;
     Refuse(JpegProblem::Truncated, "JPEG data is truncated");
 }
@@ -377,6 +378,10 @@ std::optional<JpegInfo> InspectJpegHeader(std::span<const uint8_t> data) {
 
 JpegInfo InspectJpeg(std::span<const uint8_t> data) {
     return *Inspect(data, Extent::WholeStream); // the whole stream never asks for more
+}
+
+std::optional<JpegInfo> InspectJpegIfWhole(std::span<const uint8_t> data) {
+    return Inspect(data, Extent::WholeStreamIfThere);
 }
 
 std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,

@@ -130,8 +130,10 @@ void OutputFile::OpenFolder() {
 
 void OutputFile::OpenTemporary(mode_t mode) {
     InstallSignalHandlers();
-    // Unnamed until complete: whatever ends the program, nothing is left behind.
-    fd_ = ::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    mode_ = mode;
+    // Unnamed until complete: whatever ends the program, nothing is left behind. Readable, so
+    // that a movie can be written again from it (Restart()).
+    fd_ = ::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd_ >= 0) {
         unnamed_ = true;
     } else {
@@ -153,7 +155,7 @@ int OutputFile::CreateNamedTemp() {
         }
         // Known before the file exists, so a signal in between cannot leave it behind.
         RememberTemp(dir_, name);
-        const int fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             temp_ = name;
             return fd;
@@ -175,6 +177,27 @@ OutputFile::~OutputFile() {
     }
     if (dir_ >= 0)
         ::close(dir_);
+}
+
+int OutputFile::Restart() {
+    if (direct_ || committed_)
+        throw Failure(path_ + ": cannot start the file again");
+    const int old = fd_;
+    fd_ = -1;
+    if (!unnamed_) {
+        // The old file loses its name at once; its descriptor still reads it.
+        ::unlinkat(dir_, temp_.c_str(), 0);
+        temp_.clear();
+        ForgetTemp();
+    }
+    try {
+        OpenTemporary(mode_);
+    } catch (...) {
+        ::close(old);
+        throw;
+    }
+    synced_ = false;
+    return old;
 }
 
 void OutputFile::Sync() {

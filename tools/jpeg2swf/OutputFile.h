@@ -20,6 +20,11 @@ public:
 
     int Fd() const { return fd_; }
     const std::string& Name() const { return path_; }
+    // Whether Restart() can be used: the movie goes to a file (not a device written in place).
+    bool CanRestart() const { return !direct_; }
+    // Starts a new file in place of the one written so far and hands that one over, open for
+    // reading (the caller closes it; it has no name, so nothing is left behind). Throws Failure.
+    int Restart();
     void Sync();   // everything on disk (fsync); throws Failure
     void Commit(); // Sync() if not done, then the file takes its name; throws Failure
 
@@ -42,6 +47,7 @@ private:
     std::string base_; // its last part
     int dir_ = -1;     // the folder it goes into
     std::string temp_; // a named temporary file's name in that folder
+    mode_t mode_ = 0;  // the movie file's permissions
     int fd_ = -1;
     bool unnamed_ = false; // O_TMPFILE
     bool direct_ = false;  // a device such as /dev/null: written in place

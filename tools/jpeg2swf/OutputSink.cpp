@@ -22,7 +22,7 @@ void MemorySink::Write(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 }
 
 void MemorySink::PatchHeader(size_t offset, std::span<const uint8_t> bytes) {
-    if (offset + bytes.size() > 8 || offset + bytes.size() > bytes_.size())
+    if (offset + bytes.size() > bytes_.size())
         throw std::out_of_range("header patch outside the header");
     std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
 }

@@ -17,7 +17,8 @@ public:
     virtual ~OutputSink() = default;
     // Appends a, then b.
     virtual void Write(std::span<const uint8_t> a, std::span<const uint8_t> b = {}) = 0;
-    // Rewrites bytes of the 8-byte file header (never compressed).
+    // Rewrites bytes of the movie's header already written: of the first 8 bytes (never
+    // compressed), or in an uncompressed movie any of it.
     virtual void PatchHeader(size_t offset, std::span<const uint8_t> bytes) = 0;
     // Pushes out everything still held.
     virtual void Finish() = 0;

@@ -22,6 +22,7 @@ void SwfWriter::Begin(const MovieSettings& settings) {
     WriteRect(tags_, Rect{0, int32_t(settings.stageWidth) * kTwipsPerPixel, 0,
                           int32_t(settings.stageHeight) * kTwipsPerPixel});
     tags_.U16(settings.rate88);
+    frameCountAt_ = tags_.Size();
     tags_.U16(static_cast<uint16_t>(settings.frameCount));
     WriteFileAttributes(tags_, 0); // no ActionScript 3, so a Stop action works
     WriteSetBackgroundColor(tags_, settings.background);
@@ -39,6 +40,7 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
     const uint16_t bitmapId = nextId_++;
     const uint16_t shapeId = nextId_++;
     WriteDefineBitsJpeg2Head(tags_, bitmapId, static_cast<uint32_t>(jpeg.size()));
+    lastImageAt_ = length_ + tags_.Size();
     Emit(jpeg);
     const int32_t x = (int32_t(settings_.stageWidth) - int32_t(width)) / 2;
     const int32_t y = (int32_t(settings_.stageHeight) - int32_t(height)) / 2;
@@ -75,6 +77,16 @@ void SwfWriter::End() {
     len.U32(static_cast<uint32_t>(length_));
     sink_.PatchHeader(4, len.View());
     sink_.Finish();
+}
+
+void SwfWriter::EndEarly() {
+    if (!begun_ || ended_ || settings_.compressed || framesWritten_ == 0)
+        throw std::logic_error("EndEarly outside an uncompressed movie with images");
+    ByteWriter count;
+    count.U16(static_cast<uint16_t>(framesWritten_));
+    sink_.PatchHeader(frameCountAt_, count.View());
+    settings_.frameCount = framesWritten_;
+    End();
 }
 
 void SwfWriter::Emit(std::span<const uint8_t> payload) {

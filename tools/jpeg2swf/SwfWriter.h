@@ -36,8 +36,14 @@ public:
     uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
                       uint32_t frames, ImageEnd end);
     void End();
+    // Ends a movie that shows fewer images than Begin() announced: the header's frame count
+    // becomes the frames written. Uncompressed movies only (a compressed one's count is deflated
+    // with the rest).
+    void EndEarly();
 
     uint64_t Length() const { return length_; }
+    // Where the JPEG data of the image added last lies in the movie as written uncompressed.
+    uint64_t LastImageAt() const { return lastImageAt_; }
 
 private:
     void Place(uint16_t shapeId, uint32_t frames, ImageEnd end);
@@ -47,6 +53,8 @@ private:
     MovieSettings settings_;
     ByteWriter tags_;
     uint64_t length_ = 0;
+    uint64_t lastImageAt_ = 0;
+    size_t frameCountAt_ = 0; // offset of the header's frame count
     uint32_t framesWritten_ = 0;
     uint16_t nextId_ = 1;
     bool placed_ = false;

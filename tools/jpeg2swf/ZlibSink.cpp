@@ -3,6 +3,7 @@
 #include "Failure.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <zlib.h>
 
 namespace j2s {
@@ -90,6 +91,8 @@ void ZlibSink::Deflate(std::span<const uint8_t> data, int flush) {
 }
 
 void ZlibSink::PatchHeader(size_t offset, std::span<const uint8_t> bytes) {
+    if (offset + bytes.size() > 8)
+        throw std::logic_error("a compressed movie's header is patched in its first 8 bytes only");
     inner_.PatchHeader(offset, bytes);
 }
 
