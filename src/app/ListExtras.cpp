@@ -7,17 +7,18 @@
 #include "convert/JpegCheck.h"
 #include "extras/SlideshowPreview.h"
 #include "platform/AppInfo.h"
+#include "platform/ErrorTrap.h"
 #include "platform/Failure.h"
 
 namespace vm {
 
 void MainWindow::connectListExtras() {
     connect(ListView1, &FileListView::thumbnailsShownChanged, this, [this](bool shown) {
-        try {
+        // The choice holds for this session either way; a store that cannot keep it is told
+        // like every other write.
+        RunUntrapped(desktop_, TrapLocation(trapsite::ShowThumbnailsChoice), [&] {
             settings_.writeSetting(QLatin1String(ShowThumbnailsKey), FromTruthValue(shown));
-        } catch (const Failure&) {
-            // The choice holds for this session; the store tells its own trouble elsewhere.
-        }
+        });
     });
     connect(ListView1, &FileListView::removeNonJpegRequested, this,
             &MainWindow::removeNonJpegFiles);

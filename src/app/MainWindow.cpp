@@ -616,6 +616,8 @@ void MainWindow::PushButton7_Click() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
+    // A run ends with the window, its converter too, and leaves no unfinished movie.
+    StopRunningTools();
     EndProgram();
 }
 

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "MainWindow.h"
 #include "filelist/FolderAdd.h"
+#include "platform/AppInfo.h"
 #include "platform/QtDesktop.h"
 #include "platform/SettingsStore.h"
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[]) {
     vm::ShowHelpAndExitIfAsked(argc, argv);
+    vm::SettleHomeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmarrow"));
     vm::QtDesktop desktop;

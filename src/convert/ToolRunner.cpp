@@ -1,7 +1,10 @@
 #include "ToolRunner.h"
 
+#include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QList>
 #include <QProcess>
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 
@@ -16,7 +19,41 @@ void AppendLimited(QByteArray& to, const QByteArray& more) {
     if (to.size() < ErrorTextLimit)
         to += more.left(ErrorTextLimit - to.size());
 }
+
+// The programs being waited for, newest last; only the window's thread runs and stops them.
+QList<QProcess*>& Running() {
+    static QList<QProcess*> running;
+    return running;
+}
+
+// A program counted running for as long as its wait lasts.
+class RunningEntry {
+public:
+    explicit RunningEntry(QProcess& process) : process_(process) { Running().append(&process_); }
+    ~RunningEntry() { Running().removeOne(&process_); }
+    RunningEntry(const RunningEntry&) = delete;
+    RunningEntry& operator=(const RunningEntry&) = delete;
+
+private:
+    QProcess& process_;
+};
 } // namespace
+
+void StopRunningTools(int graceMilliseconds) {
+    const QList<QProcess*> running = Running();
+    for (QProcess* p : running)
+        if (p->state() != QProcess::NotRunning)
+            p->terminate();
+    const QDeadlineTimer grace(std::max(graceMilliseconds, 0));
+    for (QProcess* p : running)
+        if (p->state() != QProcess::NotRunning)
+            p->waitForFinished(int(std::max<qint64>(grace.remainingTime(), 1)));
+    for (QProcess* p : running)
+        if (p->state() != QProcess::NotRunning) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+}
 
 double RoundHalfEven(double value) {
     const int mode = std::fegetround();
@@ -52,6 +89,8 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
     if (!process.waitForStarted(-1))
         return startFailure(StartErrorCannotRun,
                             QStringLiteral("%1: %2").arg(command.program, process.errorString()));
+
+    const RunningEntry entry(process);
 
     const int rows = rowCount < 1 ? 1 : rowCount;
     const double share = 100.0 / rows;

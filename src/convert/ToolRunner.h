@@ -54,6 +54,14 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command,
                      ProgressBarControl* bar = nullptr, const QString& caption = {},
                      int startValue = 0, int rowCount = 1);
 
+// How long a program that was asked to stop may take before it is killed.
+inline constexpr int StopGraceMilliseconds = 1000;
+
+// Ends every program that RunAndWait is waiting for, at once: each is asked to stop (the
+// converter then removes the movie it has not finished), and one still running after the
+// grace is killed. Returns when all of them have ended; their waits see them ended.
+void StopRunningTools(int graceMilliseconds = StopGraceMilliseconds);
+
 // Waits the given seconds by the desktop's monotonic clock while the event loop runs,
 // without keeping a processor busy.
 void WaitSeconds(Desktop& desktop, double seconds);

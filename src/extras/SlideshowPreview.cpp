@@ -1,5 +1,8 @@
 #include "SlideshowPreview.h"
 
+#include "fs/RegularFile.h"
+#include "platform/Background.h"
+
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
@@ -25,7 +28,8 @@ QSize UprightSize(QImageReader& reader) {
 QSize StageSize(const QStringList& paths) {
     QSize stage;
     for (const QString& p : paths) {
-        QImageReader reader(p);
+        RegularImageReader file(p);
+        QImageReader& reader = file.reader();
         reader.setAutoTransform(true);
         const QSize s = UprightSize(reader);
         if (s.isValid() && !s.isEmpty())
@@ -61,7 +65,21 @@ SlideshowPreview::SlideshowPreview(const QStringList& paths, int start,
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     current_ = paths_.isEmpty() ? 0 : std::clamp(start - 1, 0, int(paths_.size()) - 1);
-    stage_ = StageSize(paths_);
+    // Every image's header is read for the stage: in the background, as a long list takes
+    // its time. Meanwhile the preview steps and says that it prepares.
+    setCursor(Qt::BusyCursor);
+    RunInBackground(
+        this, [paths = paths_] { return StageSize(paths); },
+        [this](const QSize& stage) {
+            stage_ = stage;
+            prepared_ = true;
+            unsetCursor();
+            const bool wasPaused = paused_;
+            const int left = timer_.isActive() ? timer_.remainingTime() : -1;
+            load();
+            if (!wasPaused && left >= 0)
+                timer_.start(left);
+        });
     if (delaySeconds && std::isfinite(*delaySeconds) && *delaySeconds > 0)
         delayMs_ = int(std::clamp(std::llround(*delaySeconds * 1000.0), 1LL, (long long)INT_MAX));
     timer_.setSingleShot(true);
@@ -74,8 +92,9 @@ SlideshowPreview::SlideshowPreview(const QStringList& paths, int start,
 void SlideshowPreview::load() {
     picture_ = QImage();
     pictureSize_ = QSize();
-    if (!paths_.isEmpty()) {
-        QImageReader reader(paths_[current_]);
+    if (!paths_.isEmpty() && prepared_) {
+        RegularImageReader file(paths_[current_]);
+        QImageReader& reader = file.reader();
         reader.setAutoTransform(true);
         pictureSize_ = UprightSize(reader);
         // Decoded no larger than it is drawn: the JPEG decoder scales as it reads.
@@ -104,6 +123,8 @@ void SlideshowPreview::updateTitle() {
                      .arg(QFileInfo(paths_[current_]).fileName());
     if (paused_)
         title += QStringLiteral(" (paused)");
+    if (!prepared_)
+        title += QStringLiteral(" (preparing)");
     setWindowTitle(title);
 }
 
@@ -129,6 +150,11 @@ void SlideshowPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     const QRectF stage = StageRect(stage_, rect());
+    if (!prepared_) {
+        p.setPen(Qt::lightGray);
+        p.drawText(rect(), int(Qt::AlignCenter), QStringLiteral("Preparing the preview..."));
+        return;
+    }
     if (stage.isEmpty())
         return;
     // The movie's background is white.

@@ -14,7 +14,7 @@
 namespace vm {
 
 // The stage as the converter makes it: the largest upright width by the largest upright
-// height; an empty size when no image can be read.
+// height; an empty size when no image can be read. Only regular files are opened.
 QSize StageSize(const QStringList& paths);
 
 // Where an image of imageSize stands on a stage of stageSize drawn into area: the stage
@@ -32,6 +32,9 @@ public:
                      QWidget* parent = nullptr);
 
     int current() const { return current_ + 1; }
+    // True once the stage is known (every image's header has been read, in the background);
+    // until then nothing is shown.
+    bool prepared() const { return prepared_; }
     bool paused() const { return paused_; }
     QSize stageSize() const { return stage_; }
     int delayMilliseconds() const { return delayMs_; }
@@ -53,6 +56,7 @@ private:
     QStringList paths_;
     int current_ = 0;
     QSize stage_;
+    bool prepared_ = false;
     QSize pictureSize_; // upright size of the image on show, as stored
     QImage picture_;
     int delayMs_ = 0;

@@ -1,13 +1,16 @@
 #include "DateTaken.h"
 
 #include "fs/Paths.h"
+#include "fs/RegularFile.h"
 
 #include <libexif/exif-data.h>
 #include <libexif/exif-loader.h>
 
 #include <QFile>
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm {
 
@@ -56,14 +59,25 @@ std::optional<QDateTime> ParseExifDate(const QByteArray& raw) {
 }
 
 std::optional<QDateTime> ExifDateTaken(const QString& path) {
-    const auto native = NativePath(path);
-    if (!native)
+    const int fd = OpenRegularFileDescriptor(path);
+    if (fd < 0)
         return std::nullopt;
-    // The loader reads only as far as the EXIF block, not the whole picture.
+    // The loader takes the file piece by piece and stops once it has the EXIF block, long
+    // before the picture's data.
     std::unique_ptr<ExifLoader, LoaderFree> loader(exif_loader_new());
+    if (loader) {
+        unsigned char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0 || !exif_loader_write(loader.get(), buffer, unsigned(got)))
+                break;
+        }
+    }
+    ::close(fd);
     if (!loader)
         return std::nullopt;
-    exif_loader_write_file(loader.get(), native->constData());
     std::unique_ptr<ExifData, DataFree> data(exif_loader_get_data(loader.get()));
     if (!data)
         return std::nullopt;
@@ -73,7 +87,8 @@ std::optional<QDateTime> ExifDateTaken(const QString& path) {
 std::optional<QDateTime> DateTaken(const QString& path) {
     const auto native = NativePath(path);
     struct stat st;
-    if (!native || ::stat(native->constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    // Only a regular file has a date here: a FIFO, a socket or a device is never opened.
+    if (!native || ::stat(native->constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     if (auto taken = ExifDateTaken(path))
         return taken;

@@ -9,10 +9,12 @@
 namespace vm {
 
 // The EXIF "date and time of original data" of a JPEG file, as local time; no value when
-// the file cannot be read, carries no EXIF block, or the field is missing or malformed.
+// the file cannot be read or is no regular file, carries no EXIF block, or the field is
+// missing or malformed.
 std::optional<QDateTime> ExifDateTaken(const QString& path);
 
-// The EXIF date taken, else the modification time; no value when the file is gone.
+// The EXIF date taken, else the modification time; no value when the file is gone or is no
+// regular file (a FIFO, a socket, a device: never opened).
 std::optional<QDateTime> DateTaken(const QString& path);
 
 // Parses the EXIF date form "YYYY:MM:DD HH:MM:SS" (also with '-' in the date part), as

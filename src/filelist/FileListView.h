@@ -6,6 +6,7 @@
 
 #include "platform/Desktop.h"
 
+#include <QCursor>
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QStringList>
@@ -75,8 +76,11 @@ public:
     // for none. Items that change rows do nothing while the window is busy.
     std::unique_ptr<QMenu> contextMenuFor(std::optional<int> row);
     enum class RowOrderKind { Name, DateTaken, Reverse };
-    // Puts the rows in that order, unless busy.
+    // Puts the rows in that order, unless busy. The dates are read in the background: the
+    // list shows the busy pointer meanwhile and takes its new order when they are all read
+    // (read again for the rows as they are then, if the rows have changed in between).
     void sortRows(RowOrderKind kind);
+    bool sortingByDate() const { return dateSortJob_ != 0; }
     // Shell opens of a row's folder and of its image.
     void openContainingFolder(int row);
     void openImage(int row);
@@ -127,6 +131,12 @@ private:
     QTimer autoScroll_;
     int scrollDirection_ = 0;
     QPoint dragPoint_;
+
+    void sortByDateTaken();
+    void endDateSort();
+    quint64 dateSortJob_ = 0; // the date sort in the background, if any
+    quint64 lastDateSortJob_ = 0;
+    QCursor cursorBeforeSort_;
 
     void scheduleThumbnails();
     ThumbnailCache* thumbnails_ = nullptr;

@@ -68,17 +68,15 @@ void FileListView::sortRows(RowOrderKind kind) {
     FileListModel* list = fileList();
     if (!list || isBusy() || list->rowCount() < 2)
         return;
+    if (kind != RowOrderKind::DateTaken)
+        endDateSort(); // the newer order wins
     switch (kind) {
     case RowOrderKind::Name:
         list->reorder(OrderByName(list->paths()));
         break;
-    case RowOrderKind::DateTaken: {
-        const QCursor before = cursor();
-        setCursor(Qt::BusyCursor);
-        list->reorder(OrderByDateTaken(list->paths()));
-        setCursor(before);
-        break;
-    }
+    case RowOrderKind::DateTaken:
+        sortByDateTaken();
+        return;
     case RowOrderKind::Reverse:
         list->reorder(ReversedOrder(list->rowCount()));
         break;

@@ -1,5 +1,7 @@
 #include "ThumbnailCache.h"
 
+#include "fs/RegularFile.h"
+
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QMutexLocker>
@@ -10,7 +12,8 @@
 namespace vm {
 
 QImage DecodeThumbnail(const QString& path, const QSize& box) {
-    QImageReader reader(path);
+    RegularImageReader file(path); // a FIFO or a device reads as no picture, at once
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty() || box.isEmpty())

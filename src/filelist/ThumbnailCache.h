@@ -21,7 +21,7 @@
 namespace vm {
 
 // Decodes one image to fit within box, aspect kept, upright; a null image when the file
-// cannot be read as a picture.
+// cannot be read as a picture or is no regular file (a FIFO, a socket, a device).
 QImage DecodeThumbnail(const QString& path, const QSize& box);
 
 class ThumbnailCache : public QObject {

@@ -2,6 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
 
 namespace vm {
 
@@ -36,6 +41,35 @@ QString InApplicationFolder(const QString& relative) {
 }
 void SetApplicationFolder(const QString& folder) {
     FolderOverride() = folder;
+}
+
+} // namespace vm
+
+namespace vm {
+
+QString AccountHomeFolder() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 4096));
+    for (;;) {
+        struct passwd entry {};
+        struct passwd* found = nullptr;
+        const int err = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (err == ERANGE && buffer.size() < (size_t(1) << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (err != 0 || !found || !found->pw_dir)
+            return {};
+        return QFile::decodeName(found->pw_dir);
+    }
+}
+
+void SettleHomeFolder() {
+    if (!qEnvironmentVariableIsEmpty("HOME"))
+        return;
+    const QString home = AccountHomeFolder();
+    if (!home.isEmpty())
+        qputenv("HOME", QFile::encodeName(home));
 }
 
 } // namespace vm

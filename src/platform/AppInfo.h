@@ -16,4 +16,12 @@ QString InApplicationFolder(const QString& relative);
 // Tests point the application folder elsewhere; the empty text restores the real one.
 void SetApplicationFolder(const QString& folder);
 
+// The home folder of the user running the program as the account entry names it; the empty
+// text when there is no entry or it names none.
+QString AccountHomeFolder();
+// Started without HOME (or with an empty one), the program takes the account's home folder,
+// so that its settings, its desktop folder and its dialogs find the user's own places rather
+// than the root folder. Call before anything asks where the home folder is.
+void SettleHomeFolder();
+
 } // namespace vm

@@ -400,6 +400,7 @@ void QtDesktop::idle(int ms) {
 }
 
 void QtDesktop::idleUntil(int ms, const std::function<bool()>& done) {
+    ErrorTrap::Suspend others; // handlers that run now report on their own account
     // Sleeps in the event dispatcher: any event (the timer, a child's end, input) wakes it,
     // and done() is asked after each batch.
     QDeadlineTimer deadline(ms, Qt::PreciseTimer);

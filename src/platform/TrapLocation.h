@@ -38,6 +38,7 @@ inline constexpr TrapSite SaveToFolderOption{MainForm, "Option3_Click"};
 inline constexpr TrapSite SaveBesideSourceOption{MainForm, "Option4_Click"};
 inline constexpr TrapSite DelayText{MainForm, "Text1_Change"};
 inline constexpr TrapSite OutputFolderText{MainForm, "Text2_Change"};
+inline constexpr TrapSite ShowThumbnailsChoice{MainForm, "ListView1_ShowThumbnails"};
 
 // The walk through a folder tree.
 inline constexpr TrapSite FolderWalk{FolderAdding, "GetSubDirectories2016"};

@@ -23,10 +23,10 @@ class TestWindowList : public QObject {
         test::ScriptedDesktop desktop;
         std::unique_ptr<test::RecordingSettings> store;
         std::unique_ptr<MainWindow> w;
-        explicit Window(const QString& thumbnails) {
+        explicit Window(const QString& thumbnails, const QString& storeFile = "s.conf") {
             QDir().mkpath(dir.filePath("app"));
             SetApplicationFolder(dir.filePath("app"));
-            store = std::make_unique<test::RecordingSettings>(dir.filePath("s.conf"));
+            store = std::make_unique<test::RecordingSettings>(dir.filePath(storeFile));
             store->SettingsStore::writeSetting("Snapshot", "x"); // no sample record to build
             if (!thumbnails.isNull())
                 store->SettingsStore::writeSetting(MainWindow::ShowThumbnailsKey, thumbnails);
@@ -60,6 +60,40 @@ private slots:
         test::ListView1(*win.w)->setThumbnailsShown(!shown);
         QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey),
                  QString(shown ? "False" : "True"));
+    }
+
+    // A choice the store cannot keep is told like any other write, and told again once the
+    // store has worked in between; the list shows it all the same.
+    void aThumbnailChoiceTheStoreCannotKeepIsTold() {
+        Window win({}, "store/s.conf");
+        const QString folder = win.dir.filePath("store");
+        auto breakStore = [&] {
+            QVERIFY(QDir(folder).removeRecursively());
+            test::WriteFile(folder, "x"); // a file where the store's folder should be
+        };
+        FileListView* list = test::ListView1(*win.w);
+        breakStore();
+        list->setThumbnailsShown(true);
+        QVERIFY(list->thumbnailsShown());
+        QCOMPARE(win.desktop.boxes.size(), 1);
+        QVERIFY(
+            win.desktop.boxes[0].text.startsWith("The setting ShowThumbnails could not be saved"));
+        QVERIFY(win.desktop.boxes[0].text.contains(
+            "\r\nin Kestrowin2021/08/31.Form1.ListView1_ShowThumbnails at line 100\r\r"));
+        QCOMPARE(win.desktop.boxes[0].title, QStringLiteral("Application Error"));
+
+        win.desktop.clear();
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        list->setThumbnailsShown(false);
+        QVERIFY(win.desktop.boxes.isEmpty());
+        QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey), QStringLiteral("False"));
+
+        breakStore();
+        list->setThumbnailsShown(true);
+        QCOMPARE(win.desktop.boxes.size(), 1);
+        QVERIFY(
+            win.desktop.boxes[0].text.startsWith("The setting ShowThumbnails could not be saved"));
     }
 
     // The preview takes the rows in order, the typed delay read as the conversion reads it

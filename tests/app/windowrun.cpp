@@ -1,7 +1,8 @@
 // The buttons of the main window: "Add JPG File(s)" and "Start Converting" through the
 // window's own controls; and closing the window while a conversion waits for the converter,
 // which ends the program at once: exit code 0, no crash, no further box, the handler never
-// resumes. That window runs in a child process (this program started again with --child).
+// resumes, and the converter ends with it. That window runs in a child process (this program
+// started again with --child).
 #include "ConvertTestSupport.h"
 #include "WindowChecks.h"
 #include "app/MainWindow.h"
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -154,13 +156,22 @@ private slots:
         SetApplicationFolder({});
     }
 
+    // The converter ends with the program: asked to stop, or killed when it does not listen;
+    // the movie it was making never appears.
+    void closingEndsTheProgramAtOnce_data() {
+        QTest::addColumn<QString>("ignore");
+        QTest::newRow("the converter stops when asked") << "";
+        QTest::newRow("the converter does not listen") << "trap '' TERM\n";
+    }
     void closingEndsTheProgramAtOnce() {
+        QFETCH(QString, ignore);
         QTemporaryDir app, img;
         const QString release = app.filePath("release");
-        WriteConverter(app.path(), QString("touch '%1/started'\n"
-                                           "i=0; while [ ! -e '%2' ] && [ $i -lt 600 ]; do "
-                                           "sleep 0.05; i=$((i+1)); done\nWRITE")
-                                       .arg(app.path(), release));
+        WriteConverter(app.path(),
+                       ignore + QString("echo $$ > '%1/pid'; touch '%1/started'\n"
+                                        "i=0; while [ ! -e '%2' ] && [ $i -lt 600 ]; do "
+                                        "sleep 0.05; i=$((i+1)); done\nWRITE")
+                                    .arg(app.path(), release));
         const QString image = WriteFile(img.filePath("a.jpg"), "JPEG");
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
@@ -168,16 +179,21 @@ private slots:
         child.start();
         QVERIFY(child.waitForFinished(20000));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
-        // The program ended while the converter was still at work.
-        QVERIFY(QFile::exists(app.filePath("started")));
-        QVERIFY(!QFile::exists(img.filePath("a.swf")));
-        // Let the converter, which outlives the program, finish.
-        WriteFile(release, {});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(img.filePath("a.swf")), 10000);
-
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(out, QString("CLOSING\n"));
+
+        // The converter had started, and has ended with the program.
+        QVERIFY(QFile::exists(app.filePath("started")));
+        QFile pidFile(app.filePath("pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t pid = pid_t(pidFile.readAll().trimmed().toLong());
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid, 0) != 0, 5000);
+        // Nothing goes on to write the movie.
+        WriteFile(release, {});
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(img.filePath("a.swf")));
     }
 };
 

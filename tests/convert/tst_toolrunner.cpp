@@ -165,6 +165,36 @@ private slots:
         QCOMPARE(d.clock, 1000.0 + d.turns * 0.1);
     }
 
+    // Stopping ends the program being waited for: asked to stop, it ends; one that does not
+    // listen is killed after the grace. Either way the wait sees it ended.
+    void stoppingEndsTheProgramBeingWaitedFor_data() {
+        QTest::addColumn<QString>("ignore");
+        QTest::addColumn<int>("code");
+        QTest::newRow("stops when asked") << "" << 128 + 15;
+        QTest::newRow("does not listen") << "trap '' TERM;" << 128 + 9;
+    }
+    void stoppingEndsTheProgramBeingWaitedFor() {
+        QFETCH(QString, ignore);
+        QFETCH(int, code);
+        QTemporaryDir app;
+        const QString started = app.filePath("started");
+        const QString converter = WriteConverter(
+            app.path(), QString("%1 touch '%2'; exec sleep 60").arg(ignore, started));
+        ScriptedDesktop d;
+        d.realTime = true;
+        bool stopped = false;
+        d.onYield = [&] {
+            if (!stopped && QFile::exists(started)) {
+                stopped = true;
+                StopRunningTools(200);
+            }
+        };
+        const RunResult result = RunAndWait(d, Command(converter, {"-o", app.filePath("o.swf")}));
+        QVERIFY(stopped);
+        QCOMPARE(result.exitCode, code);
+        StopRunningTools(200); // nothing is left to stop
+    }
+
     void programEndIsNoticedWithoutAFullTurn() {
         // Ten programs that end at once take far less than ten turns of 100 ms.
         QtDesktop d;

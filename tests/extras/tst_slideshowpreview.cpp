@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace vm;
 
@@ -35,6 +36,10 @@ private slots:
     void stage() {
         QCOMPARE(StageSize(files_), QSize(400, 300));
         QCOMPARE(StageSize({dir_.filePath("notes.txt")}), QSize());
+        // A named pipe nobody writes to is no image, and is not waited for.
+        const QString pipe = dir_.filePath("pipe.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QCOMPARE(StageSize({pipe, files_[2]}), QSize(50, 50));
         // A stage of 400x300 in an 800x400 window: 533x400, centred.
         const QRect area(0, 0, 800, 400);
         const QRectF stage = StageRect(QSize(400, 300), area);
@@ -54,6 +59,7 @@ private slots:
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p));
         QCOMPARE(p->current(), 3);
+        QTRY_VERIFY(p->prepared()); // the images' headers are read in the background
         QCOMPARE(p->stageSize(), QSize(400, 300));
         QCOMPARE(p->picture().pixelColor(2, 2).blue() > 200, true);
         QTRY_COMPARE(p->current(), 1); // the delay passed: round to the first
@@ -85,7 +91,12 @@ private slots:
     }
 
     void unreadableImage() {
-        SlideshowPreview p({dir_.filePath("notes.txt"), files_[0]}, 1, 1.0);
+        const QString pipe = dir_.filePath("unread.jpg");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        SlideshowPreview p({dir_.filePath("notes.txt"), pipe, files_[0]}, 1, 1.0);
+        QTRY_VERIFY(p.prepared());
+        QVERIFY(p.picture().isNull());
+        QTest::keyClick(&p, Qt::Key_Right);
         QVERIFY(p.picture().isNull());
         QTest::keyClick(&p, Qt::Key_Right);
         QVERIFY(!p.picture().isNull());

@@ -9,6 +9,7 @@
 #include "filelist/ListSorting.h"
 #include "filelist/ThumbnailCache.h"
 #include "filelist/ThumbnailDelegate.h"
+#include "fs/RegularFile.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -16,7 +17,12 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace vm;
 
@@ -244,6 +250,88 @@ private slots:
         QVERIFY(DecodeThumbnail(at("nothing-here.jpg"), QSize(48, 32)).isNull());
         test::WriteFile(at("head-only.jpg"), half.left(20));
         QVERIFY(DecodeThumbnail(at("head-only.jpg"), QSize(48, 32)).isNull());
+    }
+
+    // What is no regular file is never opened, so a named pipe nobody writes to holds nothing
+    // up: no picture (the crossed frame), no date (the bottom of a date order).
+    void filesThatAreNoFilesAreNotRead_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("socket") << "socket";
+        QTest::newRow("device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void filesThatAreNoFilesAreNotRead() {
+        QFETCH(QString, kind);
+        int socketFd = -1;
+        QString path = at("odd-" + kind + ".jpg");
+        if (kind == "fifo") {
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "socket") {
+            QFile::remove(path);
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = QFile::encodeName(path);
+            QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+            QCOMPARE(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            QCOMPARE(::listen(socketFd, 1), 0);
+        } else if (kind == "device") {
+            path = "/dev/zero";
+        } else {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QVERIFY(!OpenRegularFile(path));
+        QCOMPARE(OpenRegularFileDescriptor(path), -1);
+        QVERIFY(DecodeThumbnail(path, QSize(48, 32)).isNull());
+        QVERIFY(!ExifDateTaken(path));
+        QVERIFY(!DateTaken(path));
+
+        ThumbnailCache cache;
+        cache.want({path});
+        QTRY_VERIFY(cache.idle());
+        QCOMPARE(cache.lookup(path), ThumbnailCache::State::Unreadable);
+
+        QVERIFY(test::WriteJpegWithExif(at("dated.jpg"), Striped(8, 8), "2020:05:03 10:00:00"));
+        const QStringList rows{path, at("dated.jpg")};
+        QCOMPARE(Apply(rows, OrderByDateTaken(rows)), QStringList({at("dated.jpg"), path}));
+        if (socketFd >= 0)
+            ::close(socketFd);
+    }
+
+    // Sort by Date Taken reads the dates in the background: the list keeps its order and shows
+    // the busy pointer until they are read; rows added meanwhile are sorted with the rest; a
+    // later order of the user's replaces it.
+    void sortByDateTakenReadsInTheBackground() {
+        QStringList files;
+        for (int i = 0; i < 5; ++i) {
+            files << at(QStringLiteral("bg%1.jpg").arg(i));
+            const QByteArray date = QStringLiteral("2021:0%1:01 10:00:00").arg(5 - i).toLatin1();
+            QVERIFY(test::WriteJpegWithExif(files.last(), Striped(8, 8), date));
+        }
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
+        for (int i = 0; i < 3; ++i)
+            list.append(files[i]);
+        view.sortRows(FileListView::RowOrderKind::DateTaken);
+        QVERIFY(view.sortingByDate());
+        QCOMPARE(view.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(list.paths(), files.mid(0, 3)); // nothing moves before the dates are read
+        list.append(files[3]);
+        QTRY_VERIFY(!view.sortingByDate());
+        QCOMPARE(list.paths(), QStringList({files[3], files[2], files[1], files[0]}));
+        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+
+        list.append(files[4]);
+        view.sortRows(FileListView::RowOrderKind::DateTaken);
+        view.sortRows(FileListView::RowOrderKind::Reverse);
+        QVERIFY(!view.sortingByDate());
+        const QStringList reversed{files[4], files[0], files[1], files[2], files[3]};
+        QCOMPARE(list.paths(), reversed);
+        QTest::qWait(200); // the dates read meanwhile change nothing
+        QCOMPARE(list.paths(), reversed);
     }
 
     // Pictures arrive in the background; the cache keeps no more than its limit; a wish list

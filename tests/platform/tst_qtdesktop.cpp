@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "platform/ErrorTrap.h"
 #include "platform/Failure.h"
 #include "platform/QtDesktop.h"
 
@@ -326,6 +327,39 @@ private slots:
             const double r = d.random();
             QVERIFY(r >= 0 && r < 1);
         }
+    }
+
+    // Every wait of the real desktop lets other handlers run on their own account: a handler
+    // that runs during the wait sees no trap, and the waiting step has its trap back after.
+    void handlersRunDuringAWaitHaveNoTrap_data() {
+        QTest::addColumn<int>("wait");
+        QTest::newRow("processEvents") << 0;
+        QTest::newRow("idle") << 1;
+        QTest::newRow("idleUntil") << 2;
+    }
+    void handlersRunDuringAWaitHaveNoTrap() {
+        QFETCH(int, wait);
+        QtDesktop d;
+        ErrorTrap trap(d, QStringLiteral("in Run "));
+        bool ran = false;
+        ErrorTrap* seen = &trap;
+        ErrorTrap* after = nullptr;
+        trap.run(130, [&] {
+            QTimer::singleShot(0, [&] {
+                ran = true;
+                seen = ErrorTrap::active();
+            });
+            if (wait == 0)
+                d.processEvents();
+            else if (wait == 1)
+                d.idle(50);
+            else
+                d.idleUntil(5000, [&] { return ran; });
+            after = ErrorTrap::active();
+        });
+        QVERIFY(ran);
+        QCOMPARE(seen, nullptr);
+        QCOMPARE(after, &trap);
     }
 
     // --- Readable boxes and dialogs -------------------------------------------------------
