@@ -2,7 +2,6 @@
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
-#include "platform/Failure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -324,7 +323,10 @@ bool Run::outputFoldersWritable(bool many) {
         return true;
     QString text = QStringLiteral("The folder %1 of the original files cannot be written: %2.")
                        .arg(firstFolder, firstWords);
-    if (problems.count() > 1)
+    if (problems.count() == 2)
+        text += QStringLiteral("\r\rOne more folder of original files cannot be written either; "
+                               "see the details.");
+    else if (problems.count() > 2)
         text += QStringLiteral("\r\r%1 more folders of original files cannot be written "
                                "either; see the details.")
                     .arg(problems.count() - 1);

@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(f.messages(),
                  QStringList{"The folder " + f.img.filePath("first") +
                              " of the original files cannot be written: " + why +
-                             ".\r\r1 more folders of original files cannot be written either; "
+                             ".\r\rOne more folder of original files cannot be written either; "
                              "see the details." +
                              SaveToFolderHint});
         QCOMPARE(f.d.boxes[0].details, "These folders of original files cannot be written:\n\n" +
