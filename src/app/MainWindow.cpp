@@ -47,18 +47,8 @@ QString TitleFromProductName(const QString& productName) {
 }
 
 bool IsNumericEntry(const QString& text, const QLocale& locale) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    // The exponent's "e" is the one letter a number may hold ("inf" and "nan" are words).
-    const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
-        return c.isLetter() && c.toLower() != QLatin1Char('e');
-    });
-    if (word)
-        return false;
-    bool ok = false;
-    locale.toDouble(t, &ok);
-    return ok;
+    // The box passes exactly what the conversion run reads as a number.
+    return ReadDelay(text, locale).has_value();
 }
 
 int DrawOneToHundred(double uniform) {

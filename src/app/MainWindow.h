@@ -27,9 +27,9 @@ namespace vm {
 // the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
 QString TitleFromProductName(const QString& productName);
 
-// The locale-aware numeric test of the delay box: digits with an optional sign, the
-// locale's decimal and group separators, surrounding blanks and an exponent; the empty
-// text and text with letters are no number.
+// The numeric test of the delay box: a number as the conversion run reads the delay (one "."
+// or "," as the decimal point in every locale, else the locale's own form), surrounding blanks
+// and an exponent allowed; the empty text and text with letters are no number.
 bool IsNumericEntry(const QString& text, const QLocale& locale);
 
 // The whole number from 1 to 100 that start-up draws from a uniform number in [0, 1).

@@ -2,19 +2,111 @@
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
-#include "platform/Failure.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm {
 
 namespace {
 
 const QString ProcessingText = QStringLiteral("Processing: ");
+const QString SaveToFolderCaption = QStringLiteral("Save results to this folder:");
+
+// 0 when the process may make files in the folder, else the reason as an errno value.
+int FolderWriteError(const QString& folder) {
+    const std::optional<QByteArray> native = NativePath(folder);
+    if (!native)
+        return ENOENT;
+    struct stat st {};
+    if (::stat(native->constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    if (::faccessat(AT_FDCWD, native->constData(), W_OK | X_OK, AT_EACCESS) == 0)
+        return 0;
+    return errno;
+}
+
+QString WriteErrorWords(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("you have no permission to write in it");
+    case EROFS:
+        return QStringLiteral("it is on a disk or share that can only be read");
+    case ENOENT:
+        return QStringLiteral("it does not exist");
+    case ENOTDIR:
+        return QStringLiteral("it is not a folder");
+    case ENAMETOOLONG:
+        return QStringLiteral("its name is too long");
+    case ELOOP:
+        return QStringLiteral("its path goes round in symbolic links");
+    default: {
+        QString words = QString::fromLocal8Bit(std::strerror(error));
+        if (!words.isEmpty())
+            words[0] = words[0].toLower();
+        return words;
+    }
+    }
+}
+
+// A folder as a message names it: without the separator at its end (a root keeps it).
+QString ShownFolder(QString folder) {
+    while (folder.size() > 1 && folder.endsWith(NativeSeparator))
+        folder.chop(1);
+    return folder;
+}
+
+// A number of seconds as the delay box reads it back: the user's decimal point, no digit
+// groups.
+QString SecondsText(double seconds) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(seconds, 'g', 6);
+}
+
+// Rounded to two significant digits, up or down, so that the shown limit is inside the range.
+double TwoDigits(double value, bool up) {
+    const double unit = std::pow(10.0, std::floor(std::log10(value)) - 1);
+    return (up ? std::ceil(value / unit) : std::floor(value / unit)) * unit;
+}
+
+// Why a movie of this many images cannot show each one for the delay (seconds, above 0),
+// with the delays that work; the empty text when it can.
+QString DelayRefusal(const QString& typed, double delay, qsizetype images) {
+    const std::optional<DelayRange> range = CarriedDelays(images);
+    if (!range)
+        return QStringLiteral("A movie can show at most %1 images, and the list holds %2.\r\r"
+                              "Please convert them in parts of %1 images or fewer.")
+            .arg(MaxMovieFrames)
+            .arg(images);
+    if (MovieCarriesRate(RateText(1.0 / delay).toDouble(), images))
+        return {};
+    const double longest =
+        range->longest >= 10 ? std::floor(range->longest) : TwoDigits(range->longest, false);
+    const QString works =
+        QStringLiteral("Please enter a delay from %1 to %2 seconds.")
+            .arg(SecondsText(TwoDigits(range->shortest, true)), SecondsText(longest));
+    if (delay < range->shortest)
+        return QStringLiteral("A delay of %1 seconds is too short for a movie.\r\r%2")
+            .arg(typed, works);
+    return QStringLiteral("A delay of %1 seconds is too long for a movie of %2.\r\r%3")
+        .arg(typed,
+             images == 1 ? QStringLiteral("one image") : QStringLiteral("%1 images").arg(images),
+             works);
+}
 
 // Clears the busy flag however the run ends.
 class BusyScope {
@@ -139,6 +231,12 @@ private:
     // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
     // stands at i of the rows while the row is shown.
     QString showRow(int i, int firstStep);
+    // Whether the movies can be written where they go (many: the one movie); when not, the
+    // user is told which folder cannot be written and why.
+    bool outputFoldersWritable(bool many);
+    // The many-to-one movie's path: an existing movie of that name is replaced when the user
+    // says so, else the movie gets the next free numbered name.
+    QString chooseOutput(const QString& output);
     RunResult runConverter(const ConverterCommand& command);
     void resetBar(int number);
 
@@ -187,6 +285,70 @@ QString Run::showRow(int i, int firstStep) {
     return row;
 }
 
+bool Run::outputFoldersWritable(bool many) {
+    if (c_.saveToFolder()) {
+        const QString folder = c_.outputFolder();
+        const int error = FolderWriteError(folder);
+        if (error == 0)
+            return true;
+        say(QStringLiteral("The folder %1 cannot be written: %2.\r\rPlease select another folder.")
+                .arg(ShownFolder(folder), WriteErrorWords(error)));
+        return false;
+    }
+    if (!c_.saveBesideSource())
+        return true;
+    // Many to one writes beside the first image only. In one to one a row whose folder is
+    // gone fails on its own, with the converter's reason, and the others are still made.
+    FileNotes problems(QStringLiteral("These folders of original files cannot be written:"));
+    QString firstFolder;
+    QString firstWords;
+    QSet<QString> seen;
+    const int n = many ? 1 : list_.rowCount();
+    for (int i = 0; i < n; ++i) {
+        const QString folder = GetFolderPart(list_.pathAt(i));
+        if (seen.contains(folder))
+            continue;
+        seen.insert(folder);
+        const int error = FolderWriteError(folder.isEmpty() ? QStringLiteral(".") : folder);
+        if (error == 0 || (!many && (error == ENOENT || error == ENOTDIR)))
+            continue;
+        const QString words = WriteErrorWords(error);
+        if (problems.count() == 0) {
+            firstFolder = ShownFolder(folder);
+            firstWords = words;
+        }
+        problems.add(ShownFolder(folder), words);
+    }
+    if (problems.count() == 0)
+        return true;
+    QString text = QStringLiteral("The folder %1 of the original files cannot be written: %2.")
+                       .arg(firstFolder, firstWords);
+    if (problems.count() == 2)
+        text += QStringLiteral("\r\rOne more folder of original files cannot be written either; "
+                               "see the details.");
+    else if (problems.count() > 2)
+        text += QStringLiteral("\r\r%1 more folders of original files cannot be written "
+                               "either; see the details.")
+                    .arg(problems.count() - 1);
+    text += QStringLiteral("\r\rPlease choose \"%1\" and a folder that can be written.")
+                .arg(SaveToFolderCaption);
+    say(text, problems.count() > 1 ? problems.text() : QString());
+    return false;
+}
+
+QString Run::chooseOutput(const QString& output) {
+    if (output.isEmpty() || !FileExists(output))
+        return output;
+    if (desktop_.askYesNo(QStringLiteral("%1 already exists in %2. Replace it?")
+                              .arg(GetFileName(output), ShownFolder(GetFolderPart(output))),
+                          ApplicationTitle()))
+        return output;
+    QString numbered = output;
+    for (int number = 2; FileExists(numbered); ++number)
+        numbered = NumberedOutputPath(output, number);
+    return numbered;
+}
+
 RunResult Run::runConverter(const ConverterCommand& command) {
     return RunAndWait(desktop_, command, &bar_, bar_.text(), int(RoundHalfEven(bar_.value())),
                       list_.rowCount());
@@ -199,20 +361,31 @@ void Run::resetBar(int number) {
 }
 
 void Run::manyToOne() {
-    // The delay is read once, by the user's rules, for the check and for the rate.
+    // The delay is read once, for the checks and for the rate. Nothing runs unless it is a
+    // delay the movie can show.
+    QString typed;
     std::optional<double> delay;
-    bool tooSmall = false;
     trap_.run(108, [&] {
-        delay = ReadDelay(c_.delayText());
-        if (!delay)
-            throw Failure(errors::TypeMismatch);
-        tooSmall = !(*delay > 0);
+        typed = c_.delayText().trimmed();
+        delay = ReadDelay(typed);
     });
-    if (tooSmall) {
-        trap_.guard([&] {
-            say(QStringLiteral("You must enter a delay greater than zero otherwise there will no "
-                               "time to \"see\" the results."));
-        });
+    QString refusal;
+    trap_.guard([&] {
+        if (!delay)
+            refusal = typed.isEmpty()
+                          ? QStringLiteral("Please enter the delay between images in seconds, "
+                                           "such as 1 or 0.5.")
+                          : QStringLiteral("The delay between images, \"%1\", is not a number "
+                                           "of seconds. Please enter a delay such as 1 or 0.5.")
+                                .arg(typed);
+        else if (!(*delay > 0))
+            refusal = QStringLiteral("You must enter a delay greater than zero otherwise there "
+                                     "will no time to \"see\" the results.");
+        else
+            refusal = DelayRefusal(typed, *delay, list_.rowCount());
+    });
+    if (!delay || !refusal.isEmpty()) {
+        trap_.guard([&] { say(refusal); });
         return;
     }
 
@@ -221,6 +394,11 @@ void Run::manyToOne() {
         output = ManyToOneOutputPath(c_.saveToFolder(), c_.saveBesideSource(), c_.outputFolder(),
                                      list_.pathAt(0));
     });
+    bool writable = true;
+    trap_.guard([&] { writable = outputFoldersWritable(true); });
+    if (!writable)
+        return;
+    trap_.guard([&] { output = chooseOutput(output); });
     QStringList inputs;
     int n = 0;
     trap_.run(112, [&] { n = list_.rowCount(); });
@@ -233,13 +411,7 @@ void Run::manyToOne() {
 
     ConverterCommand command;
     trap_.run(128, [&] {
-        // An entry that is no number counts as 0 here, and the rate is 1 divided by it.
-        if (!delay)
-            throw Failure(errors::DivisionByZero);
-        const double rate = 1.0 / *delay;
-        if (!std::isfinite(rate))
-            throw Failure(errors::Overflow);
-        command = ManyToOneCommand(ConverterPath(), RateText(rate), inputs, output);
+        command = ManyToOneCommand(ConverterPath(), RateText(1.0 / *delay), inputs, output);
     });
     RunResult run;
     trap_.run(130, [&] { run = runConverter(command); });
@@ -274,6 +446,10 @@ void Run::manyToOne() {
 }
 
 void Run::oneToOne() {
+    bool writable = true;
+    trap_.guard([&] { writable = outputFoldersWritable(false); });
+    if (!writable)
+        return;
     QString output;
     FileNotes failures(QStringLiteral("These files could not be converted:"));
     FileNotes renamed(QStringLiteral("These movies were given another name, so that no movie of "
@@ -345,12 +521,32 @@ void Run::oneToOne() {
 
 } // namespace
 
-std::optional<double> ReadDelay(const QString& text) {
+std::optional<double> ReadDelay(const QString& text, const QLocale& locale) {
+    static const QRegularExpression plain(
+        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString t = text.trimmed();
     bool ok = false;
-    const double value = QLocale().toDouble(text, &ok);
+    double value = 0;
+    if (plain.match(t).hasMatch()) {
+        value = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    } else {
+        // The exponent's "e" is the one letter a number may hold ("inf" and "nan" are words).
+        const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
+            return c.isLetter() && c.toLower() != QLatin1Char('e');
+        });
+        if (!t.isEmpty() && !word)
+            value = locale.toDouble(t, &ok);
+    }
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<QString> FolderWriteProblem(const QString& folder) {
+    const int error = FolderWriteError(folder);
+    if (error == 0)
+        return std::nullopt;
+    return WriteErrorWords(error);
 }
 
 void RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,

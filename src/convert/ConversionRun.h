@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/ErrorTrap.h"
 
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -24,9 +25,14 @@ public:
     virtual QString outputFolder() const = 0;  // as typed
 };
 
-// The delay typed by the user, read by the user's locale rules; no value when the text is
-// not a finite number.
-std::optional<double> ReadDelay(const QString& text);
+// The delay typed by the user; no value when the text is not a finite number. One "." or ","
+// is the decimal point in every locale, so 0.5 and 0,5 are both half a second (and 1,000 is
+// one second); other forms are read by the locale's rules (1,000.5 in English, 1.000,5 in
+// German). Blanks around it and an exponent are allowed, other letters are not.
+std::optional<double> ReadDelay(const QString& text, const QLocale& locale = QLocale());
+
+// Why the process cannot write in the folder, in plain words; no value when it can.
+std::optional<QString> FolderWriteProblem(const QString& folder);
 
 // Runs a conversion of every row under the given trap. busy guards against a second run
 // while one is waiting: a call that finds it set returns at once.

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cmath>
 
 namespace vm {
 
@@ -15,6 +16,47 @@ QString ConverterPath() {
 QString RateText(double rate) {
     // 'g' never groups digits and always writes '.'.
     return QString::number(rate, 'g', 15);
+}
+
+namespace {
+// The frame rate field is frames per second times 256, 1 to 65535; a time within 0.5 % counts.
+constexpr double MaxRate256 = 65535.0;
+constexpr double MaxTimingError = 0.005;
+// Frames per image at the lowest field value that is at least this large shows every delay
+// within the allowed error.
+constexpr double FineRate256 = 0.5 / MaxTimingError;
+} // namespace
+
+bool MovieCarriesRate(double rate, qsizetype images) {
+    if (!(rate > 0) || !std::isfinite(rate) || images <= 0 || images > MaxMovieFrames)
+        return false;
+    const double highest = MaxRate256 * (1.0 + MaxTimingError);
+    if (256.0 * rate > highest)
+        return false;
+    // The converter takes the fewest frames per image that fit; the movie then needs that
+    // many frames per image, so no more than this are worth trying.
+    const qsizetype frames = MaxMovieFrames / images;
+    for (qsizetype n = 1; n <= frames; ++n) {
+        const double ideal = 256.0 * double(n) * rate;
+        if (ideal > highest)
+            return false;
+        for (double candidate : {std::floor(ideal), std::ceil(ideal)}) {
+            const double k = double(quint32(std::fmin(MaxRate256, std::fmax(1.0, candidate))));
+            if (std::fabs(256.0 * double(n) * rate / k - 1.0) <= MaxTimingError)
+                return true;
+        }
+    }
+    return false;
+}
+
+std::optional<DelayRange> CarriedDelays(qsizetype images) {
+    if (images <= 0 || images > MaxMovieFrames)
+        return std::nullopt;
+    // The shortest: one frame per image at the highest frame rate, 0.5 % short. Up to the
+    // longest, frames per image n = ceil(FineRate256 * delay / 256) stay within the movie
+    // and need a field value of at least FineRate256, where rounding it errs by 0.5 % at most.
+    const double frames = double(MaxMovieFrames / images);
+    return DelayRange{256.0 / (MaxRate256 * (1.0 + MaxTimingError)), 256.0 * frames / FineRate256};
 }
 
 ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateText,

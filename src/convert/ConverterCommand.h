@@ -40,6 +40,21 @@ QString ConverterPath();
 // decimal point whatever the user's locale (the converter reads it).
 QString RateText(double rate);
 
+// How the converter times a movie: a frame rate of 1/256 to 65535/256 frames per second, each
+// image held for a whole number of frames that shows it within 0.5 % of its time, at most
+// 16,000 frames in all.
+inline constexpr int MaxMovieFrames = 16000;
+// Whether the converter can time a movie of this many images at this rate (images per
+// second, as it reads RateText): the converter's own search for the fewest frames per image.
+bool MovieCarriesRate(double rate, qsizetype images);
+// Delays in seconds per image, every one of which a movie of this many images carries (some
+// longer ones may fit too); no value when a movie cannot hold that many images.
+struct DelayRange {
+    double shortest = 0;
+    double longest = 0;
+};
+std::optional<DelayRange> CarriedDelays(qsizetype images);
+
 ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateText,
                                   const QStringList& inputs, const QString& output);
 ConverterCommand OneToOneCommand(const QString& converter, const QString& input,

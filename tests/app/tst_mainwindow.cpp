@@ -1,3 +1,4 @@
+#include "ConvertTestSupport.h"
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
 #include "WindowChecks.h"
@@ -725,15 +726,17 @@ private slots:
         auto row = [](const char* loc, const char* text, bool ok) {
             QTest::addRow("%s [%s]", loc, text) << QString(loc) << QString::fromUtf8(text) << ok;
         };
-        for (const char* t :
-             {"1", "2.5", " 2.5 ", "-3", "+4", "0", "1,000.5", "1e3", "1.5E-2", ".5", "\t7\t"})
+        // One "." or "," is the decimal point in every locale: 0,5 and 0.5 are both half a
+        // second, in the box as in the run.
+        for (const char* t : {"1", "2.5", " 2.5 ", "-3", "+4", "0", "1,000.5", "1e3", "1.5E-2",
+                              ".5", "\t7\t", "1,5", "0,5", "1e-9"})
             row("en_US", t, true);
-        for (const char* t :
-             {"", "   ", "abc", "2.5s", "1,5", "inf", "nan", "2..5", "- 3", "0x10", "1.5.3", "e"})
+        for (const char* t : {"", "   ", "abc", "2.5s", "5abc", "inf", "nan", "2..5", "- 3", "0x10",
+                              "1.5.3", "e", "1.000,5"})
             row("en_US", t, false);
-        for (const char* t : {"2,5", "1.000,5", "-0,5", "1e3", ",5", " 3 "})
+        for (const char* t : {"2,5", "1.000,5", "-0,5", "1e3", ",5", " 3 ", "2.5", "0.5", "1.5E-2"})
             row("de_DE", t, true);
-        for (const char* t : {"", "abc", "2.5", "1.5E-2", "2,5 s", "NaN"})
+        for (const char* t : {"", "abc", "2,5 s", "NaN", "0,5,5"})
             row("de_DE", t, false);
     }
     void numericEntries() {
@@ -758,7 +761,11 @@ private slots:
         QTest::newRow("comma number in German") << "de_DE"
                                                 << "2,5" << false;
         QTest::newRow("comma number in English") << "en_US"
-                                                 << "2,5" << true;
+                                                 << "2,5" << false;
+        QTest::newRow("point number in German") << "de_DE"
+                                                << "0.5" << false;
+        QTest::newRow("number, then letters") << "en_US"
+                                              << "5abc" << true;
     }
     void leavingTheDelayBoxChecksIt() {
         QFETCH(QString, locale);
@@ -787,6 +794,64 @@ private slots:
         QCOMPARE(f.stored("Delay"), text);
         QVERIFY(f.store->writes.isEmpty());
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    // "Start Converting" with the delay the store holds: 0,5 and 0.5 are half a second in
+    // every locale; any other delay the run cannot use gets one plain box before any row is
+    // shown, and nothing runs.
+    void theDelayIsCheckedAtStart_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("message"); // empty: the movie is made at 2 images a second
+        const QString notANumber = "The delay between images, \"%1\", is not a number of "
+                                   "seconds. Please enter a delay such as 1 or 0.5.";
+        const QString notAboveZero = "You must enter a delay greater than zero otherwise there "
+                                     "will no time to \"see\" the results.";
+        for (const char* locale : {"en_US", "de_DE"}) {
+            auto row = [&](const char* delay, const QString& message) {
+                QTest::addRow("%s [%s]", locale, delay) << locale << delay << message;
+            };
+            row("abc", notANumber.arg("abc"));
+            row("5abc", notANumber.arg("5abc"));
+            row("0", notAboveZero);
+            row("-1", notAboveZero);
+            row("1e-9", QString("A delay of 1e-9 seconds is too short for a movie.\r\rPlease "
+                                "enter a delay from %1 to 40960 seconds.")
+                            .arg(QString(locale) == "de_DE" ? "0,0039" : "0.0039"));
+            row("0,5", "");
+            row("0.5", "");
+        }
+    }
+    void theDelayIsCheckedAtStart() {
+        QFETCH(QString, locale);
+        QFETCH(QString, delay);
+        QFETCH(QString, message);
+        QLocale::setDefault(QLocale(locale));
+        QTemporaryDir img, out;
+        Fixture f(Stored{{"Delay", delay}, {"Text2", out.path() + "/"}});
+        test::WriteConverter(f.dir.filePath("app"));
+        QVERIFY(f.showLoaded());
+        MainWindow& w = f.w();
+        const QString a = test::WriteFile(img.filePath("a.jpg"), "JPEG");
+        w.fileList().append(a);
+        test::PushButton5(w)->click();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The box's own check lets pass exactly what the run reads as a number.
+        QCOMPARE(IsNumericEntry(delay, QLocale(locale)), !message.startsWith("The delay"));
+        QCOMPARE(f.stored("Delay"), delay);
+        const QList<QStringList> calls = test::ConverterCalls(f.dir.filePath("app"));
+        if (message.isEmpty()) {
+            const QString movie = out.filePath("output.swf");
+            QCOMPARE(f.boxTexts(), QStringList{"Done.\r\rSWF file created: " + movie});
+            QCOMPARE(calls, (QList<QStringList>{{"-r", "2", "--skip-bad", "-o", movie, "--", a}}));
+            return;
+        }
+        QCOMPARE(f.boxTexts(), QStringList{message});
+        QCOMPARE(f.desktop.boxes[0].title, QStringLiteral("Velmarrow"));
+        QVERIFY(f.desktop.pointerHistory.isEmpty());
+        QCOMPARE(test::ProgressBar1(w)->caption(), QString("Progress Bar"));
+        QVERIFY(calls.isEmpty());
+        QVERIFY(!w.conversionBusy());
     }
 
     // A click on a push button moves the focus out of the delay box and clicks at once; the

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vm;
 using namespace vm::test;
@@ -19,7 +21,37 @@ const QString NoFiles = "No files added.";
 const QString NoFolder = "Folder does not exist. Please select another folder.";
 const QString BadDelay =
     "You must enter a delay greater than zero otherwise there will no time to \"see\" the results.";
-const QString Location = "in Kestrowin2021/08/31.Form1.PushButton5_Click at line ";
+const QString NoDelay = "Please enter the delay between images in seconds, such as 1 or 0.5.";
+QString NotANumber(const QString& typed) {
+    return "The delay between images, \"" + typed +
+           "\", is not a number of seconds. Please enter a delay such as 1 or 0.5.";
+}
+const QString SaveToFolderHint =
+    "\r\rPlease choose \"Save results to this folder:\" and a folder that can be written.";
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+bool SetMode(const QString& path, mode_t mode) {
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Runs f as the ordinary user "nobody" when the test runs as root, who may write anything;
+// false when the user cannot be changed here.
+bool AsOrdinaryUser(const std::function<void()>& f) {
+    if (::geteuid() != 0) {
+        f();
+        return true;
+    }
+    if (::setegid(65534) != 0 || ::seteuid(65534) != 0) {
+        [[maybe_unused]] const int back = ::setegid(0);
+        return false;
+    }
+    f();
+    return ::seteuid(0) == 0 && ::setegid(0) == 0;
+}
 
 struct Fixture {
     QTemporaryDir app, img, out;
@@ -111,11 +143,167 @@ private slots:
         QVERIFY(!f.busy);
     }
 
+    // A folder the movies cannot be written to is told, with the reason, before any row is
+    // shown. Beside the images (the installed samples, say) the box points to the other
+    // choice.
+    void readOnlyOutputFolderIsToldBeforeAnyRow_data() {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("many to one, to the folder") << true << false;
+        QTest::newRow("many to one, beside the images") << true << true;
+        QTest::newRow("one to one, to the folder") << false << false;
+        QTest::newRow("one to one, beside the images") << false << true;
+    }
+    void readOnlyOutputFolderIsToldBeforeAnyRow() {
+        QFETCH(bool, many);
+        QFETCH(bool, beside);
+        Fixture f;
+        many ? f.c.many() : f.c.one();
+        const QString samples = f.img.filePath("Samples");
+        f.image("Samples/sample01.jpg");
+        f.image("Samples/sample02.jpg");
+        if (beside)
+            f.c.beside();
+        const QString readOnly = beside ? samples : f.out.path();
+        QVERIFY(SetMode(f.img.path(), 0755) && SetMode(f.out.path(), 0755));
+        QVERIFY(SetMode(readOnly, 0555));
+        bool changed = AsOrdinaryUser([&] { f.run(); });
+        SetMode(readOnly, 0755);
+        if (!changed)
+            QSKIP("cannot run as an ordinary user here");
+        const QString why = "you have no permission to write in it.";
+        QCOMPARE(f.messages(),
+                 QStringList{beside ? "The folder " + samples +
+                                          " of the original files cannot be written: " + why +
+                                          SaveToFolderHint
+                                    : "The folder " + f.out.path() + " cannot be written: " + why +
+                                          "\r\rPlease select another folder."});
+        QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
+        QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.c.textHistory.isEmpty());
+        QCOMPARE(f.d.clock, 1000.0);
+        QVERIFY(f.calls().isEmpty());
+        QVERIFY(!f.busy);
+    }
+
+    // One to one beside the images names every folder that cannot be written; a row whose
+    // folder is gone fails on its own and does not stop the others.
+    void oneToOneToldEveryReadOnlyFolder() {
+        Fixture f;
+        f.c.one();
+        f.c.beside();
+        f.image("first/a.jpg");
+        f.image("fine/b.jpg");
+        f.image("second/c.jpg");
+        f.image("first/d.jpg");
+        f.list.append(f.img.filePath("gone/e.jpg"));
+        QVERIFY(SetMode(f.img.path(), 0755) && SetMode(f.img.filePath("fine"), 0777));
+        QVERIFY(SetMode(f.img.filePath("first"), 0555) && SetMode(f.img.filePath("second"), 0555));
+        const bool changed = AsOrdinaryUser([&] { f.run(); });
+        SetMode(f.img.filePath("first"), 0755);
+        SetMode(f.img.filePath("second"), 0755);
+        if (!changed)
+            QSKIP("cannot run as an ordinary user here");
+        const QString why = "you have no permission to write in it";
+        QCOMPARE(f.messages(),
+                 QStringList{"The folder " + f.img.filePath("first") +
+                             " of the original files cannot be written: " + why +
+                             ".\r\rOne more folder of original files cannot be written either; "
+                             "see the details." +
+                             SaveToFolderHint});
+        QCOMPARE(f.d.boxes[0].details, "These folders of original files cannot be written:\n\n" +
+                                           f.img.filePath("first") + "\n" + why + "\n\n" +
+                                           f.img.filePath("second") + "\n" + why);
+        QVERIFY(f.calls().isEmpty());
+        // Once they can be written, every row is converted but the one whose folder is gone.
+        f.d.clear();
+        f.run();
+        QCOMPARE(f.calls().size(), 5);
+        QVERIFY2(f.messages().value(0).contains("1 of 5 files could not be converted"),
+                 qPrintable(f.messages().value(0)));
+    }
+
+    void folderWriteProblemInPlainWords() {
+        QTemporaryDir dir;
+        QVERIFY(!FolderWriteProblem(dir.path()));
+        QCOMPARE(FolderWriteProblem(dir.filePath("gone")).value_or(""),
+                 QString("it does not exist"));
+        QCOMPARE(FolderWriteProblem(WriteFile(dir.filePath("file"), "x")).value_or(""),
+                 QString("it is not a folder"));
+        QCOMPARE(FolderWriteProblem(dir.filePath("file/below")).value_or(""),
+                 QString("it is not a folder"));
+    }
+
+    // An older movie of the many-to-one name is replaced only when the user says so; else
+    // the movie gets the next free numbered name, which the end box names. The question comes
+    // before the first row.
+    void existingMovieIsReplacedOnlyWhenTheUserSaysSo_data() {
+        QTest::addColumn<bool>("beside");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("replace it") << false << QStringList{"output.swf"} << true << "output.swf";
+        QTest::newRow("keep it") << false << QStringList{"output.swf"} << false << "output (2).swf";
+        QTest::newRow("keep it, (2) there too")
+            << false << QStringList{"output.swf", "output (2).swf"} << false << "output (3).swf";
+        QTest::newRow("keep it, beside the images")
+            << true << QStringList{"output.swf"} << false << "output (2).swf";
+        QTest::newRow("replace it, beside the images")
+            << true << QStringList{"output.swf"} << true << "output.swf";
+        QTest::newRow("only a numbered one there, no question")
+            << false << QStringList{"output (2).swf"} << false << "output.swf";
+    }
+    void existingMovieIsReplacedOnlyWhenTheUserSaysSo() {
+        QFETCH(bool, beside);
+        QFETCH(QStringList, present);
+        QFETCH(bool, replace);
+        QFETCH(QString, written);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        const QString b = f.image("b.jpg");
+        f.c.text1 = "0,5";
+        if (beside)
+            f.c.beside();
+        const QString folder = beside ? f.img.path() : f.out.path();
+        for (const QString& name : present)
+            WriteFile(folder + "/" + name, "old");
+        const bool asked = present.contains("output.swf");
+        if (asked)
+            f.d.yesNoAnswers << replace;
+        bool beforeFirstRow = false;
+        f.d.onBox = [&](const Box& box) {
+            if (box.kind == Box::YesNo)
+                beforeFirstRow = f.c.textHistory.isEmpty() && f.d.clock == 1000.0;
+        };
+        f.run();
+        const QList<Box> questions = f.d.boxesOfKind(Box::YesNo);
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(questions[0].text, "output.swf already exists in " + folder + ". Replace it?");
+            QCOMPARE(questions[0].title, ApplicationTitle());
+            QVERIFY(beforeFirstRow);
+        }
+        const QString movie = folder + "/" + written;
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{{"-r", "2", "--skip-bad", "-o", movie, "--", a, b}}));
+        QCOMPARE(f.messages(), QStringList{Done + movie});
+        // What the user kept is as it was.
+        for (const QString& name : present)
+            if (folder + "/" + name != movie)
+                QCOMPARE(ReadFile(folder + "/" + name), QByteArray("old"));
+        QCOMPARE(ReadFile(movie), QByteArray("SWF"));
+        QCOMPARE(f.d.unexpected, 0);
+    }
+
     void delayNotAboveZeroIsTold_data() {
         QTest::addColumn<QString>("delay");
         QTest::newRow("0") << "0";
         QTest::newRow("-3") << "-3";
+        QTest::newRow("-1") << "-1";
         QTest::newRow("0.0 with blanks") << " 0.0 ";
+        QTest::newRow("-0,5") << "-0,5";
+        QTest::newRow("0e5") << "0e5";
     }
     void delayNotAboveZeroIsTold() {
         QFETCH(QString, delay);
@@ -130,27 +318,103 @@ private slots:
         QVERIFY(!f.busy);
     }
 
-    void delayThatIsNoNumberIsReportedAndTheRunFails() {
+    // A delay that is no number gets one plain box before any row is shown, and nothing runs:
+    // no error report, no second a row, no converter, no "Conversion failed.".
+    void delayThatIsNoNumberIsToldAndNothingRuns_data() {
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("letters") << "abc" << NotANumber("abc");
+        QTest::newRow("a number, then letters") << "5abc" << NotANumber("5abc");
+        QTest::newRow("with its unit") << " 2 s " << NotANumber("2 s");
+        QTest::newRow("two points") << "1.5.3" << NotANumber("1.5.3");
+        QTest::newRow("point and comma twice") << "0,5,5" << NotANumber("0,5,5");
+        QTest::newRow("infinite") << "inf" << NotANumber("inf");
+        QTest::newRow("too large for a number") << "1e999" << NotANumber("1e999");
+        QTest::newRow("empty") << "" << NoDelay;
+        QTest::newRow("blanks") << "   " << NoDelay;
+    }
+    void delayThatIsNoNumberIsToldAndNothingRuns() {
+        QFETCH(QString, delay);
+        QFETCH(QString, message);
         Fixture f;
         f.image("a.jpg");
         f.image("b.jpg");
-        // An old movie does not make the run a success.
-        WriteFile(f.out.filePath("output.swf"), "old");
-        f.c.text1 = "abc";
+        const QString old = WriteFile(f.out.filePath("output.swf"), "old");
+        f.c.text1 = delay;
         f.run();
-        const QStringList m = f.messages();
-        QCOMPARE(m.size(), 3);
-        QVERIFY2(m[0].startsWith("Type mismatch\r\n" + Location + "108\r\r"), qPrintable(m[0]));
-        QCOMPARE(f.d.boxes[0].title, QString("Application Error"));
-        QVERIFY2(m[1].startsWith("Division by zero\r\n" + Location + "128\r\r"), qPrintable(m[1]));
-        QCOMPARE(m[2], Failed);
-        QCOMPARE(f.d.boxes[2].icon, BoxIcon::None);
-        // The rows were walked, a second each, but no converter ran.
-        QCOMPARE(f.c.textHistory.mid(0, 2),
-                 (QStringList{"Processing: a.jpg", "Processing: b.jpg"}));
-        QVERIFY(f.d.clock >= 1002.0);
+        QCOMPARE(f.messages(), QStringList{message});
+        QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
+        QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.c.textHistory.isEmpty());
+        QCOMPARE(f.d.clock, 1000.0);
         QVERIFY(f.calls().isEmpty());
-        QCOMPARE(f.c.barText, QString("Progress Bar"));
+        QCOMPARE(f.d.unexpected, 0);
+        QVERIFY(!f.busy);
+    }
+
+    // A delay the movie cannot show is told in seconds, with the delays that work, before
+    // any row is shown; the limits are the converter's (1/256 to 255.99 frames per second,
+    // 16,000 frames).
+    void delayAMovieCannotShowIsToldBeforeTheRun_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<QString>("message"); // empty: the run goes on
+        const QLocale c = QLocale::c();
+        const QLocale de(QLocale::German, QLocale::Germany);
+        const QString from = "\r\rPlease enter a delay from ";
+        QTest::newRow("1e-9") << c << "1e-9" << 1
+                              << "A delay of 1e-9 seconds is too short for a movie." + from +
+                                     "0.0039 to 40960 seconds.";
+        QTest::newRow("a millisecond, German")
+            << de << "0,001" << 1
+            << "A delay of 0,001 seconds is too short for a movie." + from +
+                   "0,0039 to 40960 seconds.";
+        QTest::newRow("just too short") << c << "0.0038" << 2
+                                        << "A delay of 0.0038 seconds is too short for a movie." +
+                                               from + "0.0039 to 20480 seconds.";
+        QTest::newRow("the shortest shown works") << c << "0.0039" << 1 << "";
+        QTest::newRow("58 days") << c << "5e6" << 1
+                                 << "A delay of 5e6 seconds is too long for a movie of one "
+                                    "image." +
+                                        from + "0.0039 to 40960 seconds.";
+        QTest::newRow("116 days, three images")
+            << c << "1e7" << 3
+            << "A delay of 1e7 seconds is too long for a movie of 3 images." + from +
+                   "0.0039 to 13652 seconds.";
+        QTest::newRow("a camera card's worth")
+            << de << "2,83" << 16000
+            << "A delay of 2,83 seconds is too long for a movie of 16000 images." + from +
+                   "0,0039 to 2,5 seconds.";
+        QTest::newRow("more images than frames")
+            << c << "1" << 16001
+            << "A movie can show at most 16000 images, and the list holds 16001.\r\r"
+               "Please convert them in parts of 16000 images or fewer.";
+    }
+    void delayAMovieCannotShowIsToldBeforeTheRun() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, delay);
+        QFETCH(int, images);
+        QFETCH(QString, message);
+        QLocale::setDefault(locale);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        for (int i = 1; i < images; ++i)
+            f.list.append(a);
+        f.c.text1 = delay;
+        f.run();
+        QLocale::setDefault(QLocale::c());
+        if (message.isEmpty()) {
+            QCOMPARE(f.calls().size(), 1);
+            QCOMPARE(f.messages(), QStringList{Done + f.out.filePath("output.swf")});
+            return;
+        }
+        QCOMPARE(f.messages(), QStringList{message});
+        QVERIFY(f.d.pointerHistory.isEmpty());
+        QVERIFY(f.c.textHistory.isEmpty());
+        QCOMPARE(f.d.clock, 1000.0);
+        QVERIFY(f.calls().isEmpty());
         QVERIFY(!f.busy);
     }
 
@@ -160,16 +424,29 @@ private slots:
         QTest::newRow("2") << "2" << 2.0;
         QTest::newRow("blanks") << " 0.5 " << 0.5;
         QTest::newRow("exponent") << "1e-1" << 0.1;
+        QTest::newRow("comma") << "0,5" << 0.5;
+        QTest::newRow("comma first") << ",25" << 0.25;
+        QTest::newRow("point last") << "5." << 5.0;
+        QTest::newRow("comma with exponent") << "2,5E-1" << 0.25;
+        QTest::newRow("one comma is the decimal point") << "1,000" << 1.0;
         QTest::newRow("empty") << "" << -1.0;
         QTest::newRow("letters") << "2s" << -1.0;
+        QTest::newRow("number, then letters") << "5abc" << -1.0;
+        QTest::newRow("two decimal points") << "0.5.5" << -1.0;
         QTest::newRow("infinite") << "inf" << -1.0;
         QTest::newRow("too large") << "1e999" << -1.0;
     }
     void readDelay() {
         QFETCH(QString, text);
         QFETCH(double, value);
-        const std::optional<double> d = ReadDelay(text);
-        QCOMPARE(d.value_or(-1), value);
+        // A plain number reads the same whatever the user's locale.
+        for (const QLocale& locale :
+             {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+              QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
+              QLocale(QLocale::Arabic, QLocale::Egypt)}) {
+            const std::optional<double> d = ReadDelay(text, locale);
+            QVERIFY2(d.value_or(-1) == value, qPrintable(locale.name()));
+        }
     }
 
     void delayIsReadByTheUsersLocale_data() {
@@ -190,6 +467,19 @@ private slots:
                               << "0.5";
         QTest::newRow("fr 0,5") << QLocale(QLocale::French, QLocale::France) << "0,5"
                                 << "2";
+        // The other decimal point means the same.
+        QTest::newRow("C 0,5") << QLocale::c() << "0,5"
+                               << "2";
+        QTest::newRow("en 0,5") << QLocale(QLocale::English, QLocale::UnitedStates) << "0,5"
+                                << "2";
+        QTest::newRow("de 0.5") << QLocale(QLocale::German, QLocale::Germany) << "0.5"
+                                << "2";
+        QTest::newRow("de 1.000,5, grouped")
+            << QLocale(QLocale::German, QLocale::Germany) << "1.000,5"
+            << "0.000999500249875062";
+        QTest::newRow("en 1,000.5, grouped")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << "1,000.5"
+            << "0.000999500249875062";
     }
     void delayIsReadByTheUsersLocale() {
         QFETCH(QLocale, locale);
@@ -263,12 +553,15 @@ private slots:
             QFile::setPermissions(f.app.filePath("jpeg2swf"), QFileDevice::ReadOwner);
         f.image("a.jpg");
         const QString output = f.out.filePath("output.swf");
-        if (oldOutput)
+        if (oldOutput) {
             WriteFile(output, "old");
+            f.d.yesNoAnswers << true; // replace it
+        }
         f.run();
         QCOMPARE(f.messages(), QStringList{Failed});
-        QVERIFY2(f.d.boxes[0].details.contains(detail), qPrintable(f.d.boxes[0].details));
-        QVERIFY(f.d.boxes[0].details.contains(output));
+        const QString details = f.d.boxesOfKind(Box::Ok)[0].details;
+        QVERIFY2(details.contains(detail), qPrintable(details));
+        QVERIFY(details.contains(output));
         QCOMPARE(f.c.barText, QString("Progress Bar"));
         QCOMPARE(f.c.barValue, 0.0);
         QCOMPARE(f.d.pointer(), Pointer::Default);

@@ -4,8 +4,14 @@
 #include "convert/ToolRunner.h"
 #include "platform/AppInfo.h"
 
+#include "TestEnv.h"
+
+#include <QImage>
 #include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace vm;
 
@@ -123,6 +129,77 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QCOMPARE(RateText(1.0 / delay), text);
         QLocale::setDefault(QLocale::c());
+    }
+
+    // The run's own check of a delay agrees with the converter, which times the movie:
+    // exactly the delays it refuses are refused, gaps between fitting frame counts included.
+    void movieTimingAgreesWithTheConverter_data() {
+        QTest::addColumn<double>("delay");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<bool>("carried");
+        QTest::newRow("1e-9 s") << 1e-9 << 1 << false;
+        QTest::newRow("below the shortest") << 0.0038 << 2 << false;
+        QTest::newRow("the shortest, rounded up") << 0.0039 << 2 << true;
+        QTest::newRow("a second, three images") << 1.0 << 3 << true;
+        QTest::newRow("eleven hours") << 40960.0 << 1 << true;
+        QTest::newRow("47 days, one image") << 4.1e6 << 1 << true;
+        QTest::newRow("48 days, one image") << 4.2e6 << 1 << false;
+        QTest::newRow("100 images, the longest said") << 409.6 << 100 << true;
+        QTest::newRow("100 images, between frame counts") << 20859.437 << 100 << false;
+        QTest::newRow("100 images, too long") << 50000.0 << 100 << false;
+        QTest::newRow("1000 images, between frame counts") << 51.493 << 1000 << false;
+        QTest::newRow("1000 images, a minute fits") << 60.0 << 1000 << true;
+    }
+    void movieTimingAgreesWithTheConverter() {
+        QFETCH(double, delay);
+        QFETCH(int, images);
+        QFETCH(bool, carried);
+        const QString rate = RateText(1.0 / delay);
+        QCOMPARE(MovieCarriesRate(rate.toDouble(), images), carried);
+        QTemporaryDir dir;
+        const QString image = dir.filePath("tiny.jpg");
+        QImage pixels(8, 8, QImage::Format_RGB32);
+        pixels.fill(Qt::darkGreen);
+        QVERIFY(pixels.save(image, "JPG"));
+        QStringList args{"-r", rate, "-o", dir.filePath("out.swf"), "--"};
+        for (int i = 0; i < images; ++i)
+            args << image;
+        QProcess converter;
+        converter.start(test::Jpeg2SwfPath(), args);
+        QVERIFY(converter.waitForFinished(60000));
+        const QString said = QString::fromUtf8(converter.readAllStandardError());
+        QVERIFY2((converter.exitCode() == 0) == carried, qPrintable(said));
+        if (!carried)
+            QVERIFY2(said.contains("rate"), qPrintable(said));
+    }
+
+    // Every delay of the range the run names is one the movie carries; just below it none is.
+    void carriedDelaysAreCarriedThroughout_data() {
+        QTest::addColumn<int>("images");
+        QTest::addColumn<double>("longest");
+        for (int images : {1, 2, 3, 7, 100, 160, 1000, 15999, 16000})
+            QTest::addRow("%d", images) << images << 2.56 * double(16000 / images);
+    }
+    void carriedDelaysAreCarriedThroughout() {
+        QFETCH(int, images);
+        QFETCH(double, longest);
+        const std::optional<DelayRange> range = CarriedDelays(images);
+        QVERIFY(range);
+        QVERIFY(std::fabs(range->shortest - 256.0 / (65535.0 * 1.005)) < 1e-12);
+        QVERIFY(std::fabs(range->longest - longest) < 1e-9);
+        auto carries = [&](double delay) {
+            return MovieCarriesRate(RateText(1.0 / delay).toDouble(), images);
+        };
+        // From just above the shortest (which is where the rate's rounding decides) on.
+        const double shortest = range->shortest * (1 + 1e-9);
+        const int steps = 3000;
+        for (int i = 0; i <= steps; ++i) {
+            const double delay = shortest * std::pow(range->longest / shortest, double(i) / steps);
+            QVERIFY2(carries(delay), qPrintable(QString::number(delay, 'g', 17)));
+        }
+        QVERIFY(!carries(range->shortest * 0.9999));
+        QVERIFY(!CarriedDelays(16001));
+        QVERIFY(!MovieCarriesRate(1.0, 16001));
     }
 
     void outputPaths_data() {
