@@ -12,6 +12,19 @@
 
 namespace vm {
 
+namespace {
+// The window's bar as the check of the listed files drives it.
+class CheckBar : public ProgressBarControl {
+public:
+    explicit CheckBar(ProgressBar* bar) : bar_(bar) {}
+    void setProgressText(const QString& text) override { bar_->setCaption(text); }
+    void setProgressValue(double value) override { bar_->setProgress(value); }
+
+private:
+    ProgressBar* bar_;
+};
+} // namespace
+
 void MainWindow::connectListExtras() {
     connect(ListView1, &FileListView::thumbnailsShownChanged, this, [this](bool shown) {
         // The choice holds for this session either way; a store that cannot keep it is told
@@ -40,7 +53,8 @@ void MainWindow::restoreListLook() {
 }
 
 void MainWindow::removeNonJpegFiles() {
-    RemoveNonJpegRows(list_, desktop_, ConverterPath());
+    CheckBar bar(ProgressBar1);
+    RemoveNonJpegRows(list_, desktop_, ConverterPath(), &bar);
 }
 
 void MainWindow::previewSlideshow(int startRow) {

@@ -126,13 +126,16 @@ constexpr qsizetype MaxListedFiles = 1000;
 // What went wrong with one converter run, in the converter's words (errorText) where it gave
 // any.
 QString FailureReason(const RunResult& run, const QString& errorText, const QString& output) {
-    const QString message = errorText.trimmed();
+    // Why it could not be started is our own text, never the converter's.
     if (!run.started())
         return QStringLiteral("The converter could not be started (error %1): %2")
             .arg(run.startError)
-            .arg(message);
+            .arg(run.errorText.trimmed());
+    const QString message = errorText.trimmed();
     QString reason;
-    if (run.exitCode != 0)
+    if (run.signal > 0)
+        reason = QStringLiteral("The converter was killed by %1.").arg(SignalText(run.signal));
+    else if (run.exitCode != 0)
         reason = QStringLiteral("The converter ended with exit code %1.").arg(run.exitCode);
     else
         reason = QStringLiteral("The converter wrote no output file %1.").arg(output);
@@ -172,6 +175,14 @@ private:
     QStringList notes_;
     int count_ = 0;
 };
+
+QString JoinLines(const QStringList& lines) {
+    QStringList kept;
+    for (const QString& l : lines)
+        if (!l.isEmpty())
+            kept << l;
+    return kept.join(QLatin1Char('\n'));
+}
 
 QString JoinDetails(const QStringList& parts) {
     QStringList kept;
@@ -480,13 +491,14 @@ void Run::oneToOne() {
         trap_.run(158, [&] { ok = run.exitCode == 0 && FileExists(used); });
         trap_.guard([&] {
             if (!ok) {
-                // The converter's line about its one input, told without the path again.
+                // The row is named once, by its path in the list; where the converter told
+                // why, its reason says it all, else how the converter ended and what it said.
                 const LeftOutReport told = ReadLeftOutInputs(run.errorText, {row});
-                const QString words =
-                    told.inputs.isEmpty()
-                        ? run.errorText
-                        : (QStringList{told.inputs[0].reason} + told.otherLines).join('\n');
-                failures.add(row, FailureReason(run, words, used));
+                const QString others = told.otherLines.join(QLatin1Char('\n'));
+                if (!told.inputs.isEmpty() && run.signal == 0)
+                    failures.add(row, JoinLines({told.inputs[0].reason, others}));
+                else
+                    failures.add(row, FailureReason(run, others, used));
                 return;
             }
             written.insert(OutputKey(used));

@@ -130,6 +130,77 @@ std::optional<InputLine> ReadInputLine(const QString& line) {
     return read;
 }
 
+QString ConverterEscaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'\\')
+            out += QLatin1String("\\\\");
+        else if (c == u'\n')
+            out += QLatin1String("\\n");
+        else if (c == u'\t')
+            out += QLatin1String("\\t");
+        else if (c == u'\r')
+            out += QLatin1String("\\r");
+        else if (c < 0x20 || c == 0x7F)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
+QString ConverterUnescaped(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text[i + 1];
+        if (next == QLatin1Char('\\') || next == QLatin1Char('n') || next == QLatin1Char('t') ||
+            next == QLatin1Char('r')) {
+            out += next == QLatin1Char('n')   ? QChar(u'\n')
+                   : next == QLatin1Char('t') ? QChar(u'\t')
+                   : next == QLatin1Char('r') ? QChar(u'\r')
+                                              : next;
+            ++i;
+            continue;
+        }
+        // The converter writes two lower-case hex digits.
+        auto digit = [&](qsizetype at) {
+            const char16_t d = at < text.size() ? text[at].unicode() : u' ';
+            if (d >= u'0' && d <= u'9')
+                return d - u'0';
+            if (d >= u'a' && d <= u'f')
+                return d - u'a' + 10;
+            return -1;
+        };
+        const int high = next == QLatin1Char('x') ? digit(i + 2) : -1;
+        const int low = high >= 0 ? digit(i + 3) : -1;
+        const int code = high * 16 + low;
+        if (low >= 0 && (code < 0x20 || code == 0x7F)) {
+            out += QChar(code);
+            i += 3;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString InputReason(const InputLine& line, const QString& input) {
+    for (const QString& path : {ConverterEscaped(input), input}) {
+        const QString prefix = path + QLatin1String(": ");
+        if (line.rest.startsWith(prefix) && line.rest.size() > prefix.size())
+            return ConverterUnescaped(line.rest.mid(prefix.size()));
+    }
+    return ConverterUnescaped(line.rest);
+}
+
 LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inputs) {
     LeftOutReport report;
     QSet<int> seen;
@@ -140,20 +211,14 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
             continue;
         const std::optional<InputLine> read = ReadInputLine(l);
         if (!read || read->count != inputs.size() || read->index < 1 || read->index > read->count) {
-            report.otherLines << l;
+            report.otherLines << ConverterUnescaped(l);
             continue;
         }
         const int i = read->index;
         if (seen.contains(i))
             continue;
         seen.insert(i);
-        // The path is told as the converter could write it; where it is the input as given,
-        // the reason is what follows it.
-        QString reason = read->rest;
-        const QString prefix = inputs[i - 1] + QLatin1String(": ");
-        if (reason.startsWith(prefix) && reason.size() > prefix.size())
-            reason = reason.mid(prefix.size());
-        report.inputs << LeftOutInput{i, reason};
+        report.inputs << LeftOutInput{i, InputReason(*read, inputs[i - 1])};
     }
     return report;
 }

@@ -82,14 +82,24 @@ struct InputLine {
 // The line read as such, or nothing for any other line.
 std::optional<InputLine> ReadInputLine(const QString& line);
 
+// A path or a reason as the converter writes it into its lines: a backslash doubled, a line
+// feed, tab or carriage return as \n, \t, \r, any other control character as \xNN.
+QString ConverterEscaped(const QString& text);
+// The converter's escaped text as it was before; anything it would not have written stays.
+QString ConverterUnescaped(const QString& text);
+// The reason a line gives about the input, in plain text: the path that opens it is cut
+// off where it is the input (escaped as the converter writes it, or as it stands); a line
+// written otherwise keeps all it says.
+QString InputReason(const InputLine& line, const QString& input);
+
 // One input that the converter left out, as its line on standard error tells it.
 struct LeftOutInput {
     int index = 0;  // 1-based place among the inputs
-    QString reason; // the converter's words, without the path where it could be cut off
+    QString reason; // the converter's words (InputReason)
 };
 struct LeftOutReport {
     QList<LeftOutInput> inputs; // in the order of the lines, each index once
-    QStringList otherLines;     // every other non-empty line
+    QStringList otherLines;     // every other non-empty line, unescaped
 };
 // Reads the converter's standard error of a many-to-one run with the given inputs. A line
 // is taken by its "[i/n]" (n must be the number of inputs), never by the path it names.

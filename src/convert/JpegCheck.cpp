@@ -4,17 +4,46 @@
 #include "platform/Quoted.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace vm {
 
 namespace {
 // A command line stays well below the system's limit on arguments.
 constexpr qsizetype BatchCharacters = 128 * 1024;
+// Each process gets about this many batches, so that the last ones end together and the bar
+// moves every few files; a batch never holds more than MaxBatchFiles.
+constexpr qsizetype BatchesPerWorker = 8;
+constexpr qsizetype MaxBatchFiles = 32;
 constexpr qsizetype OutputLimit = 16 * 1024 * 1024;
 // The box names this many rows; the details name all of them.
 constexpr int NamedInBox = 12;
+
+// One converter process and the batch it checks.
+struct CheckJob {
+    CheckBatch batch;
+    QProcess process;
+    QByteArray output;
+};
+
+// How a check process that did not give its verdict ended, in plain words.
+QString EndedWithoutVerdict(CheckJob& job) {
+    const QString said = QString::fromLocal8Bit(job.output).trimmed();
+    if (!said.isEmpty())
+        return said;
+    if (job.process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("The converter was killed by %1.")
+            .arg(SignalText(job.process.exitCode()));
+    if (job.process.exitCode() == 1)
+        return QStringLiteral("The converter refused a file but named none.");
+    return QStringLiteral("The converter ended with exit code %1.").arg(job.process.exitCode());
+}
 } // namespace
 
 ConverterCommand CheckCommand(const QString& converter, const QStringList& files) {
@@ -26,86 +55,159 @@ ConverterCommand CheckCommand(const QString& converter, const QStringList& files
     return c;
 }
 
-QList<CheckFailure> ParseCheckOutput(const QByteArray& output, int fileCount) {
+QList<CheckFailure> ParseCheckOutput(const QByteArray& output, const QStringList& files) {
     QList<CheckFailure> failures;
-    for (const QByteArray& raw : output.split('\n')) {
-        const QString text = QString::fromUtf8(raw).trimmed();
-        const std::optional<InputLine> read = ReadInputLine(text);
-        if (read && read->count == fileCount && read->index >= 1 && read->index <= fileCount)
-            failures.append({read->index, text});
+    QSet<int> seen;
+    for (QByteArray raw : output.split('\n')) {
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        const std::optional<InputLine> read = ReadInputLine(QString::fromLocal8Bit(raw));
+        if (!read || read->count != files.size() || read->index < 1 || read->index > files.size() ||
+            seen.contains(read->index))
+            continue;
+        seen.insert(read->index);
+        failures.append({read->index, InputReason(*read, files[read->index - 1])});
     }
     return failures;
 }
 
-CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStringList& files) {
+QList<CheckBatch> CheckBatches(const QStringList& files, int workers) {
+    const qsizetype n = files.size();
+    const qsizetype perWorker = BatchesPerWorker * std::max(workers, 1);
+    const qsizetype size = std::clamp<qsizetype>((n + perWorker - 1) / perWorker, 1, MaxBatchFiles);
+    QList<CheckBatch> batches;
+    qsizetype chars = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const qsizetype length = files[i].size() + 1;
+        if (batches.isEmpty() || batches.last().count >= size || chars + length > BatchCharacters) {
+            batches.append({i, 0});
+            chars = 0;
+        }
+        ++batches.last().count;
+        chars += length;
+    }
+    return batches;
+}
+
+QString CheckingText(qsizetype done, qsizetype total) {
+    return QStringLiteral("Checking: %1 of %2 files").arg(done).arg(total);
+}
+
+CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStringList& files,
+                        ProgressBarControl* bar, int workers) {
     CheckOutcome outcome;
     if (!QFileInfo::exists(converter)) {
         outcome.error = QStringLiteral("%1: the program was not found.").arg(converter);
         return outcome;
     }
-    qsizetype done = 0;
-    while (done < files.size()) {
-        QStringList batch;
-        qsizetype chars = 0;
-        while (done + batch.size() < files.size() &&
-               (batch.isEmpty() || chars + files[done + batch.size()].size() < BatchCharacters)) {
-            chars += files[done + batch.size()].size() + 1;
-            batch << files[done + batch.size()];
-        }
-        const ConverterCommand command = CheckCommand(converter, batch);
-        QProcess process;
-        process.setProgram(command.program);
-        process.setArguments(command.arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        QByteArray out, err;
-        QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
-            if (out.size() < OutputLimit)
-                out += process.readAllStandardOutput();
-        });
-        QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
-            if (err.size() < OutputLimit)
-                err += process.readAllStandardError();
-        });
-        process.start();
-        if (!process.waitForStarted(-1)) {
-            outcome.error = QStringLiteral("%1: %2").arg(converter, process.errorString());
-            return outcome;
-        }
-        auto ended = [&] { return process.state() == QProcess::NotRunning; };
-        while (!ended())
-            desktop.idleUntil(100, ended);
-        out += process.readAllStandardOutput();
-        err += process.readAllStandardError();
-        const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        if (code != 0 && code != 1) {
-            outcome.error = QString::fromUtf8(err + out).trimmed();
-            if (outcome.error.isEmpty())
-                outcome.error = QStringLiteral("The converter ended with status %1.").arg(code);
-            return outcome;
-        }
+    if (workers <= 0)
+        workers = std::max(QThread::idealThreadCount(), 1);
+    const QList<CheckBatch> batches = CheckBatches(files, workers);
+    qsizetype next = 0;
+    qsizetype checked = 0;
+    std::vector<std::unique_ptr<CheckJob>> running;
+    auto show = [&] {
+        if (!bar)
+            return;
+        bar->setProgressValue(files.isEmpty() ? 100.0 : 100.0 * double(checked) / files.size());
+        bar->setProgressText(CheckingText(checked, files.size()));
+    };
+    auto start = [&](const CheckBatch& batch) {
+        auto job = std::make_unique<CheckJob>();
+        job->batch = batch;
+        const ConverterCommand command =
+            CheckCommand(converter, files.mid(batch.first, batch.count));
+        QProcess& p = job->process;
+        p.setProgram(command.program);
+        p.setArguments(command.arguments);
+        p.setStandardInputFile(QProcess::nullDevice());
         // The lines may come on either stream.
-        const QList<CheckFailure> found = ParseCheckOutput(out + '\n' + err, int(batch.size()));
-        if (code == 1 && found.isEmpty()) {
-            outcome.error = QString::fromUtf8(err + out).trimmed();
-            if (outcome.error.isEmpty())
-                outcome.error = QStringLiteral("The converter refused a file but named none.");
-            return outcome;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        CheckJob* j = job.get();
+        QObject::connect(&p, &QProcess::readyReadStandardOutput, [j] {
+            const QByteArray more = j->process.readAllStandardOutput();
+            if (j->output.size() < OutputLimit)
+                j->output += more;
+        });
+        p.start();
+        if (!p.waitForStarted(-1)) {
+            outcome.error = QStringLiteral("%1: %2").arg(converter, p.errorString());
+            return false;
         }
-        for (const CheckFailure& f : found)
-            outcome.failures.append({int(done) + f.position, f.line});
-        done += batch.size();
+        running.push_back(std::move(job));
+        return true;
+    };
+    auto stopAll = [&] {
+        for (auto& job : running) {
+            job->process.kill();
+            job->process.waitForFinished(-1);
+        }
+        running.clear();
+    };
+    auto anyEnded = [&] {
+        return std::any_of(running.begin(), running.end(), [](const auto& job) {
+            return job->process.state() == QProcess::NotRunning;
+        });
+    };
+
+    show();
+    while (next < batches.size() || !running.empty()) {
+        while (qsizetype(running.size()) < workers && next < batches.size())
+            if (!start(batches[next++])) {
+                stopAll();
+                return outcome;
+            }
+        desktop.idleUntil(100, anyEnded);
+        for (auto it = running.begin(); it != running.end();) {
+            CheckJob& job = **it;
+            if (job.process.state() != QProcess::NotRunning) {
+                ++it;
+                continue;
+            }
+            job.output += job.process.readAllStandardOutput();
+            const QStringList checkedFiles = files.mid(job.batch.first, job.batch.count);
+            const QList<CheckFailure> found = ParseCheckOutput(job.output, checkedFiles);
+            const bool normal = job.process.exitStatus() == QProcess::NormalExit;
+            const int code = job.process.exitCode();
+            // 0: every file passed; 1: the refused ones are named, one line each.
+            if (!normal || (code != 0 && code != 1) || (code == 1 && found.isEmpty())) {
+                outcome.error = EndedWithoutVerdict(job);
+                running.erase(it);
+                stopAll();
+                return outcome;
+            }
+            for (const CheckFailure& f : found)
+                outcome.failures.append({int(job.batch.first) + f.position, f.reason});
+            checked += job.batch.count;
+            it = running.erase(it);
+            show();
+        }
     }
+    std::sort(outcome.failures.begin(), outcome.failures.end(),
+              [](const CheckFailure& a, const CheckFailure& b) { return a.position < b.position; });
     outcome.checked = true;
     return outcome;
 }
 
-QString RemovedRowsMessage(const QStringList& removed) {
-    QString text = removed.size() == 1
-                       ? QStringLiteral("This file is not a JPEG image and was removed from the "
-                                        "list:")
-                       : QStringLiteral("These %1 files are not JPEG images and were removed "
-                                        "from the list:")
-                             .arg(removed.size());
+bool IsDamagedJpegReason(const QString& reason) {
+    // The converter names the JPEG data whenever the file starts out as a JPEG image.
+    return reason.contains(QLatin1String("JPEG")) &&
+           !reason.startsWith(QLatin1String("not a JPEG"));
+}
+
+QString RemovedRowsMessage(const QStringList& removed, bool damaged) {
+    QString text;
+    if (removed.size() == 1)
+        text = damaged ? QStringLiteral("This file is a damaged JPEG image and was removed from "
+                                        "the list:")
+                       : QStringLiteral("This file is not a JPEG image and was removed from the "
+                                        "list:");
+    else
+        text = (damaged ? QStringLiteral("These %1 files are not JPEG images or damaged and were "
+                                         "removed from the list:")
+                        : QStringLiteral("These %1 files are not JPEG images and were removed "
+                                         "from the list:"))
+                   .arg(removed.size());
     text += QLatin1String("\r\n");
     for (int i = 0; i < removed.size() && i < NamedInBox; ++i)
         text += QLatin1String("\r\n") + removed[i];
@@ -115,13 +217,18 @@ QString RemovedRowsMessage(const QStringList& removed) {
     return text;
 }
 
-void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter) {
+void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter,
+                       ProgressBarControl* bar) {
     if (list.rowCount() == 0)
         return;
     const QStringList files = list.paths();
     BusyHold busy(desktop); // no row is removed or cleared while the check runs
     busy.hold();
-    const CheckOutcome outcome = CheckFiles(desktop, converter, files);
+    const CheckOutcome outcome = CheckFiles(desktop, converter, files, bar);
+    if (bar) {
+        bar->setProgressValue(0);
+        bar->setProgressText(QString::fromLatin1(IdleProgressText));
+    }
     busy.release();
     if (!outcome.checked) {
         desktop.messageBox(QStringLiteral("The files could not be checked."), ApplicationTitle(),
@@ -133,20 +240,27 @@ void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& con
         return;
     }
     // Rows go by their text: the same file listed twice is refused twice, and rows that
-    // moved while the check ran are still found.
-    QSet<QString> refused;
+    // moved while the check ran are still found. Each file is told once.
+    QHash<QString, QString> reasons;
     QStringList details;
     for (const CheckFailure& f : outcome.failures) {
-        refused.insert(files[f.position - 1]);
-        details << f.line;
+        const QString& path = files[f.position - 1];
+        if (reasons.contains(path))
+            continue;
+        reasons.insert(path, f.reason);
+        details << path + QLatin1String(": ") + f.reason;
     }
     QStringList removed;
-    for (int row = list.rowCount() - 1; row >= 0; --row)
-        if (refused.contains(list.pathAt(row))) {
-            removed.prepend(list.pathAt(row));
-            list.removeAt(row);
-        }
-    desktop.messageBox(RemovedRowsMessage(removed), ApplicationTitle(), BoxIcon::None,
+    bool damaged = false;
+    for (int row = list.rowCount() - 1; row >= 0; --row) {
+        const auto reason = reasons.constFind(list.pathAt(row));
+        if (reason == reasons.constEnd())
+            continue;
+        damaged = damaged || IsDamagedJpegReason(*reason);
+        removed.prepend(list.pathAt(row));
+        list.removeAt(row);
+    }
+    desktop.messageBox(RemovedRowsMessage(removed, damaged), ApplicationTitle(), BoxIcon::None,
                        details.join(QLatin1Char('\n')));
 }
 

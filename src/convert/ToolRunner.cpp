@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 
 namespace vm {
 
@@ -133,11 +135,21 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
 
     RunResult result;
     result.errorText = QString::fromLocal8Bit(errors);
-    if (process.exitStatus() == QProcess::CrashExit)
-        result.exitCode = 128 + (process.exitCode() > 0 ? process.exitCode() : 0);
-    else
+    if (process.exitStatus() == QProcess::CrashExit) {
+        // Qt gives the signal's number as the exit code of a program a signal ended.
+        result.signal = process.exitCode() > 0 ? process.exitCode() : 0;
+        result.exitCode = 128 + result.signal;
+    } else {
         result.exitCode = process.exitCode();
+    }
     return result;
+}
+
+QString SignalText(int signal) {
+    const char* name = signal > 0 ? sigabbrev_np(signal) : nullptr;
+    if (!name)
+        return QStringLiteral("signal %1").arg(signal);
+    return QStringLiteral("signal %1 (SIG%2)").arg(signal).arg(QLatin1String(name));
 }
 
 void WaitSeconds(Desktop& desktop, double seconds) {

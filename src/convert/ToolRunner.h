@@ -34,11 +34,16 @@ struct RunResult {
     // The program's exit code (a program killed by signal s gives 128 + s); -1 when it did not
     // start.
     int exitCode = -1;
+    // The signal that ended the program, 0 when it ended by itself.
+    int signal = 0;
     // What the program wrote to its standard error, or why it could not be started.
     QString errorText;
 
     bool started() const { return startError == StartErrorNone; }
 };
+
+// A signal as the user may look it up: "signal 9 (SIGKILL)".
+QString SignalText(int signal);
 
 // One turn of the wait lasts this long unless the program ends first.
 inline constexpr int TurnMilliseconds = 100;

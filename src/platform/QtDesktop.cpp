@@ -29,6 +29,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vm {
 
@@ -172,6 +173,50 @@ DialogShape& BrowseFolderShape() {
     static DialogShape shape;
     return shape;
 }
+// Shows the wait pointer over every control of a window that has a pointer of its own,
+// also one that sets its pointer while the wait lasts, and gives each its own back at the
+// end (the last one it set).
+class WaitCover : public QObject {
+public:
+    explicit WaitCover(QWidget* window) : window_(window) {
+        for (QWidget* w : window->findChildren<QWidget*>())
+            cover(w);
+        qApp->installEventFilter(this);
+    }
+    ~WaitCover() override {
+        if (qApp)
+            qApp->removeEventFilter(this);
+        for (const auto& [w, own] : own_)
+            if (w)
+                w->setCursor(own);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::CursorChange && o->isWidgetType())
+            cover(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    void cover(QWidget* w) {
+        if (w == window_ || w->window() != window_)
+            return;
+        const bool own = w->testAttribute(Qt::WA_SetCursor);
+        if (own && w->cursor().shape() == Qt::WaitCursor)
+            return; // ours
+        // A control that gives up its own pointer shows the window's, now and afterwards.
+        std::erase_if(own_, [w](const auto& o) { return o.first == w; });
+        if (!own)
+            return;
+        own_.push_back({QPointer<QWidget>(w), w->cursor()});
+        w->setCursor(Qt::WaitCursor);
+    }
+
+    QPointer<QWidget> window_;
+    std::vector<std::pair<QPointer<QWidget>, QCursor>> own_;
+};
+
 } // namespace
 
 QtDesktop::QtDesktop() {
@@ -337,6 +382,7 @@ void QtDesktop::setPointer(Pointer p) {
     pointer_ = p;
     if (!window_)
         return;
+    coverControls(p == Pointer::Wait);
     switch (p) {
     case Pointer::Wait:
         window_->setCursor(Qt::WaitCursor);
@@ -348,6 +394,13 @@ void QtDesktop::setPointer(Pointer p) {
         window_->setCursor(Qt::ArrowCursor);
         break;
     }
+}
+
+void QtDesktop::coverControls(bool wait) {
+    if (!wait)
+        waitCover_.reset();
+    else if (!waitCover_)
+        waitCover_ = std::make_shared<WaitCover>(window_);
 }
 
 void QtDesktop::loadCustomPointer(const QString& cursorFile) {

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 namespace vm {
@@ -64,7 +65,12 @@ public:
     const std::optional<QCursor>& customPointer() const { return custom_; }
 
 private:
+    // While the wait pointer shows, the controls with a pointer of their own (text boxes,
+    // the list) show it too; they get theirs back afterwards.
+    void coverControls(bool wait);
+
     QPointer<QWidget> window_;
+    std::shared_ptr<QObject> waitCover_;
     Pointer pointer_ = Pointer::Default;
     std::optional<QCursor> custom_;
     QElapsedTimer clock_;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 using namespace vm;
@@ -51,6 +52,17 @@ QList<QWidget*> Colourable(MainWindow& w) {
     return {test::Option1(w), test::Option2(w), test::Option3(w), test::Option4(w),
             test::Frame1(w),  test::Frame2(w),  test::Frame5(w),  test::Label1(w)};
 }
+
+// The real desktop with its boxes recorded instead of shown.
+class BoxRecordingDesktop : public QtDesktop {
+public:
+    QStringList texts;
+    QStringList details;
+    void messageBox(const QString& text, const QString&, BoxIcon, const QString& more) override {
+        texts << text;
+        details << more;
+    }
+};
 
 // A main window on a scripted desktop, its settings in the given file.
 struct ScriptedWindow {
@@ -169,6 +181,79 @@ private slots:
         moveTo(w, QStringLiteral("Frame1"));
         QCOMPARE(desktop.pointer(), Pointer::Default);
         QCOMPARE(test::PushButton3(w)->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // "Remove Files That Are Not JPEG Images" with the real converter: while it checks, the
+    // bar counts the files checked and the wait pointer shows over the whole window, over
+    // the list's rows and the text boxes too; then the bad rows go and the box tells them.
+    void removingNonJpegFilesShowsItWorks() {
+        QVERIFY(QFile::link(test::Jpeg2SwfPath(), app_ + QStringLiteral("/jpeg2swf")));
+        QFile sample(test::BuildAppFolder() + QStringLiteral("/Samples/sample01.jpg"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray photo = sample.readAll();
+        const QString folder = root_->path() + QStringLiteral("/DCIM/100CANON/");
+        QDir().mkpath(folder);
+        QStringList rows, good;
+        for (int i = 1; i <= 40; ++i) {
+            const QString name = folder + QStringLiteral("IMG_%1").arg(i, 4, 10, QLatin1Char('0'));
+            if (i % 10 == 3)
+                rows << test::WriteFile(name + QStringLiteral(".XMP"), "<x:xmpmeta/>");
+            else if (i % 10 == 7)
+                rows << test::WriteFile(name + QStringLiteral(".JPG"),
+                                        photo.left(photo.size() / 2));
+            else
+                good << (rows << test::WriteFile(name + QStringLiteral(".JPG"), photo)).last();
+        }
+        BoxRecordingDesktop desktop;
+        SettingsStore s(storeFile());
+        MainWindow w(desktop, s);
+        desktop.setWindow(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (const QString& row : rows)
+            w.fileList().append(row);
+        QCOMPARE(w.fileList().rowCount(), 40);
+
+        QStringList captions;
+        QList<Qt::CursorShape> overRows, overText;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (desktop.pointer() != Pointer::Wait)
+                return;
+            const QString caption = test::ProgressBar1(w)->caption();
+            if (captions.isEmpty() || captions.last() != caption)
+                captions << caption;
+            overRows << test::ListView1(w)->viewport()->cursor().shape();
+            overText << test::Text1(w)->cursor().shape();
+        });
+        look.start();
+        test::ListView1(w)->requestRemoveNonJpeg();
+        look.stop();
+
+        QCOMPARE(w.fileList().paths(), good);
+        QCOMPARE(desktop.texts.size(), 1);
+        QVERIFY2(desktop.texts[0].startsWith(QStringLiteral(
+                     "These 8 files are not JPEG images or damaged and were removed")),
+                 qPrintable(desktop.texts[0]));
+        QCOMPARE(desktop.details[0].split(QLatin1Char('\n')).size(), 8);
+        // The bar counted up to every file, then went back to its idle text.
+        QVERIFY2(captions.size() >= 2, qPrintable(captions.join(QLatin1Char('|'))));
+        QCOMPARE(captions.first(), QStringLiteral("Checking: 0 of 40 files"));
+        int last = -1;
+        for (const QString& c : captions) {
+            const QStringList words = c.split(QLatin1Char(' '));
+            QCOMPARE(words.size(), 5);
+            QVERIFY(words[1].toInt() > last);
+            last = words[1].toInt();
+        }
+        QCOMPARE(test::ProgressBar1(w)->caption(), QStringLiteral("Progress Bar"));
+        QVERIFY(!overRows.isEmpty());
+        QCOMPARE(overRows, QList<Qt::CursorShape>(overRows.size(), Qt::WaitCursor));
+        QCOMPARE(overText, QList<Qt::CursorShape>(overText.size(), Qt::WaitCursor));
+        QCOMPARE(desktop.pointer(), Pointer::Default);
+        QCOMPARE(test::ListView1(w)->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(test::Text1(w)->cursor().shape(), Qt::IBeamCursor);
     }
 
     void skinColours_data() {

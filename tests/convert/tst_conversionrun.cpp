@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -648,6 +649,77 @@ private slots:
                                       "/101CANON/IMG_0001.JPG\n" +
                                       f.out.filePath("IMG_0001 (2).swf")),
                      qPrintable(details));
+    }
+
+    // The details name each file that failed once, by its path in the list (a backslash or a
+    // control character in it as it is, not as the converter escapes it), with the reason
+    // the converter gave; how the converter ended is not repeated under every file.
+    void detailsNameEachFileOnceByItsPath_data() {
+        QTest::addColumn<bool>("many");
+        QTest::newRow("many to one") << true;
+        QTest::newRow("one to one") << false;
+    }
+    void detailsNameEachFileOnceByItsPath() {
+        QFETCH(bool, many);
+        Fixture f;
+        UseRealConverter(f.app.path());
+        const QString samples = BuildAppFolder() + "/Samples/";
+        QFile good(samples + "sample01.jpg");
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        const QByteArray bytes = good.readAll();
+        const QString sample = f.img.filePath("sample01.jpg");
+        QVERIFY(good.copy(sample));
+        f.list.append(sample);
+        const QMap<QString, QString> bad{
+            {WriteFile(f.img.filePath("cut\\half.jpg"), bytes.left(bytes.size() / 2)),
+             "JPEG data is truncated"},
+            {WriteFile(f.img.filePath("tab\there.jpg"), "holiday notes"), "not a JPEG file"},
+            {WriteFile(f.img.filePath(QString("bell") + QChar(7) + ".jpg"), ""), "empty file"},
+            {f.img.filePath("gone\\.jpg"), "file not found"}};
+        for (const QString& path : bad.keys())
+            f.list.append(path);
+        many ? f.c.many() : f.c.one();
+        f.run();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY2(f.messages()[0].startsWith("Done."), qPrintable(f.messages()[0]));
+        const QString details = f.d.boxes[0].details;
+        QVERIFY2(!details.contains("exit code"), qPrintable(details));
+        QVERIFY2(!details.contains("\\\\") && !details.contains("\\t") &&
+                     !details.contains("\\x07"),
+                 qPrintable(details));
+        const QStringList entries = details.split("\n\n").mid(1);
+        QCOMPARE(entries.size(), bad.size());
+        for (const QString& e : entries) {
+            const qsizetype cut = e.lastIndexOf('\n');
+            const QString path = e.left(cut);
+            QVERIFY2(bad.contains(path), qPrintable(e));
+            QVERIFY2(e.mid(cut + 1).contains(bad[path]), qPrintable(e));
+            QCOMPARE(details.count(path), 1);
+        }
+    }
+
+    // A converter ended by a signal is told by the signal's name, not by an exit code.
+    void aKilledConverterIsNamedByItsSignal_data() {
+        QTest::addColumn<bool>("many");
+        QTest::newRow("many to one") << true;
+        QTest::newRow("one to one") << false;
+    }
+    void aKilledConverterIsNamedByItsSignal() {
+        QFETCH(bool, many);
+        Fixture f("kill -KILL $$");
+        const QString a = f.image("a.jpg");
+        const QString b = f.image("b.jpg");
+        many ? f.c.many() : f.c.one();
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxes[0].details;
+        const QString killed = "The converter was killed by signal 9 (SIGKILL).";
+        QVERIFY2(!details.contains("137"), qPrintable(details));
+        if (many)
+            QCOMPARE(details, f.out.filePath("output.swf") + "\n" + killed);
+        else
+            QCOMPARE(details, "These files could not be converted:\n\n" + a + "\n" + killed +
+                                  "\n\n" + b + "\n" + killed);
     }
 
     // A long run with many strays: every line of the converter counts, each to its row.

@@ -98,14 +98,52 @@ private slots:
         QCOMPARE(places, (QList<int>{2, 3, 4, 5}));
         QCOMPARE(r.inputs[0].reason, QString("not a JPEG file"));
         QCOMPARE(r.inputs[1].reason, QString("not a JPEG file"));
-        // Written otherwise by the converter: the line stays whole.
-        QCOMPARE(r.inputs[2].reason,
-                 QString("/c/new\\nline.jpg: cannot open: No such file or directory"));
+        // The path as the converter escapes it is cut off too.
+        QCOMPARE(r.inputs[2].reason, QString("cannot open: No such file or directory"));
         QCOMPARE(
             r.otherLines,
             (QStringList{"jpeg2swf: [6/5] /x: out of range", "jpeg2swf: [1/4] /x: another count",
                          "jpeg2swf: [0/5] /x: no place", "jpeg2swf: a line of its own"}));
         QVERIFY(ReadLeftOutInputs({}, inputs).inputs.isEmpty());
+    }
+
+    // The converter's escapes: a backslash and control characters; every other character
+    // (letters of any script) as it stands. Unescaping gives the text back.
+    void converterEscapes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "/photos/IMG_0001.JPG"
+                               << "/photos/IMG_0001.JPG";
+        QTest::newRow("backslash") << "/c/a\\b.jpg"
+                                   << "/c/a\\\\b.jpg";
+        QTest::newRow("line breaks and tab") << "a\nb\rc\td"
+                                             << "a\\nb\\rc\\td";
+        QTest::newRow("other control characters")
+            << QString("x") + QChar(1) + QChar(0x1f) + QChar(0x7f) << "x\\x01\\x1f\\x7f";
+        QTest::newRow("letters of other scripts") << "/фото/写真 1.jpg"
+                                                  << "/фото/写真 1.jpg";
+        QTest::newRow("escape-like text") << "a\\x41\\n"
+                                          << "a\\\\x41\\\\n";
+    }
+    void converterEscapes() {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(ConverterEscaped(text), escaped);
+        QCOMPARE(ConverterUnescaped(escaped), text);
+    }
+
+    // What the converter would never have written stays as it is.
+    void unescapingLeavesOtherBackslashes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unknown escape") << "C:\\Users\\x.jpg";
+        QTest::newRow("printable hex") << "a\\x41b";
+        QTest::newRow("short hex") << "a\\x4";
+        QTest::newRow("upper-case hex") << "a\\x1F";
+        QTest::newRow("trailing backslash") << "a\\";
+    }
+    void unescapingLeavesOtherBackslashes() {
+        QFETCH(QString, text);
+        QCOMPARE(ConverterUnescaped(text), text);
     }
 
     void rateText_data() {

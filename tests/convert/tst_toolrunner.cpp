@@ -78,16 +78,21 @@ private slots:
         QTest::addColumn<QString>("behaviour");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("errorText");
-        QTest::newRow("success") << "WRITE" << 0 << "";
+        QTest::addColumn<int>("signal");
+        QTest::newRow("success") << "WRITE" << 0 << "" << 0;
         QTest::newRow("failure with message")
-            << "echo 'not a JPEG file' >&2; exit 3" << 3 << "not a JPEG file\n";
-        QTest::newRow("silent failure") << "exit 1" << 1 << "";
-        QTest::newRow("killed") << "kill -9 $$" << 128 + 9 << "";
+            << "echo 'not a JPEG file' >&2; exit 3" << 3 << "not a JPEG file\n"
+            << 0;
+        QTest::newRow("silent failure") << "exit 1" << 1 << "" << 0;
+        QTest::newRow("ends as if killed") << "exit 137" << 137 << "" << 0;
+        QTest::newRow("killed") << "kill -9 $$" << 128 + 9 << "" << 9;
+        QTest::newRow("terminated") << "kill -TERM $$" << 128 + 15 << "" << 15;
     }
     void exitCodeAndErrorText() {
         QFETCH(QString, behaviour);
         QFETCH(int, code);
         QFETCH(QString, errorText);
+        QFETCH(int, signal);
         QTemporaryDir app;
         const QString converter = WriteConverter(app.path(), behaviour);
         TurnDesktop d;
@@ -97,11 +102,26 @@ private slots:
             RunAndWait(d, Command(converter, {"in.jpg", "-o", out}), &bar, "cap", 0, 1);
         QVERIFY(result.started());
         QCOMPARE(result.exitCode, code);
+        QCOMPARE(result.signal, signal);
         QCOMPARE(result.errorText, errorText);
         QCOMPARE(QFile::exists(out), code == 0);
         // Ended within five seconds: only the final restore touched the bar.
         QCOMPARE(bar.texts, QStringList{"cap"});
         QVERIFY(bar.values.isEmpty());
+    }
+
+    void signalsAreNamed_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("kill") << 9 << "signal 9 (SIGKILL)";
+        QTest::newRow("segmentation fault") << 11 << "signal 11 (SIGSEGV)";
+        QTest::newRow("abort") << 6 << "signal 6 (SIGABRT)";
+        QTest::newRow("no such signal") << 999 << "signal 999";
+    }
+    void signalsAreNamed() {
+        QFETCH(int, signal);
+        QFETCH(QString, text);
+        QCOMPARE(SignalText(signal), text);
     }
 
     void argumentsReachTheProgramWhole() {

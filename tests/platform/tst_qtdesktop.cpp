@@ -304,6 +304,60 @@ private slots:
         QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
     }
 
+    // The wait pointer shows over the whole window, over the controls with a pointer of
+    // their own too (a text box, a list's rows), also one that sets its pointer while the
+    // wait lasts; afterwards each has its own again, the last one it set. Another window
+    // (a box, a preview) keeps its own.
+    void waitPointerCoversEveryControl() {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        auto* list = new QTreeView(&window);
+        list->viewport()->setCursor(Qt::ArrowCursor);
+        auto* plain = new QLabel(&window);
+        auto* other = new QWidget(&window, Qt::Window);
+        other->setCursor(Qt::PointingHandCursor);
+        QtDesktop d;
+        d.setWindow(&window);
+        QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+
+        d.setPointer(Pointer::Wait);
+        QCOMPARE(window.cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(edit->cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::WaitCursor);
+        QCOMPARE(plain->cursor().shape(), Qt::WaitCursor); // the window's
+        QVERIFY(!plain->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(other->cursor().shape(), Qt::PointingHandCursor);
+        // Set while the wait lasts: still the wait pointer, and kept for afterwards.
+        list->viewport()->setCursor(Qt::OpenHandCursor);
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::WaitCursor);
+        auto* late = new QLineEdit(&window);
+        QCOMPARE(late->cursor().shape(), Qt::WaitCursor);
+        d.setPointer(Pointer::Wait); // again: nothing changes
+        QCOMPARE(edit->cursor().shape(), Qt::WaitCursor);
+
+        d.setPointer(Pointer::Default);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(edit->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(late->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::OpenHandCursor);
+        QVERIFY(!plain->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(other->cursor().shape(), Qt::PointingHandCursor);
+        // Setting a pointer now changes nothing of the controls.
+        edit->setCursor(Qt::CrossCursor);
+        d.setPointer(Pointer::Custom);
+        QCOMPARE(edit->cursor().shape(), Qt::CrossCursor);
+
+        // A control that gives up its pointer during the wait shows the window's after it.
+        d.setPointer(Pointer::Wait);
+        list->viewport()->unsetCursor();
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::WaitCursor);
+        delete late; // gone during the wait
+        d.setPointer(Pointer::Default);
+        QVERIFY(!list->viewport()->testAttribute(Qt::WA_SetCursor));
+        QCOMPARE(list->viewport()->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(edit->cursor().shape(), Qt::CrossCursor);
+    }
+
     void aBrokenCursorFileFailsTheLoad() {
         QTemporaryDir dir;
         const QString bad =
