@@ -66,8 +66,15 @@ QSize FormLayout::roomOn(const QScreen* screen, const QMargins& frame) {
             available.height() - frame.top() - frame.bottom()};
 }
 
+bool FormLayout::shows(const QScrollBar* bar) const {
+    // Whether the form has the bar, also while the window has not been shown yet: then no
+    // widget counts as visible, yet the layout made on the first resize must leave the bar
+    // its room.
+    return bar->isVisibleTo(form_);
+}
+
 QPoint FormLayout::scrolled() const {
-    return {hbar_->isVisible() ? hbar_->value() : 0, vbar_->isVisible() ? vbar_->value() : 0};
+    return {shows(hbar_) ? hbar_->value() : 0, shows(vbar_) ? vbar_->value() : 0};
 }
 
 void FormLayout::relayout() {
@@ -117,9 +124,9 @@ void FormLayout::relayout() {
 void FormLayout::placeAll() {
     const QSize least = minimumSize();
     QSize view = form_->size();
-    if (vbar_->isVisible())
+    if (shows(vbar_))
         view.rwidth() -= vbar_->width();
-    if (hbar_->isVisible())
+    if (shows(hbar_))
         view.rheight() -= hbar_->height();
     const QSize content = view.expandedTo(least);
     const int dw = content.width() - design_.width();
@@ -173,19 +180,19 @@ void FormLayout::placeAll() {
 }
 
 void FormLayout::ensureVisible(QWidget* control) {
-    if (!vbar_->isVisible() && !hbar_->isVisible())
+    if (!shows(vbar_) && !shows(hbar_))
         return;
     // The control's place in the form as it stands now; of a control larger than the view,
     // the top left part shows.
     QRect r(control->mapTo(form_, QPoint(0, 0)), control->size());
     QSize view = form_->size();
-    if (vbar_->isVisible())
+    if (shows(vbar_))
         view.rwidth() -= vbar_->width();
-    if (hbar_->isVisible())
+    if (shows(hbar_))
         view.rheight() -= hbar_->height();
     const int margin = 4;
-    auto scrollBy = [](QScrollBar* bar, int low, int high, int extent) {
-        if (!bar->isVisible())
+    auto scrollBy = [this](QScrollBar* bar, int low, int high, int extent) {
+        if (!shows(bar))
             return;
         if (high > extent)
             bar->setValue(bar->value() + std::min(high - extent, low));
@@ -235,8 +242,8 @@ bool FormLayout::eventFilter(QObject* watched, QEvent* event) {
         // The wheel over the form, or over a control that does not take it, scrolls the form.
         auto* wheel = static_cast<QWheelEvent*>(event);
         const bool sideways = wheel->angleDelta().x() != 0 && wheel->angleDelta().y() == 0;
-        QScrollBar* bar = sideways || !vbar_->isVisible() ? hbar_ : vbar_;
-        if (!bar->isVisible())
+        QScrollBar* bar = sideways || !shows(vbar_) ? hbar_ : vbar_;
+        if (!shows(bar))
             break;
         const int delta = sideways ? wheel->angleDelta().x() : wheel->angleDelta().y();
         const int lines = QApplication::wheelScrollLines();

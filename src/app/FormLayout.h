@@ -81,6 +81,7 @@ private:
         Down down;
     };
     int growable() const; // the height the controls that grow downwards can give up
+    bool shows(const QScrollBar* bar) const;
     void placeAll();
     void fitOnScreen();
 

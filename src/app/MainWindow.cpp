@@ -584,11 +584,24 @@ public:
     bool saveBesideSource() const override { return w_.Option4->isChecked(); }
     QString delayText() const override { return w_.Text1->text(); }
     QString outputFolder() const override { return w_.Text2->text(); }
-    void setProgressText(const QString& text) override { w_.ProgressBar1->setCaption(text); }
-    void setProgressValue(double value) override { w_.ProgressBar1->setProgress(value); }
+    void setProgressText(const QString& text) override {
+        bringBarIntoView();
+        w_.ProgressBar1->setCaption(text);
+    }
+    void setProgressValue(double value) override {
+        bringBarIntoView();
+        w_.ProgressBar1->setProgress(value);
+    }
 
 private:
+    // When the run first shows its progress, a form scrolled up on a small screen brings the
+    // bar into view; afterwards the user may scroll where he likes.
+    void bringBarIntoView() {
+        if (!std::exchange(barShown_, true))
+            w_.form_->ensureVisible(w_.ProgressBar1);
+    }
     MainWindow& w_;
+    bool barShown_ = false;
 };
 
 void MainWindow::PushButton5_Click() {

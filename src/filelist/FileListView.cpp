@@ -280,7 +280,23 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The keys that move the selection (arrows, Page Up and Down, Home, End, typing a
+    // name) take the list along, so the selected row stays in view. The view's own
+    // following of the current row is off, so that a dragged row scrolls the list only at
+    // its edges.
+    const QPersistentModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
+    if (currentIndex().isValid() && currentIndex() != before)
+        scrollTo(currentIndex());
+}
+
+void FileListView::scrollContentsBy(int dx, int dy) {
+    QTreeView::scrollContentsBy(dx, dy);
+    // Scrolling moves what is on screen and paints only the strip that comes into view, so
+    // the focus ring would move along with the rows and leave its lines across them: the
+    // whole view is drawn again, ring included.
+    if (hasFocus())
+        viewport()->update();
 }
 
 bool FileListView::event(QEvent* event) {

@@ -99,6 +99,7 @@ protected:
     // With the keyboard focus the list draws a ring inside its edge, so the focus shows also
     // when the list is empty or no row is current.
     void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;

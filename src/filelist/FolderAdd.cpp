@@ -13,9 +13,9 @@ QString FolderExtensionPrompt() {
                           "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QString& pattern) {
-    AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QString& pattern) {
+    return AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
 }
 
 QStringList ExtensionPatterns(const QString& answer) {
@@ -35,13 +35,13 @@ QStringList ExtensionPatterns(const QString& answer) {
     return patterns;
 }
 
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QString& pattern, ErrorTrap* trap) {
-    AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, trap);
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QString& pattern, ErrorTrap* trap) {
+    return AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, trap);
 }
 
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QStringList& patterns, ErrorTrap* trap) {
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QStringList& patterns, ErrorTrap* trap) {
     // One step: a failure goes to the caller's trap, or is passed over without one.
     auto step = [trap](auto&& body) {
         if (trap) {
@@ -60,8 +60,9 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
         return answer;
     };
 
+    UnlistedNames unlisted;
     QStringList folders{folder + NativeSeparator};
-    step([&] { AppendSubFolders(folders, SubFolderLevels::All, desktop); });
+    step([&] { AppendSubFolders(folders, SubFolderLevels::All, desktop, &unlisted); });
 
     // While rows arrive the window is served about 20 times a second: often enough to
     // repaint, seldom enough that laying out a long list again does not slow the adding.
@@ -72,8 +73,8 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
         const QString dir = entry.chopped(1);
         // The listing has already made sure each name is an existing file and made the
         // attribute test, so the skip tests below need no further request.
-        QList<FolderFile> files;
-        step([&] { files = ListFolderFileEntries(dir, patterns); });
+        QList<FolderFile> files, unreadable;
+        step([&] { files = ListFolderFileEntries(dir, patterns, &unreadable); });
         for (const FolderFile& file : std::as_const(files)) {
             if (skip([&] { return file.name.startsWith(QLatin1Char('~')); }))
                 continue;
@@ -82,6 +83,11 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
                 continue;
             step([&] { list.append(CollapseBackslashes(path)); });
         }
+        // Of the names that are not text, those the same tests would have let through are
+        // the ones the user misses.
+        for (const FolderFile& file : std::as_const(unreadable))
+            if (!file.name.startsWith(QLatin1Char('~')) && !file.onlyHiddenAndArchive)
+                unlisted.noteFile(dir.isEmpty() ? QString(NativeSeparator) : dir);
         step([&] {
             if (desktop.now() - served >= ServeEvery) {
                 desktop.processEvents();
@@ -89,9 +95,44 @@ void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& fo
             }
         });
     }
+    return unlisted;
+}
+
+QString UnlistedNamesMessage(const UnlistedNames& unlisted) {
+    if (!unlisted.any())
+        return {};
+    auto count = [](int n, const char* one, const char* many) {
+        return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    };
+    QStringList what;
+    if (unlisted.files > 0)
+        what << count(unlisted.files, "file", "files");
+    if (unlisted.folders > 0)
+        what << count(unlisted.folders, "folder", "folders");
+    const bool one = unlisted.files + unlisted.folders == 1;
+    const QString lineBreak = QStringLiteral("\r\n");
+    return what.join(QLatin1String(" and ")) +
+           (one ? QStringLiteral(" could not be added: its name is not valid UTF-8 text, so "
+                                 "this program cannot name it.")
+                : QStringLiteral(" could not be added: their names are not valid UTF-8 text, so "
+                                 "this program cannot name them.")) +
+           lineBreak + lineBreak +
+           (one ? QStringLiteral("It is in this folder:")
+                : QStringLiteral("One of them is in this folder:")) +
+           lineBreak + unlisted.folder + lineBreak + lineBreak +
+           (one ? QStringLiteral("Give it a new name, in a file manager for example, and add it "
+                                 "again.")
+                : QStringLiteral("Give them new names, in a file manager for example, and add "
+                                 "them again."));
+}
+
+void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted) {
+    if (unlisted.any())
+        desktop.messageBox(UnlistedNamesMessage(unlisted), ApplicationTitle(), BoxIcon::None);
 }
 
 void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths) {
+    UnlistedNames unlisted;
     for (const QString& path : paths) {
         try {
             if (IsDirectory(path).value_or(false)) {
@@ -102,13 +143,17 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
                 // removed under it.
                 BusyHold walk(desktop);
                 walk.hold();
-                AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*"));
+                unlisted.add(AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*")));
             } else {
                 list.append(path);
             }
         } catch (...) {
             // The drop has no report of its own; the other paths still count.
         }
+    }
+    try {
+        TellUnlistedNames(desktop, unlisted);
+    } catch (...) {
     }
 }
 
@@ -147,8 +192,10 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
 
     BusyHold walk(desktop);
     trap.run(118, [&] { walk.hold(); });
-    trap.run(120, [&] { AddFolderTreeFiles(list, desktop, chosen, patterns, &trap); });
+    UnlistedNames unlisted;
+    trap.run(120, [&] { unlisted = AddFolderTreeFiles(list, desktop, chosen, patterns, &trap); });
     trap.run(122, [&] { walk.release(); });
+    trap.run(124, [&] { TellUnlistedNames(desktop, unlisted); });
 }
 
 } // namespace vm

@@ -1,5 +1,6 @@
 #pragma once
 #include "FileListModel.h"
+#include "fs/DirectoryWalker.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorTrap.h"
 #include "platform/SettingsStore.h"
@@ -17,24 +18,32 @@ QString FolderExtensionPrompt();
 // when the answer holds no extension.
 QStringList ExtensionPatterns(const QString& answer);
 
-// Appends the files of a folder tree that match the pattern, level by level.
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QString& pattern);
+// Appends the files of a folder tree that match the pattern, level by level. Gives back what
+// the walk met but could not list (names that are not text), for the caller to tell once
+// the walk is over.
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QString& pattern);
 // The same under a caller's error trap: a failure is reported at the step in force, and a
 // failed skip test counts as passed.
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QString& pattern, ErrorTrap* trap);
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QString& pattern, ErrorTrap* trap);
 // The same with several patterns: a file that matches any of them is added once.
-void AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                        const QStringList& patterns, ErrorTrap* trap);
+UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
+                                 const QStringList& patterns, ErrorTrap* trap);
+
+// The box after a walk that met names it could not list: how many files and folders, and
+// the folder of one of them. Nothing when there were none.
+QString UnlistedNamesMessage(const UnlistedNames& unlisted);
+void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted);
 
 // Adds dropped paths in their order: a folder is walked with "*.*" (the window counts busy
 // meanwhile), anything else is appended as it stands. A path that fails in any way does not
-// stop the others.
+// stop the others. Names the walks could not list are told in one box at the end.
 void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths);
 
 // "Add All JPG File(s) In Folder": asks for the extension and the folder, then adds the
-// folder tree's matching files with the wait pointer shown. Carries its own error trap.
+// folder tree's matching files with the wait pointer shown, and tells the names it could not
+// list. Carries its own error trap.
 void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop);
 
 } // namespace vm

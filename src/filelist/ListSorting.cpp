@@ -45,9 +45,11 @@ void ForEachIndex(int n, const std::function<void(int)>& work) {
 
 } // namespace
 
+namespace {
+
 // Compares as people read names: runs of digits by their value, other text without regard
 // to case; the same in every locale.
-int NaturalCompare(const QString& a, const QString& b) {
+int Natural(QStringView a, QStringView b) {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (a[i].isDigit() && b[j].isDigit()) {
@@ -64,8 +66,7 @@ int NaturalCompare(const QString& a, const QString& b) {
                 ++sj;
             if (ei - si != ej - sj)
                 return ei - si < ej - sj ? -1 : 1;
-            if (const int c =
-                    QStringView(a).mid(si, ei - si).compare(QStringView(b).mid(sj, ej - sj)))
+            if (const int c = a.mid(si, ei - si).compare(b.mid(sj, ej - sj)))
                 return c < 0 ? -1 : 1;
             i = ei;
             j = ej;
@@ -82,18 +83,52 @@ int NaturalCompare(const QString& a, const QString& b) {
     return 0;
 }
 
+// A folder path as its parts, for comparing part by part.
+QList<QStringView> FolderParts(const QString& folder) {
+    return QStringView(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+int Folders(const QString& a, const QList<QStringView>& pa, const QString& b,
+            const QList<QStringView>& pb) {
+    if (a == b)
+        return 0;
+    for (qsizetype i = 0; i < pa.size() && i < pb.size(); ++i)
+        if (const int c = Natural(pa[i], pb[i]))
+            return c;
+    if (pa.size() != pb.size())
+        return pa.size() < pb.size() ? -1 : 1;
+    // Two folders that read the same (case or leading zeros apart) are still two folders:
+    // their rows do not mix.
+    return a < b ? -1 : 1;
+}
+
+} // namespace
+
+int NaturalCompare(const QString& a, const QString& b) {
+    return Natural(a, b);
+}
+
+int FolderCompare(const QString& a, const QString& b) {
+    return Folders(a, FolderParts(a), b, FolderParts(b));
+}
+
 RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QString&)>& exists) {
     const int n = int(rows.size());
     struct Key {
         bool gone;
         QString name;
         QString folder;
+        QList<QStringView> parts; // of folder
     };
-    std::vector<Key> keys;
-    keys.reserve(static_cast<size_t>(n));
-    for (const QString& row : rows) {
-        const QString name = GetFileName(row, QLatin1Char('/'));
-        keys.push_back({!exists(row), name, row.left(row.size() - name.size())});
+    // Room for every key first: the parts look into the folder texts, which stay put.
+    std::vector<Key> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Key& k = keys[size_t(i)];
+        const QString& row = rows[i];
+        k.gone = !exists(row);
+        k.name = GetFileName(row, QLatin1Char('/'));
+        k.folder = row.left(row.size() - k.name.size());
+        k.parts = FolderParts(k.folder);
     }
     RowOrder order = Identity(n);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -103,9 +138,11 @@ RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QSt
             return kb.gone;
         if (ka.gone)
             return false;
-        if (const int c = NaturalCompare(ka.name, kb.name))
+        // One folder's files stay together: two camera folders that use the same names
+        // (100CANON/IMG_0001.JPG, 101CANON/IMG_0001.JPG) are two shoots, not one.
+        if (const int c = Folders(ka.folder, ka.parts, kb.folder, kb.parts))
             return c < 0;
-        return NaturalCompare(ka.folder, kb.folder) < 0;
+        return Natural(ka.name, kb.name) < 0;
     });
     return order;
 }

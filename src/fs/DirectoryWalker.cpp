@@ -70,8 +70,18 @@ QString NameOf(const char* bytes) {
     return name;
 }
 
+// A name as far as it can be read: bytes that are not UTF-8 text become U+FFFD.
+QString ReadableName(const char* bytes) {
+    return QFile::decodeName(QByteArray(bytes));
+}
+
+// A folder path for the user: without its trailing separator, unless it is the root.
+QString FolderText(const QString& folder) {
+    return folder.size() > 1 && folder.endsWith(NativeSeparator) ? folder.chopped(1) : folder;
+}
+
 struct SubFolder {
-    QString name;
+    QString name; // empty when the name is not text
     FolderId id;
 };
 
@@ -89,8 +99,9 @@ ListingEnd EndFor(int err) {
     }
 }
 
-// The sub-folders of one folder (links to folders included), sorted by name. Stops at the
-// first error; what was found until then is kept.
+// The sub-folders of one folder (links to folders included), sorted by name; those whose
+// names are not text come last, with an empty name. Stops at the first error; what was
+// found until then is kept.
 ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out) {
     DIR* dir = ::opendir(native.constData());
     if (!dir)
@@ -123,13 +134,14 @@ ListingEnd ListSubFolders(const QByteArray& native, std::vector<SubFolder>& out)
         }
         if (!S_ISDIR(st.st_mode) || std::strlen(e->d_name) > size_t(NameLimit))
             continue;
-        const QString name = NameOf(e->d_name);
-        if (!name.isEmpty())
-            out.push_back({name, FolderId{st.st_dev, st.st_ino}});
+        out.push_back({NameOf(e->d_name), FolderId{st.st_dev, st.st_ino}});
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end(),
-              [](const SubFolder& a, const SubFolder& b) { return NameLess(a.name, b.name); });
+    std::sort(out.begin(), out.end(), [](const SubFolder& a, const SubFolder& b) {
+        if (a.name.isEmpty() != b.name.isEmpty())
+            return b.name.isEmpty();
+        return NameLess(a.name, b.name);
+    });
     return err ? EndFor(err) : ListingEnd::Complete;
 }
 
@@ -156,7 +168,8 @@ FolderState StateOf(const QString& path) {
     return state;
 }
 
-void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, VisitedFolders& visited) {
+void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, VisitedFolders& visited,
+          UnlistedNames* unlisted) {
     ErrorTrap trap(desktop, TrapLocation(trapsite::FolderWalk));
     trap.step(100);
     QStringList level;
@@ -196,6 +209,12 @@ void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, Visite
             end = ListSubFolders(native, subFolders);
             for (const SubFolder& s : subFolders) {
                 desktop.processEvents();
+                if (s.name.isEmpty()) {
+                    // Not entered; counted unless the walk has been there by another road.
+                    if (unlisted && !visited.contains(s.id))
+                        unlisted->noteFolder(FolderText(folder));
+                    continue;
+                }
                 if (HasBadCharacters(s.name) || s.name.contains(QLatin1Char('?')))
                     continue;
                 if (!visited.insert(s.id).second)
@@ -213,7 +232,7 @@ void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, Visite
     }
 
     if (levels == SubFolderLevels::All && !level.isEmpty())
-        trap.run(112, [&] { Walk(level, SubFolderLevels::All, desktop, visited); });
+        trap.run(112, [&] { Walk(level, SubFolderLevels::All, desktop, visited, unlisted); });
 
     for (const QString& found : level) {
         FolderState state;
@@ -231,12 +250,13 @@ void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, Visite
 
 } // namespace
 
-void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop) {
+void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop,
+                      UnlistedNames* unlisted) {
     VisitedFolders visited;
     for (const QString& f : folders)
         if (const auto id = RealFolder(QFile::encodeName(f)))
             visited.insert(*id);
-    Walk(folders, levels, desktop, visited);
+    Walk(folders, levels, desktop, visited, unlisted);
 }
 
 bool HasBadCharacters(const QString& name) {
@@ -313,11 +333,13 @@ bool NameLess(const QString& a, const QString& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern) {
-    return ListFolderFileEntries(folder, QStringList{pattern});
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
+                                        QList<FolderFile>* unreadable) {
+    return ListFolderFileEntries(folder, QStringList{pattern}, unreadable);
 }
 
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns) {
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
+                                        QList<FolderFile>* unreadable) {
     QString d = folder;
     if (!d.endsWith(NativeSeparator))
         d += NativeSeparator;
@@ -339,14 +361,21 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_type == DT_DIR)
             continue;
-        const QString name = NameOf(e->d_name);
-        if (name.isEmpty() || !wildcard.matches(name))
+        QString name = NameOf(e->d_name);
+        QList<FolderFile>* into = &out;
+        if (name.isEmpty()) {
+            if (!unreadable)
+                continue;
+            name = ReadableName(e->d_name);
+            into = unreadable;
+        }
+        if (!wildcard.matches(name))
             continue;
         // Only ordinary files, links followed, are listed: one that the listing names as such
         // exists; anything else is looked up, relative to the open folder.
         const bool hidden = name.startsWith(QLatin1Char('.'));
         if (e->d_type == DT_REG && !hidden) {
-            out.push_back({name, false});
+            into->push_back({name, false});
             continue;
         }
         struct stat st;
@@ -356,12 +385,16 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList
         if (isLink && ::fstatat(fd, e->d_name, &st, 0) != 0)
             continue;
         if (S_ISREG(st.st_mode))
-            out.push_back(
+            into->push_back(
                 {name, AttributeValue(isLink, st.st_mode, name) == AttrHidden + AttrArchive});
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end(),
-              [](const FolderFile& a, const FolderFile& b) { return NameLess(a.name, b.name); });
+    const auto byName = [](const FolderFile& a, const FolderFile& b) {
+        return NameLess(a.name, b.name);
+    };
+    std::sort(out.begin(), out.end(), byName);
+    if (unreadable)
+        std::sort(unreadable->begin(), unreadable->end(), byName);
     return out;
 }
 

@@ -12,6 +12,32 @@ namespace vm {
 // down to the last level.
 enum class SubFolderLevels { First, All };
 
+// What a walk met but could not list: names that are not valid UTF-8 text cannot be written
+// as text and back, so a path made of one would name no file. Counts add up over one walk
+// (or several, for a drop of several folders); folder is where the first one was met,
+// without a trailing separator.
+struct UnlistedNames {
+    int files = 0;
+    int folders = 0;
+    QString folder;
+    bool any() const { return files > 0 || folders > 0; }
+    void noteFile(const QString& in) { note(files, in); }
+    void noteFolder(const QString& in) { note(folders, in); }
+    void add(const UnlistedNames& other) {
+        files += other.files;
+        folders += other.folders;
+        if (folder.isEmpty())
+            folder = other.folder;
+    }
+
+private:
+    void note(int& count, const QString& in) {
+        ++count;
+        if (folder.isEmpty())
+            folder = in;
+    }
+};
+
 // Extends a list of folders (each ending in the separator) by their sub-folders,
 // level by level: the folders of one level follow the order of their parents, and under one
 // parent they come sorted by name. A folder that itself cannot be read (permission denied,
@@ -19,8 +45,10 @@ enum class SubFolderLevels { First, All };
 // into a folder the user may not enter) is only passed over. Hidden system folders (the
 // trash folders, lost+found) are neither listed nor entered. Each real folder is visited at most
 // once per call, so links back to a parent cannot make the walk endless. Lets the window process
-// events after each folder.
-void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop);
+// events after each folder. A sub-folder whose name is not valid UTF-8 is neither listed nor
+// entered; it is counted in unlisted when given.
+void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop,
+                      UnlistedNames* unlisted = nullptr);
 // True when a folder name holds a control character or "?".
 bool HasBadCharacters(const QString& name);
 // Names of the files (never folders) of one folder that match a wildcard pattern such as
@@ -40,9 +68,14 @@ struct FolderFile {
 };
 // ListFolderFiles with that test made in the same pass. The file system is asked about a
 // name only when the listing does not already tell (links, hidden names, unknown kinds).
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern);
+// Files whose names are not valid UTF-8 are not listed; when unreadable is given, those that
+// match go there, in the same order and form, each name as far as it can be read (the bytes
+// that are not text as U+FFFD).
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
+                                        QList<FolderFile>* unreadable = nullptr);
 // The same for several patterns: a name that matches any of them is listed once.
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns);
+QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
+                                        QList<FolderFile>* unreadable = nullptr);
 
 // The order ListFolderFiles and the walker use: by name without regard to case, ties
 // broken by the exact text.

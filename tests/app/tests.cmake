@@ -15,7 +15,7 @@ vm_qtest(app windowrun LINKS vm_app TIMEOUT 120 FUNCTION_TIMEOUT 60000)
 # an offscreen screen of its own described in a file that the platform plugin reads. The last
 # one is too low for the window even without the list's height: there the form scrolls.
 vm_qtest(app tst_screenfit LINKS vm_app)
-set(VM_SCREENS 1920x1080@1 1920x1080@1.5 1920x1080@2 1366x768@1 1366x768@1.25 1366x768@1.5
+set(VM_SCREENS 1920x1080@1 1920x1080@1.5 1920x1080@2 1366x768@1 1366x768@1.25 1366x768@1.5 1366x768@2
                1280x800@1.25 1024x600@1.5)
 foreach(screen ${VM_SCREENS})
   string(REGEX MATCH "^([0-9]+)x([0-9]+)@(.+)$" parsed ${screen})

@@ -2,6 +2,7 @@
 // window grow, nothing overlaps), smaller (the list gives up height, then the form scrolls and
 // every control can still be reached and clicked); and the keyboard: the Tab order, the access
 // keys, Enter in the delay box and the focus on the empty list.
+#include "ConvertTestSupport.h"
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
 #include "WindowChecks.h"
@@ -171,21 +172,31 @@ private slots:
         QTest::addColumn<QSize>("less"); // taken from the window's own size
         QTest::addColumn<bool>("down");
         QTest::addColumn<bool>("across");
-        QTest::newRow("low") << QSize(0, 280) << true << false;
-        QTest::newRow("a little narrow") << QSize(5, 0) << false << false;
-        QTest::newRow("narrow") << QSize(150, 0) << false << true;
-        QTest::newRow("low and narrow") << QSize(200, 300) << true << true;
+        // Sized before it is shown, as a window opens on a small screen: the form is laid out
+        // while no widget counts as visible, and must still leave the scroll bars their room.
+        QTest::addColumn<bool>("beforeShown");
+        for (const bool before : {false, true}) {
+            const char* when = before ? ", opened so" : "";
+            QTest::addRow("low%s", when) << QSize(0, 280) << true << false << before;
+            QTest::addRow("a little narrow%s", when) << QSize(5, 0) << false << false << before;
+            QTest::addRow("narrow%s", when) << QSize(150, 0) << false << true << before;
+            QTest::addRow("low and narrow%s", when) << QSize(200, 300) << true << true << before;
+        }
     }
     void aWindowTooSmallScrollsAndEveryControlCanBeClicked() {
         QFETCH(QSize, less);
         QFETCH(bool, down);
         QFETCH(bool, across);
+        QFETCH(bool, beforeShown);
         Fixture f;
         MainWindow& w = f.w();
-        QVERIFY(f.show());
         const QSize size = w.form().designSize() - less;
         w.setMinimumSize(0, 0);
-        f.resize(size.width(), size.height());
+        if (beforeShown)
+            w.resize(size);
+        QVERIFY(f.show());
+        if (!beforeShown)
+            f.resize(size.width(), size.height());
         QCOMPARE(w.size(), size);
         QCOMPARE(w.form().verticalBar()->isVisible(), down);
         QCOMPARE(w.form().horizontalBar()->isVisible(), across);
@@ -214,6 +225,31 @@ private slots:
         QCOMPARE(under, static_cast<QWidget*>(test::PushButton5(w)));
         QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&w, middle));
         QTRY_COMPARE(f.desktop.messages(), QStringList{"No files added."});
+    }
+
+    // On a window too low for the form, the progress bar comes into view as a run starts.
+    void aRunBringsTheProgressBarIntoView() {
+        Fixture f;
+        MainWindow& w = f.w();
+        test::WriteConverter(f.dir.filePath("app"));
+        QVERIFY(f.show());
+        w.setMinimumSize(0, 0);
+        f.resize(w.form().designSize().width(), 250);
+        QVERIFY(w.form().verticalBar()->isVisible());
+        QDir().mkpath(f.dir.filePath("out"));
+        test::Text2(w)->setText(f.dir.filePath("out") + "/");
+        w.fileList().append(test::WriteFile(f.dir.filePath("a.jpg"), "JPEG"));
+        w.form().verticalBar()->setValue(0);
+        auto barShows = [&] {
+            return test::ShownArea(w).contains(test::InWindow(w, test::ProgressBar1(w)));
+        };
+        QVERIFY(!barShows());
+        bool shownDuringTheRun = false;
+        f.desktop.onYield = [&] { shownDuringTheRun = shownDuringTheRun || barShows(); };
+        test::PushButton5(w)->click();
+        f.desktop.onYield = nullptr;
+        QVERIFY(shownDuringTheRun);
+        QVERIFY(barShows());
     }
 
     void theFocusScrollsItsControlIntoView() {

@@ -13,10 +13,12 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWheelEvent>
 #include <memory>
 
 using namespace vm;
@@ -377,6 +379,106 @@ private slots:
         list_->clear();
         QTest::keyClick(view_.get(), Qt::Key_Delete);
         QCOMPARE(list_->rowCount(), 0);
+    }
+
+    void selectionKeysKeepTheRowInView_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("expected"); // the selected row afterwards, -1 for any
+        const Qt::KeyboardModifiers none = Qt::NoModifier, ctrl = Qt::ControlModifier;
+        QTest::newRow("End") << 0 << int(Qt::Key_End) << none << 1 << 99;
+        QTest::newRow("Ctrl+End") << 0 << int(Qt::Key_End) << ctrl << 1 << 99;
+        QTest::newRow("Page Down") << 0 << int(Qt::Key_PageDown) << none << 1 << -1;
+        QTest::newRow("Page Down thrice") << 0 << int(Qt::Key_PageDown) << none << 3 << -1;
+        QTest::newRow("Down past the bottom") << 0 << int(Qt::Key_Down) << none << 30 << 30;
+        QTest::newRow("Home") << 99 << int(Qt::Key_Home) << none << 1 << 0;
+        QTest::newRow("Ctrl+Home") << 99 << int(Qt::Key_Home) << ctrl << 1 << 0;
+        QTest::newRow("Page Up thrice") << 99 << int(Qt::Key_PageUp) << none << 3 << -1;
+        QTest::newRow("Up past the top") << 99 << int(Qt::Key_Up) << none << 30 << 69;
+        QTest::newRow("typing a name") << 0 << int(Qt::Key_Z) << none << 1 << 99;
+    }
+    // The keys that move the selection take the list along: the selected row is in view.
+    void selectionKeysKeepTheRowInView() {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, presses);
+        QFETCH(int, expected);
+        QStringList rows = Numbered("/card/DCIM/100CANON/IMG_%1.JPG", 99, 4);
+        rows << "Z last.jpg";
+        fill(rows);
+        view_->selectRow(start);
+        view_->scrollTo(list_->index(start, 0));
+        QCoreApplication::processEvents();
+        for (int i = 0; i < presses; ++i)
+            QTest::keyClick(view_.get(), Qt::Key(key), modifiers);
+        const auto selected = view_->selectedRow();
+        QVERIFY(selected);
+        if (expected >= 0)
+            QCOMPARE(*selected, expected);
+        else
+            QVERIFY(*selected != start);
+        const QRect shown = view_->visualRect(list_->index(*selected, 0));
+        QVERIFY2(viewport()->rect().contains(QRect(0, shown.top(), 1, shown.height())),
+                 qPrintable(QStringLiteral("row %1 at %2..%3, view 0..%4")
+                                .arg(*selected)
+                                .arg(shown.top())
+                                .arg(shown.bottom())
+                                .arg(viewport()->height() - 1)));
+    }
+
+    void wheelLeavesNoStaleLines_data() {
+        QTest::addColumn<QPoint>("angle");
+        QTest::addColumn<bool>("fromTheEnd");
+        QTest::newRow("down") << QPoint(0, -120) << false;
+        QTest::newRow("up") << QPoint(0, 120) << true;
+        QTest::newRow("sideways") << QPoint(-120, 0) << false;
+    }
+    // With the keyboard focus the list draws a ring inside its edge. After wheel turns, what
+    // stands on screen is what a fresh drawing of the list shows: no line of the ring is
+    // carried along with the rows, none is missing.
+    void wheelLeavesNoStaleLines() {
+        QFETCH(QPoint, angle);
+        QFETCH(bool, fromTheEnd);
+        fill(Numbered("/card/DCIM/100CANON/IMG_%1.JPG", 200, 4));
+        view_->setColumnWidth(0, 2000);
+        view_->activateWindow();
+        view_->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(view_.get()));
+        QTRY_VERIFY(view_->hasFocus());
+        if (fromTheEnd)
+            view_->scrollToBottom();
+        QTest::qWait(20);
+        const QPoint middle = viewport()->rect().center();
+        for (int turn = 0; turn < 3; ++turn) {
+            QWheelEvent wheel(QPointF(middle), QPointF(viewport()->mapToGlobal(middle)), QPoint(),
+                              angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport(), &wheel);
+            QTest::qWait(20); // the screen is brought up to date
+        }
+        QVERIFY(view_->verticalScrollBar()->value() + view_->horizontalScrollBar()->value() > 0);
+        // The window's picture as it stands in the screen's memory, against a fresh drawing.
+        const QRect area(viewport()->mapTo(view_.get(), QPoint(0, 0)), viewport()->size());
+        const QImage onScreen = view_->screen()
+                                    ->grabWindow(view_->winId())
+                                    .toImage()
+                                    .copy(area)
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), fresh.size());
+        int differing = 0, firstLine = -1;
+        for (int y = 0; y < fresh.height(); ++y)
+            for (int x = 0; x < fresh.width(); ++x)
+                if (onScreen.pixel(x, y) != fresh.pixel(x, y)) {
+                    ++differing;
+                    if (firstLine < 0)
+                        firstLine = y;
+                }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first on line %2")
+                                                .arg(differing)
+                                                .arg(firstLine)));
     }
 
     void removalsWaitWhileBusy_data() {

@@ -225,6 +225,106 @@ private slots:
         QVERIFY(!desktop.isBusy());
     }
 
+    void namesThatAreNotTextAreTold_data() {
+        QTest::addColumn<QByteArrayList>("made"); // "/" at the end: a folder
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<QString>("folder"); // where the first one was met
+        QTest::newRow("one file") << QByteArrayList{"bad\xff.jpg", "good.jpg"}
+                                  << QStringList{"good.jpg"} << 1 << 0 << "";
+        QTest::newRow("camera card, Latin-1 names")
+            << QByteArrayList{"DCIM/100CANON/IMG_0001.JPG", "DCIM/100CANON/IMG_\xe9t\xe9.JPG",
+                              "DCIM/101CANON/IMG_0001.JPG", "DCIM/101CANON/\xc9T\xc9.JPG",
+                              "DCIM/101CANON/\xc9T\xc9.XMP"}
+            << QStringList{"DCIM/100CANON/IMG_0001.JPG", "DCIM/101CANON/IMG_0001.JPG"} << 2 << 0
+            << "DCIM/100CANON";
+        QTest::newRow("a folder, and nothing of it")
+            << QByteArrayList{"Trip/\xff\xfe/x.jpg", "Trip/y.jpg"} << QStringList{"Trip/y.jpg"} << 0
+            << 1 << "Trip";
+        QTest::newRow("files and folders")
+            << QByteArrayList{"A/\x80.jpg", "B/\x81/", "B/\x82/", "B/\x83.jpg"} << QStringList{}
+            << 2 << 2 << "B";
+        QTest::newRow("names the walk leaves out anyway")
+            << QByteArrayList{"~\xff.jpg", ".\xff.jpg", "\xff.txt", "ok.jpg"}
+            << QStringList{"ok.jpg"} << 0 << 0 << "";
+    }
+    // Names that are not UTF-8 text cannot stand in a row; the walk counts those it would
+    // have added, and where it met the first one.
+    void namesThatAreNotTextAreTold() {
+        QFETCH(QByteArrayList, made);
+        QFETCH(QStringList, added);
+        QFETCH(int, files);
+        QFETCH(int, folders);
+        QFETCH(QString, folder);
+        test::RawTemporaryDir dir;
+        const QString d = dir.path();
+        for (const QByteArray& m : made)
+            QVERIFY(test::TouchRaw(d, m));
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        const UnlistedNames unlisted = AddFolderTreeFiles(list, desktop, d, "*.jpg");
+        QStringList expected;
+        for (const QString& a : added)
+            expected << d + "/" + a;
+        QCOMPARE(list.paths(), expected);
+        QCOMPARE(unlisted.files, files);
+        QCOMPARE(unlisted.folders, folders);
+        QCOMPARE(unlisted.folder, files + folders ? (folder.isEmpty() ? d : d + "/" + folder) : "");
+        QVERIFY(desktop.boxes.isEmpty()); // the caller tells, once
+    }
+
+    // After the walk, with the normal pointer back, one box says how many and where.
+    void theButtonTellsWhatItCouldNotAdd() {
+        test::RawTemporaryDir dir;
+        const QString card = dir.path() + "/card";
+        for (const char* m :
+             {"card/DCIM/100CANON/IMG_0001.JPG", "card/DCIM/100CANON/\xe9t\xe9 1.JPG",
+              "card/DCIM/101CANON/IMG_0001.JPG"})
+            QVERIFY(test::TouchRaw(dir.path(), m));
+        SettingsStore settings;
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        desktop.inputAnswers << "jpg";
+        desktop.folderAnswers << card;
+        Pointer pointerAtTheBox = Pointer::Custom;
+        desktop.onBox = [&](const test::Box&) { pointerAtTheBox = desktop.pointer(); };
+        AddAllFilesInFolder(list, settings, desktop);
+        QCOMPARE(list.rowCount(), 2);
+        QCOMPARE(desktop.messages(),
+                 QStringList{"1 file could not be added: its name is not valid UTF-8 text, so "
+                             "this program cannot name it.\r\n\r\nIt is in this folder:\r\n" +
+                             card +
+                             "/DCIM/100CANON\r\n\r\nGive it a new name, in a file manager for "
+                             "example, and add it again."});
+        QCOMPARE(desktop.boxes[2].title, ApplicationTitle());
+        QCOMPARE(desktop.boxes[2].icon, BoxIcon::None);
+        QCOMPARE(pointerAtTheBox, Pointer::Default);
+    }
+
+    // A drop of several folders (or a command line naming them) tells once, for all of them.
+    void aDropTellsOnceForAllItsFolders() {
+        test::RawTemporaryDir dir;
+        const QString d = dir.path();
+        for (const char* m : {"A/\xff.jpg", "A/a.jpg", "B/\xfe\xfe/", "B/\xfd.png", "B/b.jpg"})
+            QVERIFY(test::TouchRaw(d, m));
+        FileListModel list;
+        test::ScriptedDesktop desktop;
+        AddDroppedPaths(list, desktop, {d + "/A", d + "/B"});
+        QCOMPARE(list.paths(), (QStringList{d + "/A/a.jpg", d + "/B/b.jpg"}));
+        QCOMPARE(desktop.messages(),
+                 QStringList{"2 files and 1 folder could not be added: their names are not valid "
+                             "UTF-8 text, so this program cannot name them.\r\n\r\nOne of them is "
+                             "in this folder:\r\n" +
+                             d +
+                             "/A\r\n\r\nGive them new names, in a file manager for example, and "
+                             "add them again."});
+        // A drop without such names shows nothing.
+        desktop.clear();
+        AddDroppedPaths(list, desktop, {d + "/A/a.jpg", d + "/B/b.jpg"});
+        QVERIFY(desktop.boxes.isEmpty());
+    }
+
     void extensionPatterns_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QStringList>("patterns");

@@ -187,13 +187,52 @@ private slots:
         QCOMPARE(NaturalCompare(b, a), -expected);
     }
 
+    void orderByName_data() {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("two camera folders, same names")
+            << QStringList{"/card/DCIM/101CANON/IMG_0002.JPG", "/card/DCIM/100CANON/IMG_0001.XMP",
+                           "/card/DCIM/101CANON/IMG_0001.JPG", "/card/DCIM/100CANON/IMG_0001.JPG",
+                           "/card/DCIM/100CANON/IMG_0001.CR2", "/card/DCIM/101CANON/IMG_0001.XMP",
+                           "/card/DCIM/100CANON/IMG_0002.JPG"}
+            << QStringList{"/card/DCIM/100CANON/IMG_0001.CR2", "/card/DCIM/100CANON/IMG_0001.JPG",
+                           "/card/DCIM/100CANON/IMG_0001.XMP", "/card/DCIM/100CANON/IMG_0002.JPG",
+                           "/card/DCIM/101CANON/IMG_0001.JPG", "/card/DCIM/101CANON/IMG_0001.XMP",
+                           "/card/DCIM/101CANON/IMG_0002.JPG"};
+        QTest::newRow("numbers by value, case ignored, gone ones last")
+            << QStringList{"/c/IMG_10.JPG", "/b/img_9.jpg", "/gone/a.jpg",
+                           "/a/IMG_10.JPG", "/a/Img_2.jpg", "/gone/0.jpg"}
+            << QStringList{"/a/Img_2.jpg",  "/a/IMG_10.JPG", "/b/img_9.jpg",
+                           "/c/IMG_10.JPG", "/gone/a.jpg",   "/gone/0.jpg"};
+        QTest::newRow("folders by number too")
+            << QStringList{"/p/Day 10/a.jpg", "/p/Day 9/b.jpg", "/p/Day 9/a.jpg"}
+            << QStringList{"/p/Day 9/a.jpg", "/p/Day 9/b.jpg", "/p/Day 10/a.jpg"};
+        QTest::newRow("a folder's files, then its sub-folders, then the next folder")
+            << QStringList{"/p/a b/x.jpg", "/p/a/sub/y.jpg", "/p/a/z.jpg", "/p/z.jpg", "/p/a/b.jpg"}
+            << QStringList{"/p/z.jpg", "/p/a/b.jpg", "/p/a/z.jpg", "/p/a/sub/y.jpg",
+                           "/p/a b/x.jpg"};
+        QTest::newRow("names that read the same keep their order")
+            << QStringList{"/p/IMG_1.jpg",  "/p/IMG_2.jpg", "/p/img_1.JPG",
+                           "/p/Img_01.jpg", "/p/IMG_0.jpg", "/p/IMG_1.jpg"}
+            << QStringList{"/p/IMG_0.jpg",  "/p/IMG_1.jpg", "/p/img_1.JPG",
+                           "/p/Img_01.jpg", "/p/IMG_1.jpg", "/p/IMG_2.jpg"};
+        QTest::newRow("folders that read the same do not mix")
+            << QStringList{"/p/Card/b.jpg", "/p/card/a.jpg", "/p/Card/a.jpg", "/p/card/c.jpg"}
+            << QStringList{"/p/Card/a.jpg", "/p/Card/b.jpg", "/p/card/a.jpg", "/p/card/c.jpg"};
+    }
     void orderByName() {
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, expected);
+        const auto exists = [](const QString& p) { return !p.startsWith(QLatin1String("/gone")); };
+        const QStringList sorted = Apply(rows, OrderByName(rows, exists));
+        QCOMPARE(sorted, expected);
+        // Sorted again, nothing moves.
+        QCOMPARE(Apply(sorted, OrderByName(sorted, exists)), sorted);
+    }
+
+    void reversedOrder() {
         const QStringList rows = {"/c/IMG_10.JPG", "/b/img_9.jpg", "/gone/a.jpg", "/a/IMG_10.JPG",
                                   "/a/Img_2.jpg"};
-        const auto exists = [](const QString& p) { return !p.startsWith(QLatin1String("/gone")); };
-        QCOMPARE(Apply(rows, OrderByName(rows, exists)),
-                 QStringList({"/a/Img_2.jpg", "/b/img_9.jpg", "/a/IMG_10.JPG", "/c/IMG_10.JPG",
-                              "/gone/a.jpg"}));
         QCOMPARE(Apply(rows, ReversedOrder(int(rows.size()))),
                  QStringList({"/a/Img_2.jpg", "/a/IMG_10.JPG", "/gone/a.jpg", "/b/img_9.jpg",
                               "/c/IMG_10.JPG"}));

@@ -429,6 +429,42 @@ private slots:
         QCOMPARE(ListFolderFiles(d, "*"), (QStringList{".hidden.jpg", "link.jpg"}));
     }
 
+    // Names that are not UTF-8 text cannot stand in a path of ours: such a folder is neither
+    // listed nor entered, and is counted unless the walk reaches it by another road; such a
+    // file is not listed, and goes to the caller's list of unreadable names when it matches,
+    // named as far as it can be read.
+    void namesThatAreNotText() {
+        test::RawTemporaryDir dir;
+        const QString d = dir.path();
+        const QByteArray raw = QFile::encodeName(d);
+        for (const char* made :
+             {"ok/in/", "\xff/deep/", "\xe9t\xe9.jpg", "\xe9t\xe9.txt", "a.jpg", "\xff.JPG"})
+            QVERIFY(test::TouchRaw(d, made));
+        QVERIFY(::symlink("ok", raw + "/\xfe") == 0);       // another road into ok
+        QVERIFY(::symlink("ok/in", raw + "/ok/\xfd") == 0); // and one into ok/in
+
+        test::ScriptedDesktop desktop;
+        QStringList list{d + "/"};
+        UnlistedNames unlisted;
+        AppendSubFolders(list, SubFolderLevels::All, desktop, &unlisted);
+        QCOMPARE(list, (QStringList{d + "/", d + "/ok/", d + "/ok/in/"}));
+        QCOMPARE(unlisted.folders, 1);
+        QCOMPARE(unlisted.files, 0);
+        QCOMPARE(unlisted.folder, d);
+
+        QList<FolderFile> unreadable;
+        const QList<FolderFile> files = ListFolderFileEntries(d, "*.jpg", &unreadable);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0].name, QStringLiteral("a.jpg"));
+        QStringList names;
+        for (const FolderFile& f : unreadable)
+            names << f.name;
+        const QString unknown(QChar::ReplacementCharacter);
+        QCOMPARE(names, (QStringList{unknown + ".JPG", unknown + "t" + unknown + ".jpg"}));
+        // Without the caller's list they are simply not listed.
+        QCOMPARE(ListFolderFiles(d, "*.*"), QStringList{"a.jpg"});
+    }
+
     void badCharacters_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("bad");

@@ -5,6 +5,12 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vm::test {
 
@@ -29,6 +35,39 @@ bool Touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly);
+}
+
+bool TouchRaw(const QString& under, const QByteArray& relative) {
+    QByteArray path = QFile::encodeName(under);
+    const QList<QByteArray> parts = relative.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        path += '/' + parts[i];
+        if (i + 1 < parts.size()) {
+            if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
+                return false;
+            continue;
+        }
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return true;
+}
+
+namespace {
+int RemoveBelowTop(const char* path, const struct stat*, int, FTW* at) {
+    if (at->level > 0)
+        ::remove(path);
+    return 0;
+}
+} // namespace
+
+RawTemporaryDir::~RawTemporaryDir() {
+    // Deepest first, links not followed; the folder itself goes with QTemporaryDir.
+    ::nftw(QFile::encodeName(dir_.path()).constData(), RemoveBelowTop, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {

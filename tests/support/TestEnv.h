@@ -24,6 +24,24 @@ QString SourceFolder();
 QString WriteFile(const QString& path, const QByteArray& bytes);
 // Makes an empty file, and its folder when missing; true when it could be made.
 bool Touch(const QString& path);
+// The same below a folder with the bytes of the relative path as given, folders on the way
+// included (a path that ends in "/" makes a folder): names that are not UTF-8 text, as a
+// camera or an older system may leave them.
+bool TouchRaw(const QString& under, const QByteArray& relative);
+
+// A temporary folder that goes with everything in it, names that are not UTF-8 text too
+// (QTemporaryDir leaves those behind).
+class RawTemporaryDir {
+public:
+    RawTemporaryDir() = default;
+    ~RawTemporaryDir();
+    RawTemporaryDir(const RawTemporaryDir&) = delete;
+    RawTemporaryDir& operator=(const RawTemporaryDir&) = delete;
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
 
 // A settings store in a file that keeps a log of every write, as "Key=Value", in order.
 class RecordingSettings : public SettingsStore {
