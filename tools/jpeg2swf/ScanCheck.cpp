@@ -11,16 +11,38 @@ namespace j2s {
 namespace {
 
 constexpr int kFastBits = 11;
+// Codes and the extra bits after them, decoded in one look-up when together this short.
+constexpr int kStepBits = 12;
+
+// A step: what one look-up of the next kStepBits bits decodes. The bits it takes (low six bits),
+// how far the coefficient index moves (bits 8 to 14: past each zero run and each coefficient, and
+// one for an end of block after a coefficient) and whether it ends the block (bit 15). 0: none
+// (a longer code, a run of sixteen zeros, or a symbol the slow path refuses).
+constexpr uint16_t kEndsBlock = 0x8000;
+
+constexpr uint16_t StepEntry(int bits, int advance, bool endsBlock) {
+    return static_cast<uint16_t>((endsBlock ? kEndsBlock : 0) | advance << 8 | bits);
+}
+constexpr int StepBits(uint16_t e) {
+    return e & 63;
+}
+constexpr int StepAdvance(uint16_t e) {
+    return e >> 8 & 127;
+}
 
 struct HuffTable {
     bool defined = false;
     uint16_t fast[1 << kFastBits] = {}; // (length << 8) | symbol; length 0: a longer code
+    uint16_t step[1 << kStepBits] = {}; // one code (and its extra bits) at the front
+    uint16_t pair[1 << kStepBits] = {}; // of an AC table: two when both fit, else as step
     int32_t maxCode[18] = {};           // largest code of each length, -1 when none
     int32_t valOffset[18] = {};         // symbol index = code + valOffset[length]
     uint8_t symbols[256] = {};
 
-    void Build(const uint8_t* counts, const uint8_t* syms, size_t total) {
+    // A table of DC differences (ac false) or of AC run/size symbols.
+    void Build(const uint8_t* counts, const uint8_t* syms, size_t total, bool ac) {
         std::memset(fast, 0, sizeof fast);
+        std::memset(step, 0, sizeof step);
         std::memcpy(symbols, syms, total);
         int32_t code = 0;
         size_t k = 0;
@@ -38,13 +60,54 @@ struct HuffTable {
                                 static_cast<uint16_t>(len << 8 | symbols[k]);
                         }
                     }
+                    const uint16_t entry = Step(len, symbols[k], ac);
+                    if (entry && len <= kStepBits) {
+                        const int shift = kStepBits - len;
+                        for (int fill = 0; fill < (1 << shift); ++fill)
+                            step[(code << shift) | fill] = entry;
+                    }
                 }
                 maxCode[len] = code - 1;
             }
             code <<= 1;
         }
         maxCode[17] = 0x7FFFFFFF;
+        if (ac)
+            BuildPairs();
         defined = true;
+    }
+
+    // The step of a code of `len` bits for `symbol`: only what CheckBlock() accepts as it stands,
+    // everything else is left to its slow path.
+    static uint16_t Step(int len, int symbol, bool ac) {
+        const int size = symbol & 15, run = symbol >> 4;
+        if (!ac)
+            return symbol <= 11 && len + symbol <= kStepBits ? StepEntry(len + symbol, 0, false)
+                                                             : 0;
+        if (len + size > kStepBits || size > 10)
+            return 0;
+        if (size == 0)
+            return symbol == 0 ? StepEntry(len, 0, true) : 0;
+        return StepEntry(len + size, run + 1, false);
+    }
+
+    // A coefficient followed by a coefficient or the end of the block, both in kStepBits bits.
+    void BuildPairs() {
+        for (uint32_t i = 0; i < (1u << kStepBits); ++i) {
+            const uint16_t first = step[i];
+            pair[i] = first;
+            if (!first || (first & kEndsBlock))
+                continue;
+            const int used = StepBits(first);
+            // The bits after the first step stand at the front, the rest are zero; an entry
+            // no longer than those bits does not depend on the rest.
+            const uint16_t second = step[(i << used) & ((1u << kStepBits) - 1)];
+            if (!second || StepBits(second) > kStepBits - used)
+                continue;
+            const bool ends = second & kEndsBlock;
+            pair[i] = StepEntry(used + StepBits(second),
+                                StepAdvance(first) + (ends ? 1 : StepAdvance(second)), ends);
+        }
     }
 };
 
@@ -213,7 +276,7 @@ void ReadHuffmanTables(const uint8_t* seg, size_t segLen, Tables& tables) {
             total += seg[at + 1 + l];
         if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen)
             Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
-        (cls ? tables.ac : tables.dc)[id].Build(seg + at + 1, seg + at + 17, total);
+        (cls ? tables.ac : tables.dc)[id].Build(seg + at + 1, seg + at + 17, total, cls == 1);
         at += 17 + total;
     }
 }
@@ -223,13 +286,43 @@ constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of
 // One block's Huffman codes: a DC difference, then AC run/size codes up to the block's end.
 // Throws JpegFailure.
 inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac) {
-    const int cat = Decode(bits, dc);
-    if (cat < 0)
-        Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
-    if (cat > 11)
-        Refuse(JpegProblem::Damaged, "damaged JPEG data (DC difference out of range)");
-    bits.Skip(cat);
+    // A code and its extra bits take at most 16 + 11 bits.
+    if (bits.Bits() < 27)
+        bits.Fill();
+    if (const uint16_t e = dc.step[bits.Peek(kStepBits)]) {
+        bits.Skip(StepBits(e));
+    } else {
+        const int cat = Decode(bits, dc);
+        if (cat < 0)
+            Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
+        if (cat > 11)
+            Refuse(JpegProblem::Damaged, "damaged JPEG data (DC difference out of range)");
+        bits.Skip(cat);
+    }
     for (int k = 1; k < 64;) {
+        if (bits.Bits() < 27)
+            bits.Fill();
+        const uint32_t front = bits.Peek(kStepBits);
+        // Two symbols at once where they both fall inside the block: the first moves k to at
+        // most 63, so the second is still the block's.
+        const uint16_t two = ac.pair[front];
+        if (two && k + StepAdvance(two) <= 64) {
+            bits.Skip(StepBits(two));
+            if (two & kEndsBlock)
+                break;
+            k += StepAdvance(two);
+            continue;
+        }
+        if (const uint16_t one = ac.step[front]) {
+            bits.Skip(StepBits(one));
+            if (one & kEndsBlock)
+                break;
+            // A coefficient: k moves past the run of zeros and the coefficient itself.
+            k += StepAdvance(one);
+            if (k > 64)
+                Refuse(JpegProblem::Damaged, kPastBlockEnd);
+            continue;
+        }
         const int sym = Decode(bits, ac);
         if (sym < 0)
             Refuse(JpegProblem::Damaged, "damaged JPEG data (bad Huffman code)");
