@@ -14,20 +14,28 @@ constexpr int kFastBits = 11;
 // Codes and the extra bits after them, decoded in one look-up when together this short.
 constexpr int kStepBits = 12;
 
-// A step: what one look-up of the next kStepBits bits decodes. The bits it takes (low six bits),
-// how far the coefficient index moves (bits 8 to 14: past each zero run and each coefficient, and
-// one for an end of block after a coefficient) and whether it ends the block (bit 15). 0: none
-// (a longer code, a run of sixteen zeros, or a symbol the slow path refuses).
+// A step: what one look-up of the next kStepBits bits decodes: the bits it takes (low six bits),
+// and of an AC table its reach R (bits 8 to 14): the step stays inside the block when the
+// coefficient index k is at most 64 - R; it then moves k by R, or by R - 1 when it ends with a
+// run of sixteen zeros (bit 6: such a run must leave a coefficient after it). An end of block
+// (bit 15) reaches 1. 0: no step (a longer code, or a symbol the slow path refuses).
 constexpr uint16_t kEndsBlock = 0x8000;
+constexpr uint16_t kEndsInZeroRun = 0x40;
+// In the table of pairs: no step, by a reach no block has room for. Every entry there reaches at
+// least 1, so each step moves k or ends the block.
+constexpr uint16_t kNoStep = 127 << 8;
 
-constexpr uint16_t StepEntry(int bits, int advance, bool endsBlock) {
-    return static_cast<uint16_t>((endsBlock ? kEndsBlock : 0) | advance << 8 | bits);
+constexpr uint16_t StepEntry(int bits, int reach, uint16_t flags) {
+    return static_cast<uint16_t>(flags | reach << 8 | bits);
 }
 constexpr int StepBits(uint16_t e) {
     return e & 63;
 }
-constexpr int StepAdvance(uint16_t e) {
+constexpr int StepReach(uint16_t e) {
     return e >> 8 & 127;
+}
+constexpr int StepMove(uint16_t e) {
+    return StepReach(e) - ((e & kEndsInZeroRun) ? 1 : 0);
 }
 
 struct HuffTable {
@@ -82,20 +90,23 @@ struct HuffTable {
     static uint16_t Step(int len, int symbol, bool ac) {
         const int size = symbol & 15, run = symbol >> 4;
         if (!ac)
-            return symbol <= 11 && len + symbol <= kStepBits ? StepEntry(len + symbol, 0, false)
-                                                             : 0;
+            return symbol <= 11 && len + symbol <= kStepBits ? StepEntry(len + symbol, 0, 0) : 0;
         if (len + size > kStepBits || size > 10)
             return 0;
+        if (symbol == 0)
+            return StepEntry(len, 1, kEndsBlock);
+        if (symbol == 0xF0)
+            return StepEntry(len, 17, kEndsInZeroRun);
         if (size == 0)
-            return symbol == 0 ? StepEntry(len, 0, true) : 0;
-        return StepEntry(len + size, run + 1, false);
+            return 0;
+        return StepEntry(len + size, run + 1, 0);
     }
 
-    // A coefficient followed by a coefficient or the end of the block, both in kStepBits bits.
+    // Two steps in kStepBits bits where the first leaves the block open.
     void BuildPairs() {
         for (uint32_t i = 0; i < (1u << kStepBits); ++i) {
             const uint16_t first = step[i];
-            pair[i] = first;
+            pair[i] = first ? first : kNoStep;
             if (!first || (first & kEndsBlock))
                 continue;
             const int used = StepBits(first);
@@ -104,9 +115,10 @@ struct HuffTable {
             const uint16_t second = step[(i << used) & ((1u << kStepBits) - 1)];
             if (!second || StepBits(second) > kStepBits - used)
                 continue;
-            const bool ends = second & kEndsBlock;
-            pair[i] = StepEntry(used + StepBits(second),
-                                StepAdvance(first) + (ends ? 1 : StepAdvance(second)), ends);
+            // Inside the block the second step needs k + move(first) <= 64 - reach(second),
+            // and then the first step stays inside the block too (every reach is at least 1).
+            pair[i] = StepEntry(used + StepBits(second), StepMove(first) + StepReach(second),
+                                second & (kEndsBlock | kEndsInZeroRun));
         }
     }
 };
@@ -286,8 +298,7 @@ constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of
 // One block's Huffman codes: a DC difference, then AC run/size codes up to the block's end.
 // Throws JpegFailure.
 inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac) {
-    // A code and its extra bits take at most 16 + 11 bits.
-    if (bits.Bits() < 27)
+    if (bits.Bits() < kStepBits)
         bits.Fill();
     if (const uint16_t e = dc.step[bits.Peek(kStepBits)]) {
         bits.Skip(StepBits(e));
@@ -300,27 +311,15 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
         bits.Skip(cat);
     }
     for (int k = 1; k < 64;) {
-        if (bits.Bits() < 27)
+        if (bits.Bits() < kStepBits)
             bits.Fill();
-        const uint32_t front = bits.Peek(kStepBits);
-        // Two symbols at once where they both fall inside the block: the first moves k to at
-        // most 63, so the second is still the block's.
-        const uint16_t two = ac.pair[front];
-        if (two && k + StepAdvance(two) <= 64) {
-            bits.Skip(StepBits(two));
-            if (two & kEndsBlock)
+        // One or two symbols at once while they stay inside the block; what does not, and
+        // everything unusual, takes the slow path symbol by symbol.
+        if (const uint16_t e = ac.pair[bits.Peek(kStepBits)]; k + StepReach(e) <= 64) {
+            bits.Skip(StepBits(e));
+            if (e & kEndsBlock)
                 break;
-            k += StepAdvance(two);
-            continue;
-        }
-        if (const uint16_t one = ac.step[front]) {
-            bits.Skip(StepBits(one));
-            if (one & kEndsBlock)
-                break;
-            // A coefficient: k moves past the run of zeros and the coefficient itself.
-            k += StepAdvance(one);
-            if (k > 64)
-                Refuse(JpegProblem::Damaged, kPastBlockEnd);
+            k += StepMove(e);
             continue;
         }
         const int sym = Decode(bits, ac);
