@@ -21,8 +21,8 @@ constexpr int kStepBits = 12;
 // (bit 15) reaches 1. 0: no step (a longer code, or a symbol the slow path refuses).
 constexpr uint16_t kEndsBlock = 0x8000;
 constexpr uint16_t kEndsInZeroRun = 0x40;
-// In the table of pairs: no step, by a reach no block has room for. Every entry there reaches at
-// least 1, so each step moves k or ends the block.
+// In the table of step runs: no step, by a reach no block has room for. Every entry there reaches
+// at least 1, so each step moves k or ends the block.
 constexpr uint16_t kNoStep = 127 << 8;
 
 constexpr uint16_t StepEntry(int bits, int reach, uint16_t flags) {
@@ -42,7 +42,7 @@ struct HuffTable {
     bool defined = false;
     uint16_t fast[1 << kFastBits] = {}; // (length << 8) | symbol; length 0: a longer code
     uint16_t step[1 << kStepBits] = {}; // one code (and its extra bits) at the front
-    uint16_t pair[1 << kStepBits] = {}; // of an AC table: two when both fit, else as step
+    uint16_t run[1 << kStepBits] = {};  // of an AC table: as many steps as fit (BuildRuns)
     int32_t maxCode[18] = {};           // largest code of each length, -1 when none
     int32_t valOffset[18] = {};         // symbol index = code + valOffset[length]
     uint8_t symbols[256] = {};
@@ -61,6 +61,10 @@ struct HuffTable {
                 maxCode[len] = -1;
             } else {
                 for (int i = 0; i < n; ++i, ++k, ++code) {
+                    // An over-subscribed table (InspectJpeg() refuses it) has codes too
+                    // long for their length; the look-up tables leave them out.
+                    if (code >= (1 << len))
+                        continue;
                     if (len <= kFastBits) {
                         const int shift = kFastBits - len;
                         for (int fill = 0; fill < (1 << shift); ++fill) {
@@ -81,7 +85,7 @@ struct HuffTable {
         }
         maxCode[17] = 0x7FFFFFFF;
         if (ac)
-            BuildPairs();
+            BuildRuns();
         defined = true;
     }
 
@@ -102,23 +106,27 @@ struct HuffTable {
         return StepEntry(len + size, run + 1, 0);
     }
 
-    // Two steps in kStepBits bits where the first leaves the block open.
-    void BuildPairs() {
+    // As many steps as fit in kStepBits bits, up to one that ends the block.
+    void BuildRuns() {
         for (uint32_t i = 0; i < (1u << kStepBits); ++i) {
-            const uint16_t first = step[i];
-            pair[i] = first ? first : kNoStep;
-            if (!first || (first & kEndsBlock))
+            uint16_t e = step[i];
+            run[i] = e ? e : kNoStep;
+            if (!e)
                 continue;
-            const int used = StepBits(first);
-            // The bits after the first step stand at the front, the rest are zero; an entry
-            // no longer than those bits does not depend on the rest.
-            const uint16_t second = step[(i << used) & ((1u << kStepBits) - 1)];
-            if (!second || StepBits(second) > kStepBits - used)
-                continue;
-            // Inside the block the second step needs k + move(first) <= 64 - reach(second),
-            // and then the first step stays inside the block too (every reach is at least 1).
-            pair[i] = StepEntry(used + StepBits(second), StepMove(first) + StepReach(second),
-                                second & (kEndsBlock | kEndsInZeroRun));
+            while (!(e & kEndsBlock)) {
+                const int used = StepBits(e);
+                // The bits after the steps so far stand at the front, the rest are zero; an
+                // entry no longer than those bits does not depend on the rest.
+                const uint16_t next = step[(i << used) & ((1u << kStepBits) - 1)];
+                if (!next || StepBits(next) > kStepBits - used ||
+                    StepMove(e) + StepReach(next) > 64)
+                    break;
+                // Inside the block the next step needs k + move(so far) <= 64 - reach(next), and
+                // then the steps before it stay inside the block too (every reach is at least 1).
+                e = StepEntry(used + StepBits(next), StepMove(e) + StepReach(next),
+                              next & (kEndsBlock | kEndsInZeroRun));
+            }
+            run[i] = e;
         }
     }
 };
@@ -313,9 +321,9 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
     for (int k = 1; k < 64;) {
         if (bits.Bits() < kStepBits)
             bits.Fill();
-        // One or two symbols at once while they stay inside the block; what does not, and
+        // Several symbols at once while they stay inside the block; what does not, and
         // everything unusual, takes the slow path symbol by symbol.
-        if (const uint16_t e = ac.pair[bits.Peek(kStepBits)]; k + StepReach(e) <= 64) {
+        if (const uint16_t e = ac.run[bits.Peek(kStepBits)]; k + StepReach(e) <= 64) {
             bits.Skip(StepBits(e));
             if (e & kEndsBlock)
                 break;
