@@ -119,17 +119,30 @@ int main(int argc, char* argv[]) {
     std::printf("made %d photos of 4000x3000 (%.1f MB each) in %.1f s; best of %d runs each\n",
                 Photos, photo.size() / 1e6, t.elapsed() / 1000.0, reps);
 
-    const Figure one = Best(reps, [&] {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(converter, QStringList{QStringLiteral("--check"), QStringLiteral("--")} + files);
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0)
-            std::printf("  jpeg2swf --check ended with %d: %s\n", p.exitCode(),
-                        p.readAll().left(300).constData());
-    });
-    std::printf("one jpeg2swf --check of all %d files:      %6.2f s (converter cpu %.2f s)\n",
-                Photos, one.wall, one.cpu);
+    // One `CONVERTER --check` of every file: its wall time and processor time.
+    const auto OneCheck = [&](const QString& conv) {
+        return Best(reps, [&] {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(conv, QStringList{QStringLiteral("--check"), QStringLiteral("--")} + files);
+            p.waitForFinished(-1);
+            if (p.exitCode() != 0)
+                std::printf("  %s --check ended with %d: %s\n", qPrintable(conv), p.exitCode(),
+                            p.readAll().left(300).constData());
+        });
+    };
+    const Figure one = OneCheck(converter);
+    std::printf("one jpeg2swf --check of all %d files:      %6.2f s (converter cpu %.2f s, "
+                "%.1f ms a photo)\n",
+                Photos, one.wall, one.cpu, one.cpu * 1000 / Photos);
+    // Another build of the converter (say an older one) for comparison: BENCH_REFERENCE_JPEG2SWF.
+    const QString reference = qEnvironmentVariable("BENCH_REFERENCE_JPEG2SWF");
+    Figure before;
+    if (!reference.isEmpty()) {
+        before = OneCheck(reference);
+        std::printf("one --check by %s: %6.2f s (converter cpu %.2f s, %.1f ms a photo)\n",
+                    qPrintable(reference), before.wall, before.cpu, before.cpu * 1000 / Photos);
+    }
 
     CountingBar bar;
     for (const int workers : {0, 1}) {
@@ -145,11 +158,16 @@ int main(int argc, char* argv[]) {
             processes, window.wall, window.cpu, qlonglong(CheckBatches(files, processes).size()),
             bar.updates, qPrintable(bar.last), qlonglong(outcome.failures.size()),
             outcome.checked ? "" : qPrintable(QStringLiteral(", FAILED: ") + outcome.error));
-        if (workers == 0)
+        if (workers == 0) {
             std::printf("  one --check / window's check: %.2fx; no check beats the converters' "
                         "processor time spread over every core: %.2f s here (one --check "
                         "already checks two files at a time)\n",
                         one.wall / window.wall, window.cpu / QThread::idealThreadCount());
+            if (!reference.isEmpty())
+                std::printf("  window's check / one --check by the reference: %.2f (goal: about "
+                            "0.5)\n",
+                            window.wall / before.wall);
+        }
     }
 
     // Every tenth file cut off or not a JPEG image.

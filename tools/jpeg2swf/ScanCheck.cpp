@@ -179,6 +179,17 @@ public:
             n_ += 8;
         }
     }
+    // Makes sure the next kStepBits bits are at hand for one step. A top-up leaves at least 57
+    // bits, enough for four steps, so the buffer is topped up every fourth step: a pattern the
+    // processor predicts, where a check of the bit count each step it would not.
+    inline void BeforeStep() {
+        if (--stepsLeft_ < 0) {
+            Fill();
+            stepsLeft_ = 3;
+        }
+    }
+    // After a read not counted in steps: the next step tops up first.
+    void ForgetSteps() { stepsLeft_ = 0; }
     int Bits() const { return n_; }
     // Real (not fed) bits still unread; negative when the data ran out.
     inline int RealBits() const { return n_ - fake_; }
@@ -203,11 +214,13 @@ private:
     uint64_t buf_ = 0;
     int n_ = 0;
     int fake_ = 0;
+    int stepsLeft_ = 0;
     bool atMarker_ = false;
 };
 
 // -1 for a code not in the table.
 inline int Decode(BitReader& bits, const HuffTable& t) {
+    bits.ForgetSteps();
     // A code and its extra bits take at most 16 + 11 bits.
     if (bits.Bits() < 27)
         bits.Fill();
@@ -306,8 +319,7 @@ constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of
 // One block's Huffman codes: a DC difference, then AC run/size codes up to the block's end.
 // Throws JpegFailure.
 inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac) {
-    if (bits.Bits() < kStepBits)
-        bits.Fill();
+    bits.BeforeStep();
     if (const uint16_t e = dc.step[bits.Peek(kStepBits)]) {
         bits.Skip(StepBits(e));
     } else {
@@ -319,8 +331,7 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
         bits.Skip(cat);
     }
     for (int k = 1; k < 64;) {
-        if (bits.Bits() < kStepBits)
-            bits.Fill();
+        bits.BeforeStep();
         // Several symbols at once while they stay inside the block; what does not, and
         // everything unusual, takes the slow path symbol by symbol.
         if (const uint16_t e = ac.run[bits.Peek(kStepBits)]; k + StepReach(e) <= 64) {
