@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "ImagePrep.h"
 #include "JpegInspect.h"
+#include "ScanCheck.h"
 
 #include <QTest>
 
@@ -186,6 +187,37 @@ Bytes Decode(const Bytes& jpeg, int* w = nullptr, int* h = nullptr) {
     if (w)
         *w = ww, *h = hh;
     return px;
+}
+
+// A grayscale baseline image of `blocks` 8x8 blocks side by side whose scan codes `codes`, a
+// string of '0' and '1' (spaces ignored), padded with 1 bits. Its tables:
+//   DC: 0 = difference 0, 10 = category 1 (one extra bit follows);
+//   AC: 00 = end of block, 01 = run 0 size 1, 10 = sixteen zeros, 110 = run 14 size 1,
+//       1110 = run 1 size 1, 11110 = run 15 size 1 (each size 1 code has one extra bit).
+Bytes HandCoded(int blocks, const std::string& codes) {
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 8, 0, uint8_t(8 * blocks), 1, 1, 0x11, 0};
+    // Each table: class and number, the count of codes of each length 1..16, the symbols.
+    const Bytes dc = {0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
+    const Bytes ac = {0x10, 0, 3, 1, 1, 1,    0,    0,    0,    0,    0,   0,
+                      0,    0, 0, 0, 0, 0x00, 0x01, 0xF0, 0xE1, 0x11, 0xF1};
+    b.insert(b.end(), {0xFF, 0xC4, 0, uint8_t(2 + dc.size() + ac.size())});
+    b.insert(b.end(), dc.begin(), dc.end());
+    b.insert(b.end(), ac.begin(), ac.end());
+    const Bytes sos = {0xFF, 0xDA, 0, 8, 1, 1, 0x00, 0, 63, 0};
+    b.insert(b.end(), sos.begin(), sos.end());
+    std::string bits;
+    for (char c : codes)
+        if (c != ' ')
+            bits += c;
+    while (bits.size() % 8)
+        bits += '1';
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        b.push_back(uint8_t(std::stoi(bits.substr(i, 8), nullptr, 2)));
+        if (b.back() == 0xFF)
+            b.push_back(0x00);
+    }
+    b.insert(b.end(), {0xFF, 0xD9});
+    return b;
 }
 
 } // namespace
@@ -409,6 +441,47 @@ private slots:
         }
         QVERIFY2(damage.empty() == whole, damage.c_str());
         QVERIFY_THROWS_NO_EXCEPTION(checker.Check(MakeJpeg(16, 16))); // usable again afterwards
+    }
+
+    // Where a block ends: codes that fill it to its last coefficient, a run of zeros or a
+    // coefficient that would pass it. Short codes like these are decoded several at a time.
+    void scanCheckFindsTheBlockEnd_data() {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("codes");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        const QString past = QStringLiteral("coefficient past the end of a block");
+        // DC 0, then run 14 + coefficient (k = 16), then sixteen zeros twice (k = 48).
+        const QString to48 = QStringLiteral("0 1101 10 10 ");
+        QTest::newRow("coefficients to the last one, next block")
+            << 2 << to48 + "1101 011 " + "0 00" << QString();
+        QTest::newRow("end of block after the 63rd coefficient")
+            << 2 << to48 + "1101 00 " + "101 011 00" << QString();
+        QTest::newRow("sixteen zeros then the last coefficient")
+            << 1 << QStringLiteral("0 1101 10 1101 10 011") << QString();
+        QTest::newRow("sixteen zeros reaching the end") << 1 << to48 + "10" << past;
+        QTest::newRow("sixteen zeros past the end") << 1 << to48 + "011 10" << past;
+        QTest::newRow("run of 15 to the last coefficient") << 1 << to48 + "111101" << QString();
+        QTest::newRow("run of 15 past the end") << 1 << to48 + "011 111101" << past;
+        QTest::newRow("run of 1 past the end") << 1 << to48 + "1101 11101" << past;
+        QTest::newRow("a block too many")
+            << 1 << to48 + "1101 011 " + "0 00" << QStringLiteral("stray bytes before a marker");
+        QTest::newRow("the second block cut off")
+            << 2 << to48 + "1101 011" << QStringLiteral("scan data ends early");
+    }
+    void scanCheckFindsTheBlockEnd() {
+        QFETCH(int, blocks);
+        QFETCH(QString, codes);
+        QFETCH(QString, refusal);
+        std::string reason;
+        try {
+            CheckSequentialScans(HandCoded(blocks, codes.toStdString()));
+        } catch (const JpegFailure& f) {
+            reason = f.what();
+        }
+        if (refusal.isEmpty())
+            QVERIFY2(reason.empty(), reason.c_str());
+        else
+            QVERIFY2(QString::fromStdString(reason).contains(refusal), reason.c_str());
     }
 
     void tablesDoNotCarryOverToTheNextImage() {
