@@ -74,7 +74,7 @@ QString ShownFolder(QString folder) {
 QString SecondsText(double seconds) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(seconds, 'g', 6);
+    return locale.toString(seconds, 'g', 12);
 }
 
 // Rounded to two significant digits, up or down, so that the shown limit is inside the range.

@@ -816,7 +816,7 @@ private slots:
             row("0", notAboveZero);
             row("-1", notAboveZero);
             row("1e-9", QString("A delay of 1e-9 seconds is too short for a movie.\r\rPlease "
-                                "enter a delay from %1 to 40960 seconds.")
+                                "enter a delay from %1 to 4116582 seconds.")
                             .arg(QString(locale) == "de_DE" ? "0,0039" : "0.0039"));
             row("0,5", "");
             row("0.5", "");
