@@ -411,9 +411,13 @@ private slots:
         fill(rows);
         view_->selectRow(start);
         view_->scrollTo(list_->index(start, 0));
+        // Scrolled sideways to read the ends of long paths, the list stays there.
+        view_->setColumnWidth(0, 2000);
         QCoreApplication::processEvents();
+        view_->horizontalScrollBar()->setValue(300);
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(view_.get(), Qt::Key(key), modifiers);
+        QCOMPARE(view_->horizontalScrollBar()->value(), 300);
         const auto selected = view_->selectedRow();
         QVERIFY(selected);
         if (expected >= 0)
