@@ -231,7 +231,16 @@ void FileListView::addDroppedFiles(const QMimeData* data) {
     FileListModel* list = fileList();
     if (!list)
         return;
-    AddDroppedPaths(*list, desktop_, DroppedPaths(data));
+    const UnlistedNames unlisted = AddDroppedPaths(*list, desktop_, DroppedPaths(data));
+    // Told once the drop is over: a box must not hold up the program the files came from,
+    // which waits for the drop to end.
+    if (unlisted.any())
+        QTimer::singleShot(0, this, [this, unlisted] {
+            try {
+                TellUnlistedNames(desktop_, unlisted);
+            } catch (...) {
+            }
+        });
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
