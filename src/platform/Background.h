@@ -15,6 +15,10 @@
 
 namespace vm {
 
+// A little below the window's thread: it goes first whenever both want a processor, while the
+// work, which the user waits for, still gets its share on a busy machine.
+inline constexpr int BackgroundNice = 5;
+
 // Runs work() in the background, then done(result) on the receiver's thread; when the
 // receiver is gone by then, the result is dropped. work must use nothing the receiver owns.
 template <class Work, class Done> void RunInBackground(QObject* receiver, Work work, Done done) {
@@ -31,10 +35,9 @@ template <class Work, class Done> void RunInBackground(QObject* receiver, Work w
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        // The window's thread goes first whenever both want a processor. (An ordinary user
-        // cannot raise it back, so the pool's thread keeps the lower priority: it only ever
-        // does such work.)
-        ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
+        // (An ordinary user cannot raise it back, so the pool's thread keeps the lower
+        // priority: it only ever does such work.)
+        ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), BackgroundNice);
         promise->addResult(work());
         promise->finish();
     });
