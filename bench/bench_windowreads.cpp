@@ -204,7 +204,7 @@ int main(int argc, char* argv[]) {
                     "%lld ms (pipes unreadable: %s); longest stall %.1f ms %s\n",
                     Pipes, t.elapsed(),
                     view.thumbnails()->lookup(top[0]) == ThumbnailCache::State::Unreadable ? "yes"
-                                                                                          : "no",
+                                                                                           : "no",
                     worst, Verdict(worst));
     }
     return 0;
