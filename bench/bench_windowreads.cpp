@@ -41,7 +41,10 @@ constexpr int Pipes = 5;
 class StallMeter : public QObject {
 public:
     StallMeter() {
-        timer_.setInterval(0);
+        // A turn every millisecond: the window's thread sleeps in between, as an idle window
+        // does, and leaves the processors to the background work.
+        timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0)
