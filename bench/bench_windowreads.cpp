@@ -5,6 +5,7 @@
 //     the longest time the event loop went unserved meanwhile (goal < 100 ms);
 //  2. opening "Preview Slideshow": time until the preview knows its stage (every image's
 //     header read) and the longest stall, against reading the headers on the window's thread;
+//     then stepping the preview through three 6000x4000 photos;
 //  3. the same list with thumbnails on, the named pipes in view: the longest stall until
 //     every row in view has its picture or its crossed frame.
 
@@ -41,7 +42,10 @@ constexpr int Pipes = 5;
 class StallMeter : public QObject {
 public:
     StallMeter() {
-        timer_.setInterval(0);
+        // A turn every millisecond: the window's thread sleeps in between, as an idle window
+        // does, and leaves the processors to the background work.
+        timer_.setInterval(1);
+        timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this, [this] {
             const qint64 now = clock_.nsecsElapsed();
             if (last_ >= 0)
@@ -179,6 +183,38 @@ int main(int argc, char* argv[]) {
         std::printf("  the same headers read on the window's thread: the window held %.2f s "
                     "(stage %dx%d)\n",
                     t.elapsed() / 1000.0, stage.width(), stage.height());
+    }
+
+    // 2b. Stepping the preview through camera-size photos.
+    {
+        QImage photo(6000, 4000, QImage::Format_RGB32);
+        QRandomGenerator noise(9);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                const int n = int(noise.bounded(40));
+                line[x] = qRgb((x / 24 + n) & 255, (y / 16 + n) & 255, ((x + y) / 40 + n) & 255);
+            }
+        }
+        QStringList photos;
+        for (int i = 0; i < 3; ++i) {
+            photos << dir.filePath(QStringLiteral("BIG%1.jpg").arg(i));
+            photo.save(photos.last(), "JPG", 90);
+        }
+        auto* preview = new SlideshowPreview(photos, 1, std::nullopt);
+        preview->show();
+        RunUntil([&] { return preview->prepared() && !preview->loading(); }, 60000);
+        stall.start();
+        t.restart();
+        for (int i = 0; i < 9; ++i) {
+            preview->step(1);
+            RunUntil([&] { return !preview->loading(); }, 60000);
+        }
+        const double worst = stall.stopMs();
+        std::printf("Preview of 6000x4000 photos, 9 steps: %.0f ms a picture; longest event-loop "
+                    "stall %.1f ms (goal < 100 ms) %s\n",
+                    t.elapsed() / 9.0, worst, Verdict(worst));
+        delete preview;
     }
 
     // 3. Thumbnails with the named pipes in view.

@@ -1,23 +1,17 @@
 #pragma once
-// Work that would hold the window: done on a thread of the global pool, at a lower priority
-// than the window's own thread, with its result handed back on the receiver's thread.
+// Work that would hold the window: done on a thread of the global pool, with its result
+// handed back on the receiver's thread. It keeps the window's priority: the user waits for
+// it, and the window's thread, asleep between events, still gets a processor at once.
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QThreadPool>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 
 namespace vm {
-
-// A little below the window's thread: it goes first whenever both want a processor, while the
-// work, which the user waits for, still gets its share on a busy machine.
-inline constexpr int BackgroundNice = 5;
 
 // Runs work() in the background, then done(result) on the receiver's thread; when the
 // receiver is gone by then, the result is dropped. work must use nothing the receiver owns.
@@ -35,9 +29,6 @@ template <class Work, class Done> void RunInBackground(QObject* receiver, Work w
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        // (An ordinary user cannot raise it back, so the pool's thread keeps the lower
-        // priority: it only ever does such work.)
-        ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), BackgroundNice);
         promise->addResult(work());
         promise->finish();
     });

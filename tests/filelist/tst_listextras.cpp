@@ -390,12 +390,12 @@ private slots:
             list.append(files[i]);
         view.sortRows(FileListView::RowOrderKind::DateTaken);
         QVERIFY(view.sortingByDate());
-        QCOMPARE(view.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
         QCOMPARE(list.paths(), files.mid(0, 3)); // nothing moves before the dates are read
         list.append(files[3]);
         QTRY_VERIFY(!view.sortingByDate());
         QCOMPARE(list.paths(), QStringList({files[3], files[2], files[1], files[0]}));
-        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::ArrowCursor);
 
         list.append(files[4]);
         view.sortRows(FileListView::RowOrderKind::DateTaken);
