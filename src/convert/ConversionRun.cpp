@@ -352,7 +352,7 @@ QString Run::chooseOutput(const QString& output) {
         return output;
     if (desktop_.askYesNo(QStringLiteral("%1 already exists in %2. Replace it?")
                               .arg(GetFileName(output), ShownFolder(GetFolderPart(output))),
-                          ApplicationTitle()))
+                          ApplicationTitle(), Answer::No))
         return output;
     QString numbered = output;
     for (int number = 2; FileExists(numbered); ++number)

@@ -283,6 +283,7 @@ private slots:
         if (asked) {
             QCOMPARE(questions[0].text, "output.swf already exists in " + folder + ". Replace it?");
             QCOMPARE(questions[0].title, ApplicationTitle());
+            QCOMPARE(questions[0].preset, QString("No")); // Enter keeps the user's movie
             QVERIFY(beforeFirstRow);
         }
         const QString movie = folder + "/" + written;
