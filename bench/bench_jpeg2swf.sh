@@ -166,18 +166,24 @@ for ((i = 0; i < 300; i++)); do
   fi
 done
 skip_bad() { # title options...
-  local title=$1
+  local title=$1 r good_s="" good_kb=0 mixed_s="" mixed_kb=0
   shift
   echo
-  printf '%s (best of %d)%*s %9s %9s
-' "$title" "$REPS" $((33 - ${#title})) "" "seconds" "peak MB"
-  timed_row "the ${#GOOD[@]} whole photos" "$CONV" "$@" -r 2 "${GOOD[@]}" -o "$WORK/out/good.swf"
-  local good_s=$SECONDS_BEST
-  STATUS=3 timed_row "--skip-bad, all ${#MIXED[@]} (${#GOOD[@]} whole)" \
-    "$CONV" "$@" --skip-bad -r 2 "${MIXED[@]}" -o "$WORK/out/mixed.swf"
+  printf '%s (best of %d)%*s %9s %9s\n' "$title" "$REPS" $((33 - ${#title})) "" "seconds" "peak MB"
+  # The two runs take turns, so that a change of the machine's load falls on both.
+  for ((r = 0; r < REPS; r++)); do
+    REPS=1 measure "$CONV" "$@" -r 2 "${GOOD[@]}" -o "$WORK/out/good.swf"
+    good_s=$(awk -v a="$SECONDS_BEST" -v b="$good_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    if ((RSS_KB > good_kb)); then good_kb=$RSS_KB; fi
+    STATUS=3 REPS=1 measure "$CONV" "$@" --skip-bad -r 2 "${MIXED[@]}" -o "$WORK/out/mixed.swf"
+    mixed_s=$(awk -v a="$SECONDS_BEST" -v b="$mixed_s" 'BEGIN { print (b == "" || a < b) ? a : b }')
+    if ((RSS_KB > mixed_kb)); then mixed_kb=$RSS_KB; fi
+  done
+  row "the ${#GOOD[@]} whole photos" "$good_s" "$good_kb"
+  row "--skip-bad, all ${#MIXED[@]} (${#GOOD[@]} whole)" "$mixed_s" "$mixed_kb"
   local same=no
   cmp -s "$WORK/out/good.swf" "$WORK/out/mixed.swf" && same=yes
-  awk -v m="$SECONDS_BEST" -v g="$good_s" -v same="$same" 'BEGIN {
+  awk -v m="$mixed_s" -v g="$good_s" -v same="$same" 'BEGIN {
     printf "  --skip-bad = %.2f x the whole photos alone   target < 1.5: %s; the same movie: %s\n",
       m / g, (m / g < 1.5 ? "PASS" : "FAIL"), same }'
   rm -f "$WORK/out/good.swf" "$WORK/out/mixed.swf"

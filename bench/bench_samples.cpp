@@ -17,7 +17,7 @@
 // The real desktop, except that the closing question is answered No at once.
 class Desktop : public vm::QtDesktop {
 public:
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    bool askYesNo(const QString&, const QString&, vm::Answer) override { return false; }
 };
 
 int main(int argc, char* argv[]) {

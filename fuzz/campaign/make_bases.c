@@ -1,6 +1,7 @@
 /* Writes the base JPEGs of the mutation campaign into the current folder: baseline 4:2:0 and
- * 4:4:4, grayscale, progressive, CMYK, restart markers, and EXIF orientation 6, each of a
- * photo-like synthetic picture (gradients, edges and grain). Build: cc make_bases.c -ljpeg */
+ * 4:4:4, grayscale, progressive, CMYK, restart markers, EXIF orientation 6 and arithmetic
+ * coding (colour, grayscale with restart markers, progressive), each of a photo-like synthetic
+ * picture (gradients, edges and grain). Build: cc make_bases.c -ljpeg */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +18,7 @@ static unsigned char pixel(int x, int y, int c, unsigned* seed) {
 }
 
 static void write_one(const char* name, int w, int h, int comps, J_COLOR_SPACE cs, int progressive,
-                      int restart, int orientation, int quality, int h444) {
+                      int restart, int orientation, int quality, int h444, int arithmetic) {
     FILE* f = fopen(name, "wb");
     struct jpeg_compress_struct ci;
     struct jpeg_error_mgr err;
@@ -37,6 +38,7 @@ static void write_one(const char* name, int w, int h, int comps, J_COLOR_SPACE c
     if (progressive)
         jpeg_simple_progression(&ci);
     ci.restart_interval = restart;
+    ci.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&ci, TRUE);
     if (orientation) {
         /* APP1 Exif, little-endian TIFF, one IFD entry: Orientation */
@@ -65,13 +67,16 @@ static void write_one(const char* name, int w, int h, int comps, J_COLOR_SPACE c
 }
 
 int main(void) {
-    write_one("baseline.jpg", 160, 120, 3, JCS_RGB, 0, 0, 0, 85, 0);
-    write_one("baseline444.jpg", 96, 80, 3, JCS_RGB, 0, 0, 0, 92, 1);
-    write_one("gray.jpg", 120, 90, 1, JCS_GRAYSCALE, 0, 0, 0, 85, 0);
-    write_one("progressive.jpg", 128, 96, 3, JCS_RGB, 1, 0, 0, 85, 0);
-    write_one("cmyk.jpg", 80, 64, 4, JCS_CMYK, 0, 0, 0, 85, 0);
-    write_one("restarts.jpg", 144, 112, 3, JCS_RGB, 0, 2, 0, 85, 0);
-    write_one("exif6.jpg", 120, 80, 3, JCS_RGB, 0, 0, 6, 85, 0);
-    write_one("exif6_odd.jpg", 100, 70, 3, JCS_RGB, 0, 0, 6, 85, 0); /* not a whole MCU */
+    write_one("baseline.jpg", 160, 120, 3, JCS_RGB, 0, 0, 0, 85, 0, 0);
+    write_one("baseline444.jpg", 96, 80, 3, JCS_RGB, 0, 0, 0, 92, 1, 0);
+    write_one("gray.jpg", 120, 90, 1, JCS_GRAYSCALE, 0, 0, 0, 85, 0, 0);
+    write_one("progressive.jpg", 128, 96, 3, JCS_RGB, 1, 0, 0, 85, 0, 0);
+    write_one("cmyk.jpg", 80, 64, 4, JCS_CMYK, 0, 0, 0, 85, 0, 0);
+    write_one("restarts.jpg", 144, 112, 3, JCS_RGB, 0, 2, 0, 85, 0, 0);
+    write_one("exif6.jpg", 120, 80, 3, JCS_RGB, 0, 0, 6, 85, 0, 0);
+    write_one("exif6_odd.jpg", 100, 70, 3, JCS_RGB, 0, 0, 6, 85, 0, 0); /* not a whole MCU */
+    write_one("arithmetic.jpg", 160, 120, 3, JCS_RGB, 0, 0, 0, 85, 0, 1);
+    write_one("arithmetic_gray_restarts.jpg", 120, 90, 1, JCS_GRAYSCALE, 0, 3, 0, 85, 0, 1);
+    write_one("arithmetic_progressive.jpg", 128, 96, 3, JCS_RGB, 1, 0, 0, 85, 0, 1);
     return 0;
 }

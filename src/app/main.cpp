@@ -21,6 +21,6 @@ int main(int argc, char* argv[]) {
     // The boxes and dialogs carry the main window's icon too.
     QApplication::setWindowIcon(window.windowIcon());
     window.show();
-    vm::AddDroppedPaths(window.fileList(), desktop, paths);
+    vm::TellUnlistedNames(desktop, vm::AddDroppedPaths(window.fileList(), desktop, paths));
     return app.exec();
 }

@@ -74,7 +74,7 @@ QString ShownFolder(QString folder) {
 QString SecondsText(double seconds) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(seconds, 'g', 6);
+    return locale.toString(seconds, 'g', 12);
 }
 
 // Rounded to two significant digits, up or down, so that the shown limit is inside the range.
@@ -352,7 +352,7 @@ QString Run::chooseOutput(const QString& output) {
         return output;
     if (desktop_.askYesNo(QStringLiteral("%1 already exists in %2. Replace it?")
                               .arg(GetFileName(output), ShownFolder(GetFolderPart(output))),
-                          ApplicationTitle()))
+                          ApplicationTitle(), Answer::No))
         return output;
     QString numbered = output;
     for (int number = 2; FileExists(numbered); ++number)

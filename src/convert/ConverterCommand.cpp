@@ -52,11 +52,29 @@ bool MovieCarriesRate(double rate, qsizetype images) {
 std::optional<DelayRange> CarriedDelays(qsizetype images) {
     if (images <= 0 || images > MaxMovieFrames)
         return std::nullopt;
-    // The shortest: one frame per image at the highest frame rate, 0.5 % short. Up to the
-    // longest, frames per image n = ceil(FineRate256 * delay / 256) stay within the movie
-    // and need a field value of at least FineRate256, where rounding it errs by 0.5 % at most.
-    const double frames = double(MaxMovieFrames / images);
-    return DelayRange{256.0 / (MaxRate256 * (1.0 + MaxTimingError)), 256.0 * frames / FineRate256};
+    const qsizetype frames = MaxMovieFrames / images;
+    // Up to FineRate256 / 256 seconds per frame, some field value of at least FineRate256 errs
+    // by 0.5 % at most, and frames per image n = ceil(FineRate256 * delay / 256) stay within
+    // the movie up to this delay.
+    double longest = 256.0 * double(frames) / FineRate256;
+    // Above it, n frames at field value k show delays from 256 n / k / 1.005 to
+    // 256 n / k / 0.995; the range goes on while one of them starts inside it. The largest n / k
+    // that starts inside reaches furthest; k goes up to frames / x, about FineRate256 at most.
+    for (;;) {
+        const double x = longest * (1.0 + MaxTimingError) / 256.0;
+        double largest = 0;
+        for (qsizetype k = 1;; ++k) {
+            const double n = std::fmin(std::floor(x * double(k)), double(frames));
+            largest = std::fmax(largest, n / double(k));
+            if (x * double(k) >= double(frames))
+                break;
+        }
+        const double reach = 256.0 * largest / (1.0 - MaxTimingError);
+        if (!(reach > longest * (1.0 + 1e-12)))
+            break;
+        longest = reach;
+    }
+    return DelayRange{256.0 / (MaxRate256 * (1.0 + MaxTimingError)), longest};
 }
 
 ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateText,

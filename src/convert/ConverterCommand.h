@@ -47,8 +47,9 @@ inline constexpr int MaxMovieFrames = 16000;
 // Whether the converter can time a movie of this many images at this rate (images per
 // second, as it reads RateText): the converter's own search for the fewest frames per image.
 bool MovieCarriesRate(double rate, qsizetype images);
-// Delays in seconds per image, every one of which a movie of this many images carries (some
-// longer ones may fit too); no value when a movie cannot hold that many images.
+// The delays in seconds per image from the shortest the converter takes up to the first one
+// above it that it refuses for this many images: every one in between is carried (some longer
+// ones, past a gap, may be too). No value when a movie cannot hold that many images.
 struct DelayRange {
     double shortest = 0;
     double longest = 0;

@@ -25,11 +25,12 @@ constexpr qsizetype OutputLimit = 16 * 1024 * 1024;
 // The box names this many rows; the details name all of them.
 constexpr int NamedInBox = 12;
 
-// One converter process and the batch it checks.
+// One converter process and the batch it checks. The process goes first, before what it
+// writes into.
 struct CheckJob {
     CheckBatch batch;
-    QProcess process;
     QByteArray output;
+    QProcess process;
 };
 
 // How a check process that did not give its verdict ended, in plain words.

@@ -21,7 +21,7 @@ QString FlashPlayerPage() {
 
 void OfferHelp(ErrorTrap& trap, Desktop& desktop) {
     bool yes = false; // a question that could not be shown has no Yes for an answer
-    trap.run(100, [&] { yes = desktop.askYesNo(HelpQuestion(), ApplicationTitle()); });
+    trap.run(100, [&] { yes = desktop.askYesNo(HelpQuestion(), ApplicationTitle(), Answer::Yes); });
     // The test guards only the end of the handler, so a failed test goes on with 104.
     if (!trap.test(102, [&] { return yes; }))
         return;

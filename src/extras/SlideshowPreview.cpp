@@ -89,23 +89,54 @@ SlideshowPreview::SlideshowPreview(const QStringList& paths, int start,
     load();
 }
 
+namespace {
+
+// An image decoded for the preview: its upright size as stored, and the picture no larger
+// than it is drawn (the JPEG decoder scales as it reads).
+struct ShownPicture {
+    QSize size;
+    QImage image;
+};
+
+ShownPicture DecodeForStage(const QString& path, const QSize& stage, const QRect& area) {
+    RegularImageReader file(path);
+    QImageReader& reader = file.reader();
+    reader.setAutoTransform(true);
+    ShownPicture shown;
+    shown.size = UprightSize(reader);
+    const QRectF target = ImageRect(shown.size, stage, area);
+    if (target.isEmpty())
+        return shown;
+    const QSize want = target.size().toSize().expandedTo(QSize(1, 1)).boundedTo(shown.size);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    reader.setScaledSize(turned ? want.transposed() : want);
+    shown.image = reader.read();
+    return shown;
+}
+
+} // namespace
+
 void SlideshowPreview::load() {
-    picture_ = QImage();
-    pictureSize_ = QSize();
-    if (!paths_.isEmpty() && prepared_) {
-        RegularImageReader file(paths_[current_]);
-        QImageReader& reader = file.reader();
-        reader.setAutoTransform(true);
-        pictureSize_ = UprightSize(reader);
-        // Decoded no larger than it is drawn: the JPEG decoder scales as it reads.
-        const QRectF target = ImageRect(pictureSize_, stage_, rect());
-        if (!target.isEmpty()) {
-            const QSize want =
-                target.size().toSize().expandedTo(QSize(1, 1)).boundedTo(pictureSize_);
-            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            reader.setScaledSize(turned ? want.transposed() : want);
-            picture_ = reader.read();
-        }
+    // Decoded in the background; the picture before stays until it is replaced.
+    const quint64 generation = ++loads_;
+    loading_ = !paths_.isEmpty() && prepared_;
+    if (loading_)
+        RunInBackground(
+            this,
+            [path = paths_[current_], stage = stage_, area = rect()] {
+                return DecodeForStage(path, stage, area);
+            },
+            [this, generation](const ShownPicture& shown) {
+                if (generation != loads_)
+                    return; // another image was asked for meanwhile
+                loading_ = false;
+                pictureSize_ = shown.size;
+                picture_ = shown.image;
+                update();
+            });
+    else {
+        picture_ = QImage();
+        pictureSize_ = QSize();
     }
     updateTitle();
     update();
@@ -163,7 +194,7 @@ void SlideshowPreview::paintEvent(QPaintEvent*) {
     if (!picture_.isNull() && !target.isEmpty()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, picture_);
-    } else if (!paths_.isEmpty()) {
+    } else if (!paths_.isEmpty() && !loading_) {
         p.setPen(Qt::darkGray);
         p.drawText(stage, int(Qt::AlignCenter | Qt::TextWordWrap),
                    QStringLiteral("%1\ncannot be shown.").arg(paths_[current_]));

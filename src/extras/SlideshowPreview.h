@@ -38,8 +38,11 @@ public:
     bool paused() const { return paused_; }
     QSize stageSize() const { return stage_; }
     int delayMilliseconds() const { return delayMs_; }
-    // The picture on show, as decoded for the window (null when it cannot be read).
+    // The picture on show, as decoded for the window (null when it cannot be read). Each
+    // image is decoded in the background; until it is, loading() is true and the picture
+    // before stays on show.
     const QImage& picture() const { return picture_; }
+    bool loading() const { return loading_; }
 
     void step(int by);
     void setPaused(bool paused);
@@ -59,6 +62,8 @@ private:
     bool prepared_ = false;
     QSize pictureSize_; // upright size of the image on show, as stored
     QImage picture_;
+    bool loading_ = false;
+    quint64 loads_ = 0;
     int delayMs_ = 0;
     bool paused_ = false;
     QTimer timer_;

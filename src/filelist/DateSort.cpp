@@ -14,8 +14,9 @@ void FileListView::sortByDateTaken() {
         return;
     }
     if (dateSortJob_ == 0) {
-        cursorBeforeSort_ = cursor();
-        setCursor(Qt::BusyCursor);
+        // Over the rows, where the list keeps a pointer of its own.
+        cursorBeforeSort_ = viewport()->cursor();
+        viewport()->setCursor(Qt::BusyCursor);
     }
     const quint64 job = dateSortJob_ = ++lastDateSortJob_;
     const QStringList rows = list->paths();
@@ -41,7 +42,7 @@ void FileListView::endDateSort() {
     if (dateSortJob_ == 0)
         return;
     dateSortJob_ = 0;
-    setCursor(cursorBeforeSort_);
+    viewport()->setCursor(cursorBeforeSort_);
 }
 
 } // namespace vm

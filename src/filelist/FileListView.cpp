@@ -231,7 +231,16 @@ void FileListView::addDroppedFiles(const QMimeData* data) {
     FileListModel* list = fileList();
     if (!list)
         return;
-    AddDroppedPaths(*list, desktop_, DroppedPaths(data));
+    const UnlistedNames unlisted = AddDroppedPaths(*list, desktop_, DroppedPaths(data));
+    // Told once the drop is over: a box must not hold up the program the files came from,
+    // which waits for the drop to end.
+    if (unlisted.any())
+        QTimer::singleShot(0, this, [this, unlisted] {
+            try {
+                TellUnlistedNames(desktop_, unlisted);
+            } catch (...) {
+            }
+        });
 }
 
 void FileListView::mousePressEvent(QMouseEvent* event) {
@@ -283,11 +292,15 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
     // The keys that move the selection (arrows, Page Up and Down, Home, End, typing a
     // name) take the list along, so the selected row stays in view. The view's own
     // following of the current row is off, so that a dragged row scrolls the list only at
-    // its edges.
+    // its edges. Only up and down: a list scrolled sideways to read the ends of long paths
+    // stays there.
     const QPersistentModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
-    if (currentIndex().isValid() && currentIndex() != before)
+    if (currentIndex().isValid() && currentIndex() != before) {
+        const int across = horizontalScrollBar()->value();
         scrollTo(currentIndex());
+        horizontalScrollBar()->setValue(across);
+    }
 }
 
 void FileListView::scrollContentsBy(int dx, int dy) {

@@ -52,7 +52,8 @@ public:
     void endRowDrag();
     // Whether a drag may be dropped: only one that carries local files or folders.
     bool acceptsDrop(const QMimeData* data) const;
-    // Adds the dropped files and folders to the list, in the order of the drag's data.
+    // Adds the dropped files and folders to the list, in the order of the drag's data; what
+    // the folder walks could not list is told after the drop.
     void addDroppedFiles(const QMimeData* data);
 
     // Row dragging state, for tests.

@@ -131,7 +131,7 @@ void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted) {
         desktop.messageBox(UnlistedNamesMessage(unlisted), ApplicationTitle(), BoxIcon::None);
 }
 
-void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths) {
+UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths) {
     UnlistedNames unlisted;
     for (const QString& path : paths) {
         try {
@@ -151,10 +151,7 @@ void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& p
             // The drop has no report of its own; the other paths still count.
         }
     }
-    try {
-        TellUnlistedNames(desktop, unlisted);
-    } catch (...) {
-    }
+    return unlisted;
 }
 
 void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {

@@ -38,8 +38,9 @@ void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted);
 
 // Adds dropped paths in their order: a folder is walked with "*.*" (the window counts busy
 // meanwhile), anything else is appended as it stands. A path that fails in any way does not
-// stop the others. Names the walks could not list are told in one box at the end.
-void AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths);
+// stop the others. Gives back what the walks could not list, for the caller to tell in one
+// box (TellUnlistedNames) once the drop is over.
+UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths);
 
 // "Add All JPG File(s) In Folder": asks for the extension and the folder, then adds the
 // folder tree's matching files with the wait pointer shown, and tells the names it could not

@@ -47,16 +47,20 @@ void ForEachIndex(int n, const std::function<void(int)>& work) {
 
 namespace {
 
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 // Compares as people read names: runs of digits by their value, other text without regard
 // to case; the same in every locale.
 int Natural(QStringView a, QStringView b) {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
             qsizetype ei = i, ej = j;
-            while (ei < a.size() && a[ei].isDigit())
+            while (ei < a.size() && IsDigit(a[ei]))
                 ++ei;
-            while (ej < b.size() && b[ej].isDigit())
+            while (ej < b.size() && IsDigit(b[ej]))
                 ++ej;
             // Leading zeros do not count; then the longer run is the larger number.
             qsizetype si = i, sj = j;
@@ -83,23 +87,38 @@ int Natural(QStringView a, QStringView b) {
     return 0;
 }
 
-// A folder path as its parts, for comparing part by part.
-QList<QStringView> FolderParts(const QString& folder) {
-    return QStringView(folder).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+// A text whose plain order is the order Natural gives, made once per row so that sorting
+// many rows compares plain texts: the characters case-folded, and each run of digits as a
+// "0", the length of its number (leading zeros left out) and that number's digits. A digit
+// and the "0" that stands for its run rank alike against any other character.
+void AppendNaturalKey(QString& key, QStringView text) {
+    for (qsizetype i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            key += text[i++].toCaseFolded();
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && IsDigit(text[end]))
+            ++end;
+        while (i + 1 < end && text[i] == QLatin1Char('0'))
+            ++i;
+        key += QLatin1Char('0');
+        key += QChar(char16_t(end - i));
+        key += text.mid(i, end - i);
+        i = end;
+    }
 }
 
-int Folders(const QString& a, const QList<QStringView>& pa, const QString& b,
-            const QList<QStringView>& pb) {
-    if (a == b)
-        return 0;
-    for (qsizetype i = 0; i < pa.size() && i < pb.size(); ++i)
-        if (const int c = Natural(pa[i], pb[i]))
-            return c;
-    if (pa.size() != pb.size())
-        return pa.size() < pb.size() ? -1 : 1;
-    // Two folders that read the same (case or leading zeros apart) are still two folders:
-    // their rows do not mix.
-    return a < b ? -1 : 1;
+// A folder path's key: the key of each part, each ended by U+0000, which ranks below every
+// character of a name. So a folder comes right before its sub-folders, and "a" before "a b".
+QString FolderKey(QStringView folder) {
+    QString key;
+    key.reserve(folder.size() + 8);
+    for (QStringView part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        AppendNaturalKey(key, part);
+        key += QChar(0);
+    }
+    return key;
 }
 
 } // namespace
@@ -108,27 +127,23 @@ int NaturalCompare(const QString& a, const QString& b) {
     return Natural(a, b);
 }
 
-int FolderCompare(const QString& a, const QString& b) {
-    return Folders(a, FolderParts(a), b, FolderParts(b));
-}
-
 RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QString&)>& exists) {
     const int n = int(rows.size());
     struct Key {
-        bool gone;
-        QString name;
+        bool gone = false;
         QString folder;
-        QList<QStringView> parts; // of folder
+        QString folderKey;
+        QString nameKey;
     };
-    // Room for every key first: the parts look into the folder texts, which stay put.
     std::vector<Key> keys(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         Key& k = keys[size_t(i)];
         const QString& row = rows[i];
         k.gone = !exists(row);
-        k.name = GetFileName(row, QLatin1Char('/'));
-        k.folder = row.left(row.size() - k.name.size());
-        k.parts = FolderParts(k.folder);
+        const QString name = GetFileName(row, QLatin1Char('/'));
+        k.folder = row.left(row.size() - name.size());
+        k.folderKey = FolderKey(k.folder);
+        AppendNaturalKey(k.nameKey, name);
     }
     RowOrder order = Identity(n);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -139,10 +154,14 @@ RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QSt
         if (ka.gone)
             return false;
         // One folder's files stay together: two camera folders that use the same names
-        // (100CANON/IMG_0001.JPG, 101CANON/IMG_0001.JPG) are two shoots, not one.
-        if (const int c = Folders(ka.folder, ka.parts, kb.folder, kb.parts))
+        // (100CANON/IMG_0001.JPG, 101CANON/IMG_0001.JPG) are two shoots, not one. Folders
+        // that read the same yet are written differently (case, leading zeros) do not mix
+        // either.
+        if (const int c = QStringView(ka.folderKey).compare(kb.folderKey))
             return c < 0;
-        return Natural(ka.name, kb.name) < 0;
+        if (ka.folder != kb.folder)
+            return ka.folder < kb.folder;
+        return ka.nameKey < kb.nameKey;
     });
     return order;
 }

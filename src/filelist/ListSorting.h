@@ -19,13 +19,9 @@ using RowOrder = std::vector<int>;
 // Compares names as people read them: numbers by value, case ignored; -1, 0 or 1.
 int NaturalCompare(const QString& a, const QString& b);
 
-// Compares folder paths part by part as NaturalCompare does: a folder comes before its
-// sub-folders, and they before the folders that follow it; -1, 0 or 1. Folders that read
-// the same yet are written differently are told apart by their exact text.
-int FolderCompare(const QString& a, const QString& b);
-
 // By folder, then by file name within it, as people read them (case ignored, numbers by
-// value); rows of one folder stay together.
+// value); rows of one folder stay together. Folders compare part by part, so a folder's own
+// files come before those of its sub-folders, and these before the next folder's.
 RowOrder OrderByName(const QStringList& rows, const std::function<bool(const QString&)>& exists);
 RowOrder OrderByName(const QStringList& rows);
 

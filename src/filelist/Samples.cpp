@@ -95,7 +95,8 @@ void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desk
             list.append(path);
         }
     }
-    if (desktop.askYesNo(QString::fromLatin1(SampleFolderQuestion), ApplicationTitle()))
+    if (desktop.askYesNo(QString::fromLatin1(SampleFolderQuestion), ApplicationTitle(),
+                         Answer::Yes))
         desktop.shellOpen(Quoted(SampleFolder()));
 }
 

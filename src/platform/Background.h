@@ -1,16 +1,14 @@
 #pragma once
-// Work that would hold the window: done on a thread of the global pool, at a lower priority
-// than the window's own thread, with its result handed back on the receiver's thread.
+// Work that would hold the window: done on a thread of the global pool, with its result
+// handed back on the receiver's thread. It keeps the window's priority: the user waits for
+// it, and the window's thread, asleep between events, still gets a processor at once.
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPromise>
 #include <QThreadPool>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <type_traits>
-#include <unistd.h>
 #include <utility>
 
 namespace vm {
@@ -31,10 +29,6 @@ template <class Work, class Done> void RunInBackground(QObject* receiver, Work w
     watcher->setFuture(promise->future());
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        // The window's thread goes first whenever both want a processor. (An ordinary user
-        // cannot raise it back, so the pool's thread keeps the lower priority: it only ever
-        // does such work.)
-        ::setpriority(PRIO_PROCESS, id_t(::syscall(SYS_gettid)), 10);
         promise->addResult(work());
         promise->finish();
     });

@@ -15,6 +15,9 @@ enum class Pointer { Default = 0, Wait = 11, Custom = 99 };
 
 enum class BoxIcon { None, Exclamation };
 
+// The answer of a question that Enter gives.
+enum class Answer { Yes, No };
+
 // What the file-open dialog gave back: the chosen files' paths in the dialog's order, none on
 // cancel. overflow is set by a dialog layer that could not hold the whole choice.
 struct FileDialogResult {
@@ -30,8 +33,8 @@ public:
     // them into line breaks. details is shown behind a "Show Details" button when not empty.
     virtual void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
                             const QString& details = {}) = 0;
-    // Yes/No question without icon; true for Yes.
-    virtual bool askYesNo(const QString& text, const QString& title) = 0;
+    // Yes/No question without icon; true for Yes. Enter picks `preset`, Escape No.
+    virtual bool askYesNo(const QString& text, const QString& title, Answer preset) = 0;
     // Input box with a preset answer; the empty text on cancel.
     virtual QString inputBox(const QString& prompt, const QString& title,
                              const QString& preset) = 0;

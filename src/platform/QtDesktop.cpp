@@ -242,12 +242,14 @@ void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon ic
     box.exec();
 }
 
-bool QtDesktop::askYesNo(const QString& text, const QString& title) {
+bool QtDesktop::askYesNo(const QString& text, const QString& title, Answer preset) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
     ActivationBack back(window_);
     ReadableBox box(QMessageBox::NoIcon, title, displayText(text),
                     QMessageBox::Yes | QMessageBox::No, window_);
     box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(preset == Answer::Yes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -26,7 +26,7 @@ public:
 
     void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
                     const QString& details = {}) override;
-    bool askYesNo(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title, Answer preset) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
     QString browseFolder(const QString& prompt, const QString& startFolder) override;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
+#include <sys/stat.h>
+#include <utility>
 
 namespace vm {
 
@@ -35,14 +37,34 @@ void MoveTimeForward(const QString& fileName, const QDateTime& before) {
     }
 }
 
+// True when something that is no regular file stands at the name (a named pipe, a socket, a
+// device, a folder): QSettings would open it as a file, and a named pipe nobody writes to
+// would hold that open, and the program, for ever. Nothing at all there is fine.
+bool IsNoRegularFile(const QString& fileName) {
+    struct stat st;
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+QString Refusal(const QString& fileName) {
+    return QStringLiteral("The settings store %1 is not a regular file; settings are neither "
+                          "read from it nor kept in it.")
+        .arg(fileName);
+}
+
 } // namespace
 
-SettingsStore::SettingsStore() {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope,
-                QString::fromLatin1(config::Organisation),
-                QString::fromLatin1(config::ProductName));
-    fileName_ = s.fileName();
+QString UserSettingsFileName() {
+    // QSettings reads a store the moment it is named, so the name is found by naming one that
+    // no program uses (nothing is found, nothing read), in the same folder of the same search
+    // path (QSettings::setPath included): <folder>/<organisation>/<application>.conf.
+    const QSettings probe(QSettings::NativeFormat, QSettings::UserScope,
+                          QStringLiteral(".velmarrow-unused"), QStringLiteral("unused"));
+    const QString folder = QFileInfo(QFileInfo(probe.fileName()).path()).path();
+    return folder + QLatin1Char('/') + QString::fromLatin1(config::Organisation) +
+           QLatin1Char('/') + QString::fromLatin1(config::ProductName) + QStringLiteral(".conf");
 }
+
+SettingsStore::SettingsStore() : fileName_(UserSettingsFileName()) {}
 
 SettingsStore::SettingsStore(QString fileName) : fileName_(std::move(fileName)) {}
 
@@ -50,7 +72,23 @@ QString SettingsStore::fileName() const {
     return fileName_;
 }
 
+bool SettingsStore::refused() const {
+    if (!IsNoRegularFile(fileName_)) {
+        refusalTold_ = false;
+        return false;
+    }
+    return true;
+}
+
 QString SettingsStore::readSetting(const QString& key, const QString& defaultValue) const {
+    if (refused()) {
+        // Told once, by whichever reached it first; meanwhile what was written is read back.
+        const auto unsaved = unsaved_.constFind(key);
+        readsFailing_ = true;
+        if (!std::exchange(refusalTold_, true))
+            throw Failure(Refusal(fileName_));
+        return unsaved != unsaved_.cend() ? *unsaved : defaultValue;
+    }
     QSettings s(fileName_, QSettings::NativeFormat);
     s.sync(); // picks up what another instance wrote
     // A sync also retries the changes that could not be saved (QSettings keeps them for the
@@ -75,6 +113,13 @@ QString SettingsStore::readSetting(const QString& key, const QString& defaultVal
 }
 
 void SettingsStore::writeSetting(const QString& key, const QString& value) {
+    if (refused()) {
+        unsaved_.insert(key, value);
+        writesFailing_ = true;
+        if (!std::exchange(refusalTold_, true))
+            throw Failure(Refusal(fileName_));
+        return;
+    }
     const QDateTime before = ModifiedTime(fileName_);
     {
         QSettings s(fileName_, QSettings::NativeFormat);

@@ -8,9 +8,12 @@
 
 namespace vm {
 
+// The file of the user's store as QSettings names it, found without reading it.
+QString UserSettingsFileName();
+
 class SettingsStore {
 public:
-    // The user's store (QSettings, native format).
+    // The user's store (QSettings, native format). Nothing is read yet.
     SettingsStore();
     // A store in the given file (QSettings, native format), for tests and tools.
     explicit SettingsStore(QString fileName);
@@ -33,10 +36,18 @@ public:
     // True from a failed write until the next write that succeeds.
     bool writesFailing() const { return writesFailing_; }
 
+    // Something that is no regular file at the store's name (a named pipe, a device, a
+    // folder) is never opened: reads give the default and writes are kept in memory, as
+    // when the store cannot be read or written, and the first of them throws vm::Failure,
+    // once until the store is a file (or nothing) again.
+
 private:
+    bool refused() const;
+
     QString fileName_;
     bool writesFailing_ = false;
     mutable bool readsFailing_ = false;
+    mutable bool refusalTold_ = false;
     QHash<QString, QString> unsaved_; // written, not saved: newest value per key
 };
 

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vm;
 
@@ -674,6 +675,24 @@ private slots:
             "\r\nin Kestrowin2021/08/31.Form1.Option4_Click at line 100\r\r"));
     }
 
+    // A named pipe as the store holds nothing up: start-up tells it once, at the first read,
+    // and the window opens with the defaults.
+    void aStoreThatIsANamedPipeIsToldOnceAndStartUpGoesOn() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("s.conf");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        Fixture f({}, pipe);
+        f.load();
+        QCOMPARE(f.reportedLines(), (QList<int>{108}));
+        QVERIFY(
+            f.desktop.boxes[0].text.startsWith("The settings store " + pipe +
+                                               " is not a regular file; settings are neither read "
+                                               "from it nor kept in it.\r\n" +
+                                               LoadLocation + "at line 108\r\r"));
+        QCOMPARE(test::Text1(f.w())->text(), QStringLiteral("1"));
+        QVERIFY(test::Option1(f.w())->isChecked() && test::Option3(f.w())->isChecked());
+    }
+
     // --- Options panel ----------------------------------------------------------------
 
     void saveOptionsSwitchTheFolderFrame() {
@@ -816,7 +835,7 @@ private slots:
             row("0", notAboveZero);
             row("-1", notAboveZero);
             row("1e-9", QString("A delay of 1e-9 seconds is too short for a movie.\r\rPlease "
-                                "enter a delay from %1 to 40960 seconds.")
+                                "enter a delay from %1 to 4116582 seconds.")
                             .arg(QString(locale) == "de_DE" ? "0,0039" : "0.0039"));
             row("0,5", "");
             row("0.5", "");

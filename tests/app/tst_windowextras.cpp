@@ -24,7 +24,7 @@ namespace {
 
 class FailingQuestionDesktop : public test::ScriptedDesktop {
 public:
-    bool askYesNo(const QString&, const QString&) override {
+    bool askYesNo(const QString&, const QString&, Answer) override {
         throw Failure(QStringLiteral("Out of memory"));
     }
 };

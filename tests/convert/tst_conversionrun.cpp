@@ -283,6 +283,7 @@ private slots:
         if (asked) {
             QCOMPARE(questions[0].text, "output.swf already exists in " + folder + ". Replace it?");
             QCOMPARE(questions[0].title, ApplicationTitle());
+            QCOMPARE(questions[0].preset, QString("No")); // Enter keeps the user's movie
             QVERIFY(beforeFirstRow);
         }
         const QString movie = folder + "/" + written;
@@ -367,23 +368,23 @@ private slots:
         const QString from = "\r\rPlease enter a delay from ";
         QTest::newRow("1e-9") << c << "1e-9" << 1
                               << "A delay of 1e-9 seconds is too short for a movie." + from +
-                                     "0.0039 to 40960 seconds.";
+                                     "0.0039 to 4116582 seconds.";
         QTest::newRow("a millisecond, German")
             << de << "0,001" << 1
             << "A delay of 0,001 seconds is too short for a movie." + from +
-                   "0,0039 to 40960 seconds.";
+                   "0,0039 to 4116582 seconds.";
         QTest::newRow("just too short") << c << "0.0038" << 2
                                         << "A delay of 0.0038 seconds is too short for a movie." +
-                                               from + "0.0039 to 20480 seconds.";
+                                               from + "0.0039 to 2058291 seconds.";
         QTest::newRow("the shortest shown works") << c << "0.0039" << 1 << "";
         QTest::newRow("58 days") << c << "5e6" << 1
                                  << "A delay of 5e6 seconds is too long for a movie of one "
                                     "image." +
-                                        from + "0.0039 to 40960 seconds.";
+                                        from + "0.0039 to 4116582 seconds.";
         QTest::newRow("116 days, three images")
             << c << "1e7" << 3
             << "A delay of 1e7 seconds is too long for a movie of 3 images." + from +
-                   "0.0039 to 13652 seconds.";
+                   "0.0039 to 1372108 seconds.";
         QTest::newRow("a camera card's worth")
             << de << "2,83" << 16000
             << "A delay of 2,83 seconds is too long for a movie of 16000 images." + from +

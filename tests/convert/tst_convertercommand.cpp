@@ -182,7 +182,9 @@ private slots:
         QTest::newRow("eleven hours") << 40960.0 << 1 << true;
         QTest::newRow("47 days, one image") << 4.1e6 << 1 << true;
         QTest::newRow("48 days, one image") << 4.2e6 << 1 << false;
-        QTest::newRow("100 images, the longest said") << 409.6 << 100 << true;
+        QTest::newRow("100 images, the longest said") << 20582.0 << 100 << true;
+        QTest::newRow("100 images, just past it") << 20583.0 << 100 << false;
+        QTest::newRow("1000 images, past a gap") << 42.5 << 1000 << true;
         QTest::newRow("100 images, between frame counts") << 20859.437 << 100 << false;
         QTest::newRow("100 images, too long") << 50000.0 << 100 << false;
         QTest::newRow("1000 images, between frame counts") << 51.493 << 1000 << false;
@@ -211,12 +213,22 @@ private slots:
             QVERIFY2(said.contains("rate"), qPrintable(said));
     }
 
-    // Every delay of the range the run names is one the movie carries; just below it none is.
+    // Every delay of the range the run names is one the movie carries; just outside it at
+    // either end none is.
     void carriedDelaysAreCarriedThroughout_data() {
         QTest::addColumn<int>("images");
-        QTest::addColumn<double>("longest");
-        for (int images : {1, 2, 3, 7, 100, 160, 1000, 15999, 16000})
-            QTest::addRow("%d", images) << images << 2.56 * double(16000 / images);
+        QTest::addColumn<double>("longest"); // whole seconds, or tenths below ten
+        QTest::newRow("1") << 1 << 4116582.0;
+        QTest::newRow("2") << 2 << 2058291.0;
+        QTest::newRow("3") << 3 << 1372108.0;
+        QTest::newRow("7") << 7 << 587899.0;
+        QTest::newRow("80") << 80 << 51457.0;
+        QTest::newRow("81, a gap before the last frame count") << 81 << 25471.0;
+        QTest::newRow("100") << 100 << 20582.0;
+        QTest::newRow("160") << 160 << 257.0;
+        QTest::newRow("1000") << 1000 << 42.0;
+        QTest::newRow("15999") << 15999 << 2.5;
+        QTest::newRow("16000") << 16000 << 2.5;
     }
     void carriedDelaysAreCarriedThroughout() {
         QFETCH(int, images);
@@ -224,18 +236,23 @@ private slots:
         const std::optional<DelayRange> range = CarriedDelays(images);
         QVERIFY(range);
         QVERIFY(std::fabs(range->shortest - 256.0 / (65535.0 * 1.005)) < 1e-12);
-        QVERIFY(std::fabs(range->longest - longest) < 1e-9);
+        const double whole =
+            longest >= 10 ? std::floor(range->longest) : std::floor(range->longest * 10) / 10;
+        QCOMPARE(whole, longest);
         auto carries = [&](double delay) {
             return MovieCarriesRate(RateText(1.0 / delay).toDouble(), images);
         };
-        // From just above the shortest (which is where the rate's rounding decides) on.
+        // Inside the ends, where the rate's last digit decides, every delay is carried.
         const double shortest = range->shortest * (1 + 1e-9);
-        const int steps = 3000;
+        const double last = range->longest * (1 - 1e-9);
+        const int steps = 4000;
         for (int i = 0; i <= steps; ++i) {
-            const double delay = shortest * std::pow(range->longest / shortest, double(i) / steps);
+            const double delay = shortest * std::pow(last / shortest, double(i) / steps);
             QVERIFY2(carries(delay), qPrintable(QString::number(delay, 'g', 17)));
         }
-        QVERIFY(!carries(range->shortest * 0.9999));
+        // The range is as long as it can be: the delay just past either end is refused.
+        QVERIFY(!carries(range->shortest * (1 - 1e-9)));
+        QVERIFY(!carries(range->longest * (1 + 1e-9)));
         QVERIFY(!CarriedDelays(16001));
         QVERIFY(!MovieCarriesRate(1.0, 16001));
     }

@@ -14,10 +14,10 @@ class FailingDesktop : public test::ScriptedDesktop {
 public:
     bool questionFails = false;
     bool openFails = false;
-    bool askYesNo(const QString& text, const QString& title) override {
+    bool askYesNo(const QString& text, const QString& title, Answer preset) override {
         if (questionFails)
             throw Failure(QStringLiteral("Out of memory"));
-        return ScriptedDesktop::askYesNo(text, title);
+        return ScriptedDesktop::askYesNo(text, title, preset);
     }
     void shellOpen(const QString& item) override {
         if (openFails)

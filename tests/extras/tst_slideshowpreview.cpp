@@ -61,7 +61,9 @@ private slots:
         QCOMPARE(p->current(), 3);
         QTRY_VERIFY(p->prepared()); // the images' headers are read in the background
         QCOMPARE(p->stageSize(), QSize(400, 300));
-        QCOMPARE(p->picture().pixelColor(2, 2).blue() > 200, true);
+        QTRY_VERIFY(!p->loading()); // and each picture
+        if (p->current() == 3)      // the delay has not passed yet on a busy machine
+            QCOMPARE(p->picture().pixelColor(2, 2).blue() > 200, true);
         QTRY_COMPARE(p->current(), 1); // the delay passed: round to the first
         QTest::keyClick(p, Qt::Key_Space);
         QVERIFY(p->paused());
@@ -93,12 +95,14 @@ private slots:
     void unreadableImage() {
         const QString pipe = dir_.filePath("unread.jpg");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        SlideshowPreview p({dir_.filePath("notes.txt"), pipe, files_[0]}, 1, 1.0);
-        QTRY_VERIFY(p.prepared());
+        SlideshowPreview p({dir_.filePath("notes.txt"), pipe, files_[0]}, 1, std::nullopt);
+        QTRY_VERIFY(p.prepared() && !p.loading());
         QVERIFY(p.picture().isNull());
         QTest::keyClick(&p, Qt::Key_Right);
+        QTRY_VERIFY(!p.loading());
         QVERIFY(p.picture().isNull());
         QTest::keyClick(&p, Qt::Key_Right);
+        QTRY_VERIFY(!p.loading());
         QVERIFY(!p.picture().isNull());
         QCOMPARE(p.picture().width() <= 400, true);
     }

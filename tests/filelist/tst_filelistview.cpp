@@ -411,9 +411,13 @@ private slots:
         fill(rows);
         view_->selectRow(start);
         view_->scrollTo(list_->index(start, 0));
+        // Scrolled sideways to read the ends of long paths, the list stays there.
+        view_->setColumnWidth(0, 2000);
         QCoreApplication::processEvents();
+        view_->horizontalScrollBar()->setValue(300);
         for (int i = 0; i < presses; ++i)
             QTest::keyClick(view_.get(), Qt::Key(key), modifiers);
+        QCOMPARE(view_->horizontalScrollBar()->value(), 300);
         const auto selected = view_->selectedRow();
         QVERIFY(selected);
         if (expected >= 0)
@@ -583,6 +587,21 @@ private slots:
 
     // The column title is part of the list: a drop there counts like one on the rows. The
     // header takes no drops itself, so the drag reaches the list beneath it.
+    // A dropped folder with names that are not text: the box comes once the drop is over.
+    void namesADropCouldNotAddAreToldAfterIt() {
+        test::RawTemporaryDir dir;
+        QVERIFY(test::TouchRaw(dir.path(), "card/DCIM/100CANON/IMG_0001.JPG"));
+        QVERIFY(test::TouchRaw(dir.path(), "card/DCIM/100CANON/IMG_\xe9t\xe9.JPG"));
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(dir.path() + "/card")});
+        QVERIFY(dragAndDrop(&data));
+        QCOMPARE(list_->paths(), QStringList{dir.path() + "/card/DCIM/100CANON/IMG_0001.JPG"});
+        QVERIFY(desktop_.boxes.isEmpty());
+        QTRY_COMPARE(desktop_.messages().size(), 1);
+        QVERIFY(desktop_.messages()[0].startsWith("1 file could not be added"));
+        QVERIFY(desktop_.messages()[0].contains(dir.path() + "/card/DCIM/100CANON\r\n"));
+    }
+
     void dropOnTheColumnTitle() {
         QTemporaryDir dir;
         QVERIFY(Touch(dir.path() + "/t.jpg"));

@@ -310,8 +310,10 @@ private slots:
             QVERIFY(test::TouchRaw(d, m));
         FileListModel list;
         test::ScriptedDesktop desktop;
-        AddDroppedPaths(list, desktop, {d + "/A", d + "/B"});
+        const UnlistedNames unlisted = AddDroppedPaths(list, desktop, {d + "/A", d + "/B"});
         QCOMPARE(list.paths(), (QStringList{d + "/A/a.jpg", d + "/B/b.jpg"}));
+        QVERIFY(desktop.boxes.isEmpty()); // told by the caller, once the drop is over
+        TellUnlistedNames(desktop, unlisted);
         QCOMPARE(desktop.messages(),
                  QStringList{"2 files and 1 folder could not be added: their names are not valid "
                              "UTF-8 text, so this program cannot name them.\r\n\r\nOne of them is "
@@ -319,9 +321,10 @@ private slots:
                              d +
                              "/A\r\n\r\nGive them new names, in a file manager for example, and "
                              "add them again."});
-        // A drop without such names shows nothing.
+        // A drop without such names has nothing to tell.
         desktop.clear();
-        AddDroppedPaths(list, desktop, {d + "/A/a.jpg", d + "/B/b.jpg"});
+        TellUnlistedNames(desktop,
+                          AddDroppedPaths(list, desktop, {d + "/A/a.jpg", d + "/B/b.jpg"}));
         QVERIFY(desktop.boxes.isEmpty());
     }
 

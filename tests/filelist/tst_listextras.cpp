@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -230,6 +232,38 @@ private slots:
         QCOMPARE(Apply(sorted, OrderByName(sorted, exists)), sorted);
     }
 
+    // Many names made of the pieces where the order is easiest to get wrong come in the order
+    // NaturalCompare gives them, ties in their old order; as folder names, too, where names
+    // that read the same yet are written differently stay apart.
+    void orderByNameAgreesWithNaturalCompare() {
+        const QStringList pieces = {"IMG_", "img_", "0", "007", "9", "10", "99", ".jpg", ".JPG",
+                                    " ",    "-",    "a", "B",   "Ä", "ä",  "ß",  "x1y"};
+        QRandomGenerator random(20);
+        QStringList names;
+        for (int i = 0; i < 3000; ++i) {
+            QString name;
+            for (int count = 1 + int(random.bounded(5)); count > 0; --count)
+                name += pieces[int(random.bounded(int(pieces.size())))];
+            names << name;
+        }
+        const auto exists = [](const QString&) { return true; };
+        RowOrder expected(names.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int a, int b) { return NaturalCompare(names[a], names[b]) < 0; });
+        QStringList files, folders;
+        for (const QString& name : names) {
+            files << "/card/" + name;
+            folders << "/card/" + name + "/IMG_0001.JPG";
+        }
+        QCOMPARE(OrderByName(files, exists), expected);
+        std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+            const int c = NaturalCompare(names[a], names[b]);
+            return c != 0 ? c < 0 : names[a] < names[b];
+        });
+        QCOMPARE(OrderByName(folders, exists), expected);
+    }
+
     void reversedOrder() {
         const QStringList rows = {"/c/IMG_10.JPG", "/b/img_9.jpg", "/gone/a.jpg", "/a/IMG_10.JPG",
                                   "/a/Img_2.jpg"};
@@ -356,12 +390,12 @@ private slots:
             list.append(files[i]);
         view.sortRows(FileListView::RowOrderKind::DateTaken);
         QVERIFY(view.sortingByDate());
-        QCOMPARE(view.cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
         QCOMPARE(list.paths(), files.mid(0, 3)); // nothing moves before the dates are read
         list.append(files[3]);
         QTRY_VERIFY(!view.sortingByDate());
         QCOMPARE(list.paths(), QStringList({files[3], files[2], files[1], files[0]}));
-        QCOMPARE(view.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::ArrowCursor);
 
         list.append(files[4]);
         view.sortRows(FileListView::RowOrderKind::DateTaken);

@@ -49,8 +49,9 @@ QString Sampling(const QByteArray& jpeg) {
     return {};
 }
 
-// The picture libjpeg-turbo decodes from any JPEG (ffmpeg does not read every layout).
-Image TurboDecode(const QByteArray& jpeg) {
+// The picture libjpeg-turbo decodes from a JPEG of any chroma layout (ffmpeg does not read every
+// layout, nor does TurboJPEG's header reading name each).
+Image DecodeAnyLayout(const QByteArray& jpeg) {
     const JpegInfo info = ReadJpegInfo(jpeg);
     QByteArray rgb(qsizetype(info.w) * info.h * 3, '\0');
     tjhandle tj = tjInitDecompress();
@@ -288,7 +289,7 @@ private slots:
             vm::test::SourceFolder() + "/tests/jpeg2swf/fixtures/sampling/" + file + ".jpg";
         const QByteArray source = ReadAll(in);
         QVERIFY(!source.isEmpty());
-        const Image picture = TurboDecode(source);
+        const Image picture = DecodeAnyLayout(source);
         QVERIFY(picture.valid());
         const QString out = path("layout " + file + ".swf");
         Run run;

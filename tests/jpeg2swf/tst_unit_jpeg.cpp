@@ -401,6 +401,45 @@ private slots:
         QVERIFY(!head.has_value()); // more of the file is needed
     }
 
+    // A file is read only as far as its image needs: every prefix of it asks for more until it
+    // holds the end marker, then reads as the whole stream does (bytes after the end ignored),
+    // and a prefix with damage is refused exactly as the whole stream is.
+    void aPrefixReadsAsTheWholeStream_data() {
+        refusesBadInput_data();
+        Bytes tailed = WithOrientation(MakeJpeg(64, 48), 6);
+        tailed.resize(tailed.size() + 300, 0);
+        QTest::newRow("good, zeros after it") << tailed << -1;
+    }
+    void aPrefixReadsAsTheWholeStream() {
+        QFETCH(Bytes, data);
+        QFETCH(int, problem);
+        std::optional<JpegInfo> whole;
+        std::string reason;
+        try {
+            whole = InspectJpeg(data);
+        } catch (const JpegFailure& f) {
+            QCOMPARE(int(f.problem), problem);
+            reason = f.what();
+        }
+        for (size_t n = 0; n <= data.size(); ++n) {
+            const std::span<const uint8_t> prefix(data.data(), n);
+            try {
+                const std::optional<JpegInfo> info = InspectJpegIfWhole(prefix);
+                if (!info) {
+                    QVERIFY2(!whole || n < whole->end, qPrintable(QString::number(n)));
+                    continue;
+                }
+                QVERIFY2(whole && n >= whole->end, qPrintable(QString::number(n)));
+                QCOMPARE(info->end, whole->end);
+                QCOMPARE(info->width, whole->width);
+                QCOMPARE(info->orientation, whole->orientation);
+            } catch (const JpegFailure& f) {
+                QVERIFY2(!whole, qPrintable(QString::number(n)));
+                QCOMPARE(std::string(f.what()), reason);
+            }
+        }
+    }
+
     void entropyCheck_data() {
         QTest::addColumn<Bytes>("data");
         QTest::addColumn<bool>("whole");

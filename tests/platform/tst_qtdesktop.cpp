@@ -25,6 +25,8 @@
 
 using namespace vm;
 
+Q_DECLARE_METATYPE(vm::Answer)
+
 namespace {
 
 // Waits for the next modal dialog and hands it to the answer, which closes it.
@@ -149,7 +151,7 @@ private slots:
             path +
             QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
         if (question)
-            d.askYesNo(message, QStringLiteral("Velmarrow"));
+            d.askYesNo(message, QStringLiteral("Velmarrow"), Answer::Yes);
         else
             d.messageBox(message, QStringLiteral("Velmarrow"));
         QCOMPARE(text, QtDesktop::displayText(message));
@@ -159,12 +161,20 @@ private slots:
         QVERIFY(shown.height() >= 3 * oneLine.height());
     }
 
+    // A click answers; Enter gives the preset answer, Escape No.
     void questionAnswersYesOrNo_data() {
+        QTest::addColumn<Answer>("preset");
+        QTest::addColumn<int>("key"); // 0: a click on the answer
         QTest::addColumn<bool>("yes");
-        QTest::newRow("yes") << true;
-        QTest::newRow("no") << false;
+        QTest::newRow("click yes") << Answer::No << 0 << true;
+        QTest::newRow("click no") << Answer::Yes << 0 << false;
+        QTest::newRow("enter, yes preset") << Answer::Yes << int(Qt::Key_Return) << true;
+        QTest::newRow("enter, no preset") << Answer::No << int(Qt::Key_Return) << false;
+        QTest::newRow("escape") << Answer::Yes << int(Qt::Key_Escape) << false;
     }
     void questionAnswersYesOrNo() {
+        QFETCH(Answer, preset);
+        QFETCH(int, key);
         QFETCH(bool, yes);
         QtDesktop d;
         int shownIcon = -1, buttons = -1;
@@ -173,9 +183,12 @@ private slots:
             QVERIFY(box);
             shownIcon = box->icon();
             buttons = int(box->standardButtons());
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            if (key != 0)
+                QTest::keyClick(box, Qt::Key(key));
+            else
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        QCOMPARE(d.askYesNo(QStringLiteral("Open?"), QStringLiteral("Velmarrow")), yes);
+        QCOMPARE(d.askYesNo(QStringLiteral("Open?"), QStringLiteral("Velmarrow"), preset), yes);
         QCOMPARE(shownIcon, int(QMessageBox::NoIcon));
         QCOMPARE(buttons, int(QMessageBox::Yes | QMessageBox::No));
     }

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -25,6 +27,10 @@ private slots:
         QCOMPARE(
             QDir::cleanPath(store.fileName()),
             QDir::cleanPath(settingsRoot_ + QStringLiteral("/Marrowind/Velmarrow Software.conf")));
+        // The very name QSettings gives it.
+        QCOMPARE(store.fileName(), QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                                             "Marrowind", "Velmarrow Software")
+                                       .fileName());
         store.writeSetting(QStringLiteral("Delay"), QStringLiteral("2.5"));
         QVERIFY(QFile::exists(store.fileName()));
         QCOMPARE(SettingsStore().readSetting(QStringLiteral("Delay"), QStringLiteral("1")),
@@ -102,6 +108,58 @@ private slots:
             QCOMPARE(child.exitCode(), 0);
             QCOMPARE(store.readSetting(QStringLiteral("Option2"), QStringLiteral("0")), v);
         }
+    }
+
+    // Something at the store's name that is no file is never opened, from the user's store
+    // being named on: a named pipe nobody writes to would hold the program. It is told once,
+    // by the first read or write; the program works on with what it wrote; once the name is
+    // free again, the next write keeps everything.
+    void aStoreThatIsNoFileIsNeverOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("link to a device") << "device";
+        QTest::newRow("folder") << "folder";
+    }
+    void aStoreThatIsNoFileIsNeverOpened() {
+        QFETCH(QString, kind);
+        const QString name = SettingsStore().fileName();
+        QFile::remove(name);
+        QVERIFY(QDir().mkpath(QFileInfo(name).path()));
+        const QByteArray native = QFile::encodeName(name);
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+        else if (kind == "device")
+            QVERIFY(QFile::link("/dev/zero", name));
+        else
+            QVERIFY(QDir().mkdir(name));
+
+        SettingsStore store;
+        QString told;
+        try {
+            store.readSetting("Snapshot");
+        } catch (const Failure& e) {
+            told = e.description();
+        }
+        QCOMPARE(told, QStringLiteral("The settings store %1 is not a regular file; settings are "
+                                      "neither read from it nor kept in it.")
+                           .arg(name));
+        store.writeSetting("Snapshot", "record"); // not told again
+        store.writeSetting("Delay", "3");
+        QVERIFY(store.writesFailing());
+        QCOMPARE(store.readSetting("Delay", "1"), QStringLiteral("3"));
+        QCOMPARE(store.readSetting("Text2", "/desk/"), QStringLiteral("/desk/"));
+
+        if (kind == "folder")
+            QVERIFY(QDir().rmdir(name));
+        else
+            QVERIFY(QFile::remove(name));
+        store.writeSetting("Option1", "True");
+        QVERIFY(!store.writesFailing());
+        QSettings saved(name, QSettings::NativeFormat);
+        QCOMPARE(saved.value("Snapshot").toString(), QStringLiteral("record"));
+        QCOMPARE(saved.value("Delay").toString(), QStringLiteral("3"));
+        QCOMPARE(saved.value("Option1").toString(), QStringLiteral("True"));
+        QFile::remove(name);
     }
 
     void aStoreThatCannotBeWrittenFailsTheWrite() {

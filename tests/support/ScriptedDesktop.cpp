@@ -67,8 +67,10 @@ void ScriptedDesktop::messageBox(const QString& text, const QString& title, BoxI
     record(b);
 }
 
-bool ScriptedDesktop::askYesNo(const QString& text, const QString& title) {
-    record(ShownBox(Box::YesNo, title, text));
+bool ScriptedDesktop::askYesNo(const QString& text, const QString& title, Answer preset) {
+    Box b = ShownBox(Box::YesNo, title, text);
+    b.preset = preset == Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
+    record(b);
     return NextAnswer(yesNoAnswers, unexpected);
 }
 

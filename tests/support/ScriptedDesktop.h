@@ -19,7 +19,7 @@ struct Box {
     QString text; // prompt for input boxes and folder dialogs
     BoxIcon icon = BoxIcon::None;
     QString details; // detailed text of OK boxes
-    QString preset;  // preset answer of input boxes, start folder of folder dialogs
+    QString preset;  // preset answer of input boxes and questions, start folder of folder dialogs
     QString filter;  // filter of file dialogs
 };
 
@@ -57,7 +57,7 @@ public:
 
     void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
                     const QString& details = {}) override;
-    bool askYesNo(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title, Answer preset) override;
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
     QString browseFolder(const QString& prompt, const QString& startFolder) override;

@@ -529,9 +529,9 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
 }
 
 // Writes the movie of what is left of `entries`. Images found damaged while the movie is written
-// are, with --skip-bad, left out (with their lines) as it goes; only when the rest makes another
-// movie (another stage or last image, or a compressed one) is it written again from the rest.
-// Returns the timing written, or nothing when no image is left. Throws InputFailure or Failure.
+// are, with --skip-bad, left out (with their lines) as it goes, in one pass; the movie is written
+// again from the rest only when it goes to a device, or when the only image left fails. Returns
+// the timing written, or nothing when no image is left. Throws InputFailure or Failure.
 std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
                                               std::FILE* err) {
     while (!entries.empty()) {

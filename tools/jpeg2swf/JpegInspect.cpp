@@ -297,6 +297,8 @@ JpegInfo Completed(JpegInfo info, const Tables& tables, bool sawScan, size_t end
 std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     const uint8_t* d = data.data();
     const size_t size = data.size();
+    if (extent == Extent::WholeStreamIfThere && size < 2 && (size == 0 || d[0] == 0xFF))
+        return std::nullopt; // too little yet to tell
     if (size < 2 || d[0] != 0xFF || d[1] != 0xD8)
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     JpegInfo info;
