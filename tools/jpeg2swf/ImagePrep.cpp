@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kHeaderChunk = 64 * 1024;
 constexpr size_t kFirstRead = 1024 * 1024;
+constexpr size_t kReservedRoom = 64 * 1024 * 1024;
 
 std::string OpenError(int err) {
     switch (err) {
@@ -259,6 +260,9 @@ std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
             if (have == 0) {
                 file_.clear();
                 file_.shrink_to_fit();
+                // Address space for the whole file (memory only as it is read into): the
+                // buffer then grows in place, without copying what was read.
+                file_.reserve(std::max(room, std::min(size + size / 2, kReservedRoom)));
             }
             file_.resize(room);
         }
