@@ -74,9 +74,8 @@ public:
 int main(int argc, char* argv[]) {
     bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
-    const int reps = std::max(1, qEnvironmentVariableIntValue("REPS") > 0
-                                     ? qEnvironmentVariableIntValue("REPS")
-                                     : 3);
+    const int reps = std::max(
+        1, qEnvironmentVariableIntValue("REPS") > 0 ? qEnvironmentVariableIntValue("REPS") : 3);
     const QString converter = QStringLiteral(VM_APP_DIR "/jpeg2swf");
     QtDesktop desktop;
     QTemporaryDir dir;
@@ -140,12 +139,12 @@ int main(int argc, char* argv[]) {
             outcome = CheckFiles(desktop, converter, files, &bar, workers);
         });
         const int processes = workers > 0 ? workers : QThread::idealThreadCount();
-        std::printf("window's check, %d process(es) at a time: %6.2f s (converter cpu %.2f s), "
-                    "%lld batches, bar moved %d times to \"%s\", %lld refused%s\n",
-                    processes, window.wall, window.cpu,
-                    qlonglong(CheckBatches(files, processes).size()), bar.updates,
-                    qPrintable(bar.last), qlonglong(outcome.failures.size()),
-                    outcome.checked ? "" : qPrintable(QStringLiteral(", FAILED: ") + outcome.error));
+        std::printf(
+            "window's check, %d process(es) at a time: %6.2f s (converter cpu %.2f s), "
+            "%lld batches, bar moved %d times to \"%s\", %lld refused%s\n",
+            processes, window.wall, window.cpu, qlonglong(CheckBatches(files, processes).size()),
+            bar.updates, qPrintable(bar.last), qlonglong(outcome.failures.size()),
+            outcome.checked ? "" : qPrintable(QStringLiteral(", FAILED: ") + outcome.error));
         if (workers == 0)
             std::printf("  one --check / window's check: %.2fx; no check beats the converters' "
                         "processor time spread over every core: %.2f s here (one --check "

@@ -50,7 +50,7 @@ QString Sampling(const QByteArray& jpeg) {
 }
 
 // The picture libjpeg-turbo decodes from any JPEG (ffmpeg does not read every layout).
-Image TurboDecode(const QByteArray& jpeg) {
+Image DecodeAnyLayout(const QByteArray& jpeg) {
     const JpegInfo info = ReadJpegInfo(jpeg);
     QByteArray rgb(qsizetype(info.w) * info.h * 3, '\0');
     tjhandle tj = tjInitDecompress();
@@ -261,9 +261,9 @@ private slots:
         if (k != Kind::Cmyk && k != Kind::Ycck) {
             // Passed through or transcoded without loss: one decoder gives the very pixels of
             // the source (ffmpeg reads no arithmetic coding to compare with).
-            const Image source = TurboDecode(data);
+            const Image source = DecodeAnyLayout(data);
             QVERIFY(source.valid());
-            QCOMPARE(Psnr(TurboDecode(stored), source), 999.0);
+            QCOMPARE(Psnr(DecodeAnyLayout(stored), source), 999.0);
         }
     }
 
@@ -288,7 +288,7 @@ private slots:
             vm::test::SourceFolder() + "/tests/jpeg2swf/fixtures/sampling/" + file + ".jpg";
         const QByteArray source = ReadAll(in);
         QVERIFY(!source.isEmpty());
-        const Image picture = TurboDecode(source);
+        const Image picture = DecodeAnyLayout(source);
         QVERIFY(picture.valid());
         const QString out = path("layout " + file + ".swf");
         Run run;
@@ -522,6 +522,37 @@ private slots:
         QCOMPARE(lines.filter(QFileInfo(b).fileName()).size(), 1);
         QVERIFY(lines.indexOf(lines.filter(QFileInfo(a).fileName())[0]) <
                 lines.indexOf(lines.filter(QFileInfo(b).fileName())[0]));
+    }
+
+    void endOfTheShow_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("default") << QStringList{} << false;
+        QTest::newRow("--end loop") << QStringList{"--end", "loop"} << false;
+        QTest::newRow("--end stop") << QStringList{"--end", "stop"} << true;
+        QTest::newRow("--no-loop") << QStringList{"--no-loop"} << true;
+        QTest::newRow("--no-loop --end stop") << QStringList{"--no-loop", "--end", "stop"} << true;
+    }
+    void endOfTheShow() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, stops);
+        const QString a = makeJpeg("ea.jpg", Pattern(64, 48, 1));
+        const QString b = makeJpeg("eb.jpg", Pattern(64, 48, 2));
+        const QString out = path("end.swf");
+        const Movie m = convert(QStringList{"-r", "2", a, b, "-o", out} + options, out);
+        VERIFY_SOUND_MOVIE(m, 2);
+        const QByteArray stop("\x07\x00", 2);
+        QCOMPARE(int(m.doActions.size()), stops ? 1 : 0);
+        if (stops) {
+            // One Stop action, in the last frame: the last image stays.
+            QCOMPARE(m.doActions[0], stop);
+            QCOMPARE(m.doActionFrames[0], m.frameCount - 1);
+        }
+        // Each way of asking for an ending writes the very same movie.
+        const QString other = path("end-other.swf");
+        const Movie same =
+            convert({"-r", "2", a, b, "-o", other, stops ? "--no-loop" : "-v"}, other);
+        QCOMPARE(ReadAll(out), ReadAll(other));
     }
 
     void qualityAppliesWhereImagesAreReencoded() {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -377,6 +378,10 @@ private slots:
             QTest::addRow("-W '%s'", bad) << QStringList{"-W", bad, "IN", "-o", "OUT"} << 2;
             QTest::addRow("-H '%s'", bad) << QStringList{"-H", bad, "IN", "-o", "OUT"} << 2;
         }
+        for (const char* bad : {"", "Loop", "none", "stop,loop"})
+            QTest::addRow("--end '%s'", bad) << QStringList{"--end", bad, "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--end loop with --no-loop")
+            << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
     }
     void wrongCommandLinesAreUsageErrors() {
         QFETCH(QStringList, args);
@@ -396,6 +401,9 @@ private slots:
         else
             QCOMPARE(r.exitCode, exitCode);
         QVERIFY(!r.err.trimmed().isEmpty());
+        // The problem in one line (a usage error adds only the pointer to --help).
+        if (exitCode == 2)
+            QCOMPARE(r.errLines().filter(QRegularExpression("^jpeg2swf: ")).size(), 1);
         QCOMPARE(Listing(dir), QStringList());
     }
 

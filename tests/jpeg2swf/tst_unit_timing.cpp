@@ -180,6 +180,18 @@ private slots:
         QTest::newRow("bad colour")
             << V{"a.jpg", "-o", "m.swf", "-b", "12345G"} << false << 0 << "";
         QTest::newRow("unknown option") << V{"a.jpg", "-o", "m.swf", "-x"} << false << 0 << "";
+        QTest::newRow("--end stop")
+            << V{"a.jpg", "-o", "m.swf", "--end", "stop"} << true << 1 << "m.swf";
+        QTest::newRow("--end stop with --no-loop")
+            << V{"--no-loop", "a.jpg", "-o", "m.swf", "--end", "stop"} << true << 1 << "m.swf";
+        QTest::newRow("--end loop with --no-loop")
+            << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--no-loop"} << false << 0 << "";
+        QTest::newRow("--end twice")
+            << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--end", "loop"} << false << 0 << "";
+        QTest::newRow("--end wrong")
+            << V{"a.jpg", "-o", "m.swf", "--end", "Stop"} << false << 0 << "";
+        QTest::newRow("--end without a value")
+            << V{"a.jpg", "-o", "m.swf", "--end"} << false << 0 << "";
     }
     void commandLine() {
         QFETCH(std::vector<std::string>, args);
@@ -212,6 +224,9 @@ private slots:
         QVERIFY(!o.loop);
         QVERIFY(o.compress);
         QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).background, 0xFFFFFFU);
+        QVERIFY(ParseCommandLine({"a.jpg", "-o", "a.swf"}).loop);
+        QVERIFY(ParseCommandLine({"--end", "loop", "a.jpg", "-o", "a.swf"}).loop);
+        QVERIFY(!ParseCommandLine({"--end", "stop", "a.jpg", "-o", "a.swf"}).loop);
         QVERIFY(ParseCommandLine({"--help", "-x"}).help);
         QVERIFY(ParseCommandLine({"--version"}).version);
     }

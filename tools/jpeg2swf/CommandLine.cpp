@@ -118,6 +118,18 @@ void SetQuality(Options& o, const std::string& v) {
     o.quality = static_cast<int>(*n);
 }
 
+// --end loop|stop; --no-loop is another name for --end stop.
+void SetEnd(Options& o, const std::string& v) {
+    if (o.endGiven)
+        throw UsageFailure("option --end given twice");
+    if (v != "loop" && v != "stop")
+        throw UsageFailure("option --end needs loop or stop, not '" + v + "'");
+    if (v == "loop" && !o.loop)
+        throw UsageFailure("--no-loop and --end loop contradict each other");
+    o.endGiven = true;
+    o.loop = v == "loop";
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -125,8 +137,8 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"-r", SetRate},        {"-o", SetOutput},     {"-W", SetStageWidth},
-    {"-H", SetStageHeight}, {"-b", SetBackground}, {"-q", SetQuality},
+    {"-r", SetRate},       {"-o", SetOutput},  {"-W", SetStageWidth}, {"-H", SetStageHeight},
+    {"-b", SetBackground}, {"-q", SetQuality}, {"--end", SetEnd},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -238,7 +250,10 @@ std::string UsageText() {
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"
-           "  --no-loop   stop at the last image instead of starting over\n"
+           "  --end loop|stop\n"
+           "              what follows the last image: the first again (loop, the default)\n"
+           "              or nothing, the last image stays (stop)\n"
+           "  --no-loop   the same as --end stop\n"
            "  --skip-bad  leave out inputs that fail the check (each named on standard\n"
            "              error) and write the movie from the rest\n"
            "  --check     check each input as a conversion does; print a line for each\n"

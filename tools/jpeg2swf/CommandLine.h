@@ -20,7 +20,8 @@ struct Options {
     uint32_t background = 0xFFFFFF;
     bool compress = false;
     int quality = 95;
-    bool loop = true;
+    bool loop = true;      // --end loop (the default); --end stop or --no-loop: false
+    bool endGiven = false; // --end was given
     bool verbose = false;
     bool skipBad = false; // leave out inputs that fail, write the movie from the rest
     bool check = false;   // only check the inputs
