@@ -380,6 +380,10 @@ private slots:
         }
         for (const char* bad : {"", "Loop", "none", "stop,loop"})
             QTest::addRow("--end '%s'", bad) << QStringList{"--end", bad, "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "fill", "Cover", "contain cover"})
+            QTest::addRow("--fit '%s'", bad) << QStringList{"--fit", bad, "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--fit twice")
+            << QStringList{"--fit", "cover", "--fit", "cover", "IN", "-o", "OUT"} << 2;
         QTest::newRow("--end loop with --no-loop")
             << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
     }

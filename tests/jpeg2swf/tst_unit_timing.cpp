@@ -227,6 +227,10 @@ private slots:
         QVERIFY(ParseCommandLine({"a.jpg", "-o", "a.swf"}).loop);
         QVERIFY(ParseCommandLine({"--end", "loop", "a.jpg", "-o", "a.swf"}).loop);
         QVERIFY(!ParseCommandLine({"--end", "stop", "a.jpg", "-o", "a.swf"}).loop);
+        QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).fit, Fit::Shrink);
+        QCOMPARE(ParseCommandLine({"--fit", "contain", "a.jpg", "-o", "a.swf"}).fit, Fit::Contain);
+        QCOMPARE(ParseCommandLine({"--fit", "cover", "a.jpg", "-o", "a.swf"}).fit, Fit::Cover);
+        QCOMPARE(ParseCommandLine({"--fit", "shrink", "a.jpg", "-o", "a.swf"}).fit, Fit::Shrink);
         QVERIFY(ParseCommandLine({"--help", "-x"}).help);
         QVERIFY(ParseCommandLine({"--version"}).version);
     }

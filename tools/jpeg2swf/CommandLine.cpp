@@ -130,6 +130,20 @@ void SetEnd(Options& o, const std::string& v) {
     o.loop = v == "loop";
 }
 
+void SetFit(Options& o, const std::string& v) {
+    if (o.fitGiven)
+        throw UsageFailure("option --fit given twice");
+    if (v == "shrink")
+        o.fit = Fit::Shrink;
+    else if (v == "contain")
+        o.fit = Fit::Contain;
+    else if (v == "cover")
+        o.fit = Fit::Cover;
+    else
+        throw UsageFailure("option --fit needs shrink, contain or cover, not '" + v + "'");
+    o.fitGiven = true;
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -138,7 +152,7 @@ struct ValueOption {
 
 constexpr ValueOption kValueOptions[] = {
     {"-r", SetRate},       {"-o", SetOutput},  {"-W", SetStageWidth}, {"-H", SetStageHeight},
-    {"-b", SetBackground}, {"-q", SetQuality}, {"--end", SetEnd},
+    {"-b", SetBackground}, {"-q", SetQuality}, {"--end", SetEnd},     {"--fit", SetFit},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -246,7 +260,11 @@ std::string UsageText() {
            "  -o OUT      the movie to write; it appears only when complete\n"
            "  -W N        stage width in pixels (default: the widest image)\n"
            "  -H N        stage height in pixels (default: the tallest image)\n"
-           "              images larger than the stage are scaled down to fit\n"
+           "  --fit shrink|contain|cover\n"
+           "              how images meet the stage: shrink (the default) scales only those\n"
+           "              larger than the stage down to fit; contain scales every image up or\n"
+           "              down to fit whole, the background around it; cover scales every\n"
+           "              image to cover the stage, centred, cutting off what overflows\n"
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"

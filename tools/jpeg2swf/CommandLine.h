@@ -12,12 +12,18 @@
 
 namespace j2s {
 
+// How images meet the stage: only larger ones scaled down (shrink), every one scaled to fit whole
+// (contain), or every one scaled to cover it, the overflow cut off (cover).
+enum class Fit { Shrink, Contain, Cover };
+
 struct Options {
     std::optional<double> rate;
     std::vector<std::string> inputs;
     std::string output;
     uint32_t stageWidth = 0, stageHeight = 0; // 0: from the images
     uint32_t background = 0xFFFFFF;
+    Fit fit = Fit::Shrink;
+    bool fitGiven = false;
     bool compress = false;
     int quality = 95;
     bool loop = true;      // --end loop (the default); --end stop or --no-loop: false

@@ -121,22 +121,31 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int3
                       int32_t width, int32_t height) {
     const int32_t x0 = x * kTwipsPerPixel;
     const int32_t y0 = y * kTwipsPerPixel;
-    const int32_t w = width * kTwipsPerPixel;
-    const int32_t h = height * kTwipsPerPixel;
-
-    ByteWriter body;
-    body.U16(shapeId);
-    WriteRect(body, Rect{x0, x0 + w, y0, y0 + h});
-
-    // One fill style: the bitmap, clipped and smoothed, 20 twips per bitmap pixel.
-    body.U8(1);
-    body.U8(0x41);
-    body.U16(bitmapId);
+    // 20 twips per bitmap pixel.
     Matrix fill;
     fill.hasScale = true;
     fill.scaleX = fill.scaleY = kTwipsPerPixel << 16;
     fill.translateX = x0;
     fill.translateY = y0;
+    WriteBitmapShape(out, shapeId, bitmapId,
+                     Rect{x0, x0 + width * kTwipsPerPixel, y0, y0 + height * kTwipsPerPixel}, fill);
+}
+
+void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, const Rect& area,
+                      const Matrix& fill) {
+    const int32_t x0 = area.xMin;
+    const int32_t y0 = area.yMin;
+    const int32_t w = area.xMax - area.xMin;
+    const int32_t h = area.yMax - area.yMin;
+
+    ByteWriter body;
+    body.U16(shapeId);
+    WriteRect(body, area);
+
+    // One fill style: the bitmap, clipped and smoothed.
+    body.U8(1);
+    body.U8(0x41);
+    body.U16(bitmapId);
     WriteMatrix(body, fill);
     body.U8(0); // no line styles
 

@@ -53,6 +53,10 @@ void WriteDefineBitsJpeg2Head(ByteWriter& out, uint16_t bitmapId, uint32_t jpegS
 // stage pixel, clipped and smoothed.
 void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int32_t x, int32_t y,
                       int32_t width, int32_t height);
+// A rectangle (`area`, twips) filled with the bitmap through `fill` (bitmap pixels to twips),
+// clipped and smoothed.
+void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, const Rect& area,
+                      const Matrix& fill);
 
 // PlaceObject2 flags.
 constexpr uint8_t kPlaceMove = 0x01;

@@ -3,6 +3,8 @@
 #include "Failure.h"
 #include "SwfRecords.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace j2s {
@@ -31,6 +33,12 @@ void SwfWriter::Begin(const MovieSettings& settings) {
 
 uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
                              uint32_t frames, ImageEnd end) {
+    return AddImage(jpeg, width, height, width, height, frames, end);
+}
+
+uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                             uint32_t viewWidth, uint32_t viewHeight, uint32_t frames,
+                             ImageEnd end) {
     if (!begun_ || ended_)
         throw std::logic_error("AddImage outside Begin/End");
     if (nextId_ > 0xFFFF - 2)
@@ -42,9 +50,26 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
     WriteDefineBitsJpeg2Head(tags_, bitmapId, static_cast<uint32_t>(jpeg.size()));
     lastImageAt_ = length_ + tags_.Size();
     Emit(jpeg);
-    const int32_t x = (int32_t(settings_.stageWidth) - int32_t(width)) / 2;
-    const int32_t y = (int32_t(settings_.stageHeight) - int32_t(height)) / 2;
-    WriteBitmapShape(tags_, shapeId, bitmapId, x, y, int32_t(width), int32_t(height));
+    const int32_t x = (int32_t(settings_.stageWidth) - int32_t(viewWidth)) / 2;
+    const int32_t y = (int32_t(settings_.stageHeight) - int32_t(viewHeight)) / 2;
+    if (viewWidth == width && viewHeight == height) {
+        WriteBitmapShape(tags_, shapeId, bitmapId, x, y, int32_t(width), int32_t(height));
+    } else {
+        // The bitmap stretched over the view; the shape only where the view meets the stage.
+        const int64_t t = kTwipsPerPixel;
+        Matrix fill;
+        fill.hasScale = true;
+        fill.scaleX = int32_t(std::llround(65536.0 * t * viewWidth / width));
+        fill.scaleY = int32_t(std::llround(65536.0 * t * viewHeight / height));
+        fill.translateX = int32_t(x * t);
+        fill.translateY = int32_t(y * t);
+        const Rect area{
+            int32_t(std::max<int64_t>(0, x * t)),
+            int32_t(std::min<int64_t>(settings_.stageWidth * t, (x + viewWidth) * t)),
+            int32_t(std::max<int64_t>(0, y * t)),
+            int32_t(std::min<int64_t>(settings_.stageHeight * t, (y + viewHeight) * t))};
+        WriteBitmapShape(tags_, shapeId, bitmapId, area, fill);
+    }
     Place(shapeId, frames, end);
     return shapeId;
 }

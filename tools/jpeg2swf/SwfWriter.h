@@ -35,6 +35,10 @@ public:
     // frames; with ImageEnd::StopMovie, the last of them stops the movie.
     uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
                       uint32_t frames, ImageEnd end);
+    // The same, the image scaled to viewWidth x viewHeight pixels, centred; what falls outside
+    // the stage is cut off.
+    uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                      uint32_t viewWidth, uint32_t viewHeight, uint32_t frames, ImageEnd end);
     void End();
     // Ends a movie that shows fewer images than Begin() announced: the header's frame count
     // becomes the frames written. Uncompressed movies only (a compressed one's count is deflated
