@@ -384,6 +384,12 @@ private slots:
             QTest::addRow("--fit '%s'", bad) << QStringList{"--fit", bad, "IN", "-o", "OUT"} << 2;
         QTest::newRow("--fit twice")
             << QStringList{"--fit", "cover", "--fit", "cover", "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "-1", "x", "nan", "inf", "1,5", "2s"}) {
+            QTest::addRow("--crossfade '%s'", bad)
+                << QStringList{"--crossfade", bad, "-r", "1", "IN", "IN", "-o", "OUT"} << 2;
+        }
+        QTest::newRow("--crossfade twice")
+            << QStringList{"--crossfade", "1", "--crossfade", "1", "IN", "-o", "OUT"} << 2;
         QTest::newRow("--end loop with --no-loop")
             << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
     }

@@ -171,6 +171,12 @@ private slots:
             << QStringList{"--fit", "contain"} << QStringList{"G0", "TALL", "G1", "CUT"};
         QTest::newRow("cover, the tallest damaged, compressed")
             << QStringList{"--fit", "cover", "-z"} << QStringList{"TALL", "G1", "G0"};
+        QTest::newRow("crossfade, damaged between and last")
+            << QStringList{"--crossfade", "0.2"} << QStringList{"G0", "CUT", "G1", "G2", "CUT"};
+        QTest::newRow("crossfade, stop, the last damaged")
+            << QStringList{"--crossfade", "0.2", "--end", "stop"} << QStringList{"G0", "G1", "CUT"};
+        QTest::newRow("crossfade, one left")
+            << QStringList{"--crossfade", "0.2", "-z"} << QStringList{"CUT", "G1", "CUT"};
         QTest::newRow("cover, damaged between")
             << QStringList{"--fit", "cover"} << QStringList{"G0", "CUT", "G1"};
     }

@@ -115,6 +115,34 @@ private slots:
         QCOMPARE(t.frameCount, 16000U);
     }
 
+    // With a crossfade the frame rate is 12 or more, the time per image as precise as without.
+    void crossfadeTiming_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("fade");
+        QTest::addColumn<int>("fadeFrames");
+        QTest::newRow("2 s, 0.5 s") << 0.5 << 0.5 << 6;
+        QTest::newRow("2 s, 1 s") << 0.5 << 1.0 << 12;
+        QTest::newRow("2 s, longer than half") << 0.5 << 5.0 << 12;
+        QTest::newRow("4 a second, a short fade") << 4.0 << 0.01 << 1;
+        QTest::newRow("1/3 s each") << 3.0 << 0.1 << 1;
+        QTest::newRow("30 a second") << 30.0 << 0.01 << 0;
+        QTest::newRow("none") << 0.5 << 0.0 << 0;
+    }
+    void crossfadeTiming() {
+        QFETCH(double, rate);
+        QFETCH(double, fade);
+        QFETCH(int, fadeFrames);
+        FrameTiming t;
+        QVERIFY_THROWS_NO_EXCEPTION(t = ComputeFrameTiming(rate, 3, kFadeMinRate88));
+        QVERIFY(t.rate88 >= kFadeMinRate88);
+        QVERIFY(t.relativeError <= kMaxTimingError);
+        QCOMPARE(t.frameCount, 3 * t.framesPerImage);
+        QCOMPARE(int(CrossfadeFrames(t, fade)), fadeFrames);
+        // Without a minimum the timing is the fewest frames, as always.
+        QCOMPARE(ComputeFrameTiming(rate, 3, 1).framesPerImage,
+                 ComputeFrameTiming(rate, 3).framesPerImage);
+    }
+
     void singleFrame() {
         const FrameTiming t = SingleFrameTiming();
         QCOMPARE(t.frameCount, 1U);

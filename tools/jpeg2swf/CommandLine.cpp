@@ -144,6 +144,19 @@ void SetFit(Options& o, const std::string& v) {
     o.fitGiven = true;
 }
 
+void SetCrossfade(Options& o, const std::string& v) {
+    if (o.crossfadeGiven)
+        throw UsageFailure("option --crossfade given twice");
+    const auto seconds = ParseRate(v);
+    if (!seconds) {
+        throw UsageFailure("option --crossfade needs seconds such as 0, 0.5 or 1 (with a '.' "
+                           "point), not '" +
+                           v + "'");
+    }
+    o.crossfade = *seconds;
+    o.crossfadeGiven = true;
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -151,8 +164,9 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"-r", SetRate},       {"-o", SetOutput},  {"-W", SetStageWidth}, {"-H", SetStageHeight},
-    {"-b", SetBackground}, {"-q", SetQuality}, {"--end", SetEnd},     {"--fit", SetFit},
+    {"-r", SetRate},        {"-o", SetOutput},     {"-W", SetStageWidth},
+    {"-H", SetStageHeight}, {"-b", SetBackground}, {"-q", SetQuality},
+    {"--end", SetEnd},      {"--fit", SetFit},     {"--crossfade", SetCrossfade},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -265,6 +279,9 @@ std::string UsageText() {
            "              larger than the stage down to fit; contain scales every image up or\n"
            "              down to fit whole, the background around it; cover scales every\n"
            "              image to cover the stage, centred, cutting off what overflows\n"
+           "  --crossfade SECONDS\n"
+           "              each image fades into the next over the last SECONDS of its time\n"
+           "              (default 0: a cut; at most half the time an image is shown)\n"
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"

@@ -23,6 +23,8 @@ struct Options {
     uint32_t stageWidth = 0, stageHeight = 0; // 0: from the images
     uint32_t background = 0xFFFFFF;
     Fit fit = Fit::Shrink;
+    double crossfade = 0; // seconds; 0: a cut
+    bool crossfadeGiven = false;
     bool fitGiven = false;
     bool compress = false;
     int quality = 95;

@@ -65,7 +65,19 @@ InputFailure FailedInput(const Entry& e, const Options& options, const std::exce
 FrameTiming FrameTimingFor(const Options& options, size_t images) {
     if (!options.rate)
         return SingleFrameTiming();
-    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
+    // A crossfade (between two images or more) needs frames enough to be smooth.
+    const uint16_t minRate88 = options.crossfade > 0 && images > 1 ? kFadeMinRate88 : 1;
+    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images), minRate88);
+}
+
+// The frames of each image that show the next one fading in.
+uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t images) {
+    return options.rate && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
+}
+
+// The crossfade asked for is longer than half the time each image is shown.
+bool CrossfadeLowered(const Options& options) {
+    return options.rate && options.inputs.size() > 1 && options.crossfade > 0.5 / *options.rate;
 }
 
 // The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
@@ -398,7 +410,11 @@ bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entrie
         (!options.loop && leftOut.back() + 1 == entries.size()))
         return false;
     const std::vector<Entry> rest = Rest(entries, leftOut);
-    return StageSize(options, rest) == StageSize(options, entries);
+    const FrameTiming all = FrameTimingFor(options, entries.size());
+    const FrameTiming part = FrameTimingFor(options, rest.size());
+    return StageSize(options, rest) == StageSize(options, entries) && all.rate88 == part.rate88 &&
+           all.framesPerImage == part.framesPerImage &&
+           FadeFramesFor(options, all, entries.size()) == FadeFramesFor(options, part, rest.size());
 }
 
 // Whether the images of the movie without the entries at `leftOut` are shown as in the movie of
@@ -453,6 +469,7 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
         zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
     SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
     MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
+    movie.fadeFrames = FadeFramesFor(options, timing, kept.size());
     movie.compressed = options.compress;
     movie.background = options.background;
     writer.Begin(movie);
@@ -486,6 +503,7 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
+        movie.fadeFrames = FadeFramesFor(options, timing, entries.size());
         movie.compressed = options.compress && !draft;
         movie.background = options.background;
         writer.Begin(movie);
@@ -642,6 +660,13 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.check)
         return CheckInputs(options, err);
     CheckPlan(options);
+    if (CrossfadeLowered(options)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "note: crossfade lowered to %g s, half the time each image is shown",
+                      0.5 / *options.rate);
+        Report(err, text);
+    }
     std::vector<Entry> entries = InspectInputs(options, err);
     const std::optional<FrameTiming> timing = WriteLeavingOutBad(options, entries, err);
     if (!timing)

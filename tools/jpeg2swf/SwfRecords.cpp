@@ -190,4 +190,35 @@ void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t 
         out.U16(characterId);
 }
 
+void WritePlaceObject2Alpha(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId,
+                            int32_t alpha) {
+    if (flags & ~(kPlaceMove | kPlaceHasCharacter))
+        throw std::invalid_argument("PlaceObject2 with alpha takes only move and character");
+    ByteWriter body;
+    body.U8(flags | kPlaceHasColorTransform);
+    body.U16(depth);
+    if (flags & kPlaceHasCharacter)
+        body.U16(characterId);
+    {
+        // CXFORMWITHALPHA: multiply terms only, red, green and blue at 1.0 (256 in 8.8).
+        constexpr int32_t kOne = 256;
+        const int bits = std::max(SignedBits(kOne), SignedBits(alpha));
+        BitWriter bw(body);
+        bw.Flag(false); // add terms
+        bw.Flag(true);  // multiply terms
+        bw.Unsigned(static_cast<uint32_t>(bits), 4);
+        bw.Signed(kOne, bits);
+        bw.Signed(kOne, bits);
+        bw.Signed(kOne, bits);
+        bw.Signed(alpha, bits);
+    }
+    WriteTagHeader(out, tag::PlaceObject2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteRemoveObject2(ByteWriter& out, uint16_t depth) {
+    WriteTagHeader(out, tag::RemoveObject2, 2);
+    out.U16(depth);
+}
+
 } // namespace j2s

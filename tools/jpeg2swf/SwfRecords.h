@@ -17,6 +17,7 @@ constexpr uint16_t SetBackgroundColor = 9;
 constexpr uint16_t DoAction = 12;
 constexpr uint16_t DefineBitsJPEG2 = 21;
 constexpr uint16_t PlaceObject2 = 26;
+constexpr uint16_t RemoveObject2 = 28;
 constexpr uint16_t FileAttributes = 69;
 } // namespace tag
 
@@ -62,7 +63,13 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, cons
 constexpr uint8_t kPlaceMove = 0x01;
 constexpr uint8_t kPlaceHasCharacter = 0x02;
 constexpr uint8_t kPlaceHasMatrix = 0x04;
+constexpr uint8_t kPlaceHasColorTransform = 0x08;
 
 void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId);
+// A PlaceObject2 (flags: kPlaceMove and/or kPlaceHasCharacter) whose colour transform keeps the
+// colours and multiplies the alpha by alpha/256.
+void WritePlaceObject2Alpha(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId,
+                            int32_t alpha);
+void WriteRemoveObject2(ByteWriter& out, uint16_t depth);
 
 } // namespace j2s

@@ -75,12 +75,29 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
 }
 
 void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
-    if (frames == 0 || framesWritten_ + frames > settings_.frameCount)
+    if (frames == 0 || framesWritten_ + pendingFade_ + frames > settings_.frameCount)
         throw std::logic_error("more frames than the header announces");
+    if (settings_.fadeFrames > 0) {
+        if (settings_.fadeFrames >= frames)
+            throw std::logic_error("a crossfade as long as the image");
+        if (!placed_)
+            firstShape_ = shapeId;
+        ++images_;
+        FadeInto(shapeId);
+    }
     // The first image is placed at depth 1; each later one replaces it there.
     WritePlaceObject2(tags_, placed_ ? (kPlaceMove | kPlaceHasCharacter) : kPlaceHasCharacter, 1,
                       shapeId);
     placed_ = true;
+    if (faded_) {
+        WriteRemoveObject2(tags_, 2);
+        faded_ = false;
+    }
+    // The last frames of a crossfade wait for the next image; a stop ends the show on this one.
+    if (settings_.fadeFrames > 0 && end == ImageEnd::Continue) {
+        pendingFade_ = settings_.fadeFrames;
+        frames -= pendingFade_;
+    }
     for (uint32_t f = 0; f < frames; ++f) {
         if (end == ImageEnd::StopMovie && f + 1 == frames)
             WriteDoActionStop(tags_);
@@ -90,9 +107,30 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
     Emit();
 }
 
+void SwfWriter::FadeInto(uint16_t shapeId) {
+    const uint32_t n = pendingFade_;
+    for (uint32_t f = 1; f <= n; ++f) {
+        const auto alpha = static_cast<int32_t>((256 * f + (n + 1) / 2) / (n + 1));
+        WritePlaceObject2Alpha(tags_, f == 1 ? kPlaceHasCharacter : kPlaceMove, 2, shapeId, alpha);
+        WriteShowFrame(tags_);
+    }
+    faded_ = n > 0;
+    framesWritten_ += n;
+    pendingFade_ = 0;
+}
+
 void SwfWriter::End() {
     if (!begun_ || ended_)
         throw std::logic_error("End outside Begin");
+    if (pendingFade_ > 0) {
+        // Looping: the last image fades into the first, which the next round starts with. A
+        // single image has nothing to fade into.
+        if (images_ > 1)
+            FadeInto(firstShape_);
+        else
+            for (; pendingFade_ > 0; --pendingFade_, ++framesWritten_)
+                WriteShowFrame(tags_);
+    }
     if (framesWritten_ != settings_.frameCount)
         throw std::logic_error("fewer frames than the header announces");
     ended_ = true;
@@ -108,9 +146,9 @@ void SwfWriter::EndEarly() {
     if (!begun_ || ended_ || settings_.compressed || framesWritten_ == 0)
         throw std::logic_error("EndEarly outside an uncompressed movie with images");
     ByteWriter count;
-    count.U16(static_cast<uint16_t>(framesWritten_));
+    count.U16(static_cast<uint16_t>(framesWritten_ + pendingFade_));
     sink_.PatchHeader(frameCountAt_, count.View());
-    settings_.frameCount = framesWritten_;
+    settings_.frameCount = framesWritten_ + pendingFade_;
     End();
 }
 

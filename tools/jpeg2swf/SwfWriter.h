@@ -2,6 +2,10 @@
 // Writes a slideshow movie to a sink, one image at a time: header, FileAttributes,
 // SetBackgroundColor, then per image DefineBitsJPEG2 + DefineShape + PlaceObject2 at depth 1 and
 // its ShowFrames, and End. The file length is patched into the header at the end.
+// With a crossfade, the last frames of each image show the next one at depth 2 over it, its alpha
+// stepped up a frame at a time; the next image then replaces it at depth 1 and depth 2 is
+// cleared. Those frames are written once the next image is known (or, looping, at the end with
+// the first image).
 
 #include "ByteWriter.h"
 #include "OutputSink.h"
@@ -24,6 +28,7 @@ struct MovieSettings {
     uint16_t rate88 = 0;
     uint32_t frameCount = 0;
     uint32_t background = 0xFFFFFF;
+    uint32_t fadeFrames = 0; // crossfade: the frames of each image that show the next fading in
 };
 
 class SwfWriter {
@@ -51,6 +56,8 @@ public:
 
 private:
     void Place(uint16_t shapeId, uint32_t frames, ImageEnd end);
+    // The frames left of the image before: `shapeId` fading in over it.
+    void FadeInto(uint16_t shapeId);
     void Emit(std::span<const uint8_t> payload = {});
 
     OutputSink& sink_;
@@ -62,6 +69,10 @@ private:
     uint32_t framesWritten_ = 0;
     uint16_t nextId_ = 1;
     bool placed_ = false;
+    uint16_t firstShape_ = 0;
+    uint32_t images_ = 0;
+    uint32_t pendingFade_ = 0; // fade frames of the image added last, still to be written
+    bool faded_ = false;       // depth 2 holds the image that faded in
     bool begun_ = false, ended_ = false;
 };
 
