@@ -157,6 +157,20 @@ void SetCrossfade(Options& o, const std::string& v) {
     o.crossfadeGiven = true;
 }
 
+void SetAdvance(Options& o, const std::string& v) {
+    if (o.advanceGiven)
+        throw UsageFailure("option --advance given twice");
+    if (v == "time")
+        o.advance = Advance::Time;
+    else if (v == "click")
+        o.advance = Advance::Click;
+    else if (v == "both")
+        o.advance = Advance::Both;
+    else
+        throw UsageFailure("option --advance needs time, click or both, not '" + v + "'");
+    o.advanceGiven = true;
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -164,9 +178,10 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"-r", SetRate},        {"-o", SetOutput},     {"-W", SetStageWidth},
-    {"-H", SetStageHeight}, {"-b", SetBackground}, {"-q", SetQuality},
-    {"--end", SetEnd},      {"--fit", SetFit},     {"--crossfade", SetCrossfade},
+    {"-r", SetRate},           {"-o", SetOutput},     {"-W", SetStageWidth},
+    {"-H", SetStageHeight},    {"-b", SetBackground}, {"-q", SetQuality},
+    {"--end", SetEnd},         {"--fit", SetFit},     {"--crossfade", SetCrossfade},
+    {"--advance", SetAdvance},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -237,7 +252,7 @@ void CheckCombination(const Options& o) {
     }
     if (!haveOutput)
         throw UsageFailure("no output file given (-o OUT)");
-    if (!o.rate && o.inputs.size() > 1)
+    if (!o.rate && o.inputs.size() > 1 && o.advance != Advance::Click)
         throw UsageFailure("several input files need a rate (-r RATE)");
 }
 
@@ -282,6 +297,11 @@ std::string UsageText() {
            "  --crossfade SECONDS\n"
            "              each image fades into the next over the last SECONDS of its time\n"
            "              (default 0: a cut; at most half the time an image is shown)\n"
+           "  --advance time|click|both\n"
+           "              time (the default): each image stays 1/RATE seconds; click: each\n"
+           "              image stays until the viewer clicks the movie or presses Space,\n"
+           "              Right, Down or Page Down (Left, Up, Page Up go back, Home and End\n"
+           "              to the first and last); both: timed, and those skip at once\n"
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"

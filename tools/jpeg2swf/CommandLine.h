@@ -5,6 +5,8 @@
 //   jpeg2swf --check IN...           checks the inputs, writes nothing
 // Options may stand anywhere; "--" ends them.
 
+#include "SwfWriter.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,8 @@ struct Options {
     uint32_t stageWidth = 0, stageHeight = 0; // 0: from the images
     uint32_t background = 0xFFFFFF;
     Fit fit = Fit::Shrink;
+    Advance advance = Advance::Time;
+    bool advanceGiven = false;
     double crossfade = 0; // seconds; 0: a cut
     bool crossfadeGiven = false;
     bool fitGiven = false;

@@ -60,31 +60,67 @@ InputFailure FailedInput(const Entry& e, const Options& options, const std::exce
 
 // ---- the plan ----------------------------------------------------------------------------
 
-// The timing for `images` images at the requested rate; one still frame without a rate.
+// Whether the viewer alone moves the show on (which needs two images).
+bool ClickOnly(const Options& options, size_t images) {
+    return options.advance == Advance::Click && images > 1;
+}
+
+// The crossfade's frames in a show the viewer moves on: its seconds at 12 frames a second.
+uint32_t ClickFadeFrames(const Options& options) {
+    if (!(options.crossfade > 0))
+        return 0;
+    return uint32_t(std::max(
+        1.0, std::round(std::fmin(options.crossfade, kMaxFrames) * kFadeMinRate88 / 256.0)));
+}
+
+// The timing for `images` images at the requested rate; one still frame without a rate. A show
+// the viewer moves on holds each image on one frame, then its crossfade, at 12 frames a second.
 // Throws Failure when the rate cannot be shown.
 FrameTiming FrameTimingFor(const Options& options, size_t images) {
+    if (ClickOnly(options, images)) {
+        const uint64_t perImage = 1 + uint64_t{ClickFadeFrames(options)};
+        const uint64_t total = perImage * images;
+        if (total > kMaxFrames) {
+            throw Failure(std::to_string(images) + " image(s) with this crossfade need " +
+                          std::to_string(total) + " frames; a movie may have at most " +
+                          std::to_string(kMaxFrames));
+        }
+        return FrameTiming{kFadeMinRate88, uint32_t(perImage), uint32_t(total),
+                           perImage * 256.0 / kFadeMinRate88, 0};
+    }
     if (!options.rate)
         return SingleFrameTiming();
-    // A crossfade (between two images or more) needs frames enough to be smooth.
-    const uint16_t minRate88 = options.crossfade > 0 && images > 1 ? kFadeMinRate88 : 1;
-    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images), minRate88);
+    // A crossfade, and a click or key that skips ahead (between two images or more), need
+    // frames enough to be smooth and to answer at once.
+    const bool quick = (options.crossfade > 0 || options.advance == Advance::Both) && images > 1;
+    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images),
+                              quick ? kFadeMinRate88 : 1);
 }
 
 // The frames of each image that show the next one fading in.
 uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t images) {
+    if (ClickOnly(options, images))
+        return ClickFadeFrames(options);
     return options.rate && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
+}
+
+// How the show of `images` images advances (one image has nowhere to go).
+void SetAdvance(MovieSettings& movie, const Options& options, size_t images) {
+    movie.advance = images > 1 ? options.advance : Advance::Time;
+    movie.loops = options.loop;
 }
 
 // The crossfade asked for is longer than half the time each image is shown.
 bool CrossfadeLowered(const Options& options) {
-    return options.rate && options.inputs.size() > 1 && options.crossfade > 0.5 / *options.rate;
+    return options.rate && options.inputs.size() > 1 &&
+           !ClickOnly(options, options.inputs.size()) && options.crossfade > 0.5 / *options.rate;
 }
 
 // The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
 // whatever is left out later. Throws Failure.
 void CheckPlan(const Options& options) {
     const size_t count = options.inputs.size();
-    if (!options.rate && count != 1)
+    if (!options.rate && count != 1 && options.advance != Advance::Click)
         throw Failure("several input files need a rate (-r RATE)");
     FrameTimingFor(options, count);
 }
@@ -406,7 +442,8 @@ std::vector<Entry> Rest(const std::vector<Entry>& entries, const std::vector<siz
 // corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
 bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
                         const std::vector<size_t>& leftOut) {
-    if (options.compress || leftOut.size() == entries.size() ||
+    // The buttons of a show advanced by the viewer name frames of the movie as announced.
+    if (options.advance != Advance::Time || options.compress || leftOut.size() == entries.size() ||
         (!options.loop && leftOut.back() + 1 == entries.size()))
         return false;
     const std::vector<Entry> rest = Rest(entries, leftOut);
@@ -470,6 +507,7 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
     SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
     MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
     movie.fadeFrames = FadeFramesFor(options, timing, kept.size());
+    SetAdvance(movie, options, kept.size());
     movie.compressed = options.compress;
     movie.background = options.background;
     writer.Begin(movie);
@@ -504,6 +542,7 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
         movie.fadeFrames = FadeFramesFor(options, timing, entries.size());
+        SetAdvance(movie, options, entries.size());
         movie.compressed = options.compress && !draft;
         movie.background = options.background;
         writer.Begin(movie);

@@ -216,6 +216,86 @@ void WritePlaceObject2Alpha(ByteWriter& out, uint8_t flags, uint16_t depth, uint
     out.Bytes(body.View());
 }
 
+void WriteSolidRectShape(ByteWriter& out, uint16_t shapeId, const Rect& area, uint32_t rgb) {
+    ByteWriter body;
+    body.U16(shapeId);
+    WriteRect(body, area);
+    body.U8(1);    // one fill style
+    body.U8(0x00); // solid
+    body.U8(static_cast<uint8_t>(rgb >> 16));
+    body.U8(static_cast<uint8_t>(rgb >> 8));
+    body.U8(static_cast<uint8_t>(rgb));
+    body.U8(0); // no line styles
+    {
+        BitWriter bw(body);
+        bw.Unsigned(1, 4); // fill index bits
+        bw.Unsigned(0, 4); // line index bits
+        bw.Flag(false);
+        bw.Flag(false); // new styles
+        bw.Flag(false); // line style
+        bw.Flag(true);  // fill style 1
+        bw.Flag(false); // fill style 0
+        bw.Flag(true);  // move to
+        const int moveBits = std::max(SignedBits(area.xMin), SignedBits(area.yMin));
+        bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
+        bw.Signed(area.xMin, moveBits);
+        bw.Signed(area.yMin, moveBits);
+        bw.Unsigned(1, 1);
+        StraightEdges(bw, Axis::Horizontal, area.xMax - area.xMin);
+        StraightEdges(bw, Axis::Vertical, area.yMax - area.yMin);
+        StraightEdges(bw, Axis::Horizontal, area.xMin - area.xMax);
+        StraightEdges(bw, Axis::Vertical, area.yMin - area.yMax);
+        bw.Flag(false);
+        bw.Unsigned(0, 5);
+    }
+    WriteTagHeader(out, tag::DefineShape, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteActionGotoFrame(ByteWriter& out, uint16_t frame) {
+    out.U8(0x81);
+    out.U16(2);
+    out.U16(frame);
+}
+
+void WriteActionPlay(ByteWriter& out) {
+    out.U8(0x06);
+}
+
+void WriteActionStop(ByteWriter& out) {
+    out.U8(0x07);
+}
+
+void WriteActionEnd(ByteWriter& out) {
+    out.U8(0x00);
+}
+
+void WriteHitButton(ByteWriter& out, uint16_t buttonId, uint16_t hitShapeId,
+                    const std::vector<ButtonAction>& actions) {
+    ByteWriter body;
+    body.U16(buttonId);
+    body.U8(0); // not a menu button
+    ByteWriter records;
+    records.U8(0x08); // hit test state only
+    records.U16(hitShapeId);
+    records.U16(1);                 // depth within the button
+    WriteMatrix(records, Matrix{}); // identity
+    records.U8(0x00);               // CXFORMWITHALPHA without terms
+    records.U8(0);                  // end of button records
+    body.U16(static_cast<uint16_t>(actions.empty() ? 0 : 2 + records.Size())); // ActionOffset
+    body.Bytes(records.View());
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const ButtonAction& a = actions[i];
+        const size_t size = 4 + a.actions.Size();
+        body.U16(static_cast<uint16_t>(i + 1 < actions.size() ? size : 0));
+        body.U8(a.click ? 0x08 : 0x00); // OverDownToOverUp: released over the button
+        body.U8(static_cast<uint8_t>(a.key << 1));
+        body.Bytes(a.actions.View());
+    }
+    WriteTagHeader(out, tag::DefineButton2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
 void WriteRemoveObject2(ByteWriter& out, uint16_t depth) {
     WriteTagHeader(out, tag::RemoveObject2, 2);
     out.U16(depth);

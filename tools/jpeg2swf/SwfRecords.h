@@ -4,6 +4,7 @@
 #include "ByteWriter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace j2s {
 
@@ -18,6 +19,7 @@ constexpr uint16_t DoAction = 12;
 constexpr uint16_t DefineBitsJPEG2 = 21;
 constexpr uint16_t PlaceObject2 = 26;
 constexpr uint16_t RemoveObject2 = 28;
+constexpr uint16_t DefineButton2 = 34;
 constexpr uint16_t FileAttributes = 69;
 } // namespace tag
 
@@ -71,5 +73,32 @@ void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t 
 void WritePlaceObject2Alpha(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId,
                             int32_t alpha);
 void WriteRemoveObject2(ByteWriter& out, uint16_t depth);
+
+// A rectangle (twips) filled with a solid colour.
+void WriteSolidRectShape(ByteWriter& out, uint16_t shapeId, const Rect& area, uint32_t rgb);
+
+// Action records (each list ends with WriteActionEnd).
+void WriteActionGotoFrame(ByteWriter& out, uint16_t frame); // 0-based
+void WriteActionPlay(ByteWriter& out);
+void WriteActionStop(ByteWriter& out);
+void WriteActionEnd(ByteWriter& out);
+
+// What a button answers: a click (released over it) and/or a key (its CondKeyPress code, 0 for
+// none), with the actions to run (ending with WriteActionEnd).
+struct ButtonAction {
+    bool click = false;
+    uint8_t key = 0;
+    ByteWriter actions;
+};
+// Key codes of CondKeyPress.
+namespace key {
+constexpr uint8_t Left = 1, Right = 2, Home = 3, End = 4, Up = 14, Down = 15, PageUp = 16,
+                  PageDown = 17, Space = 32;
+} // namespace key
+
+// A DefineButton2 whose only state is its hit area, the shape `hitShapeId`: invisible, it answers
+// clicks over that shape and the keys of `actions`.
+void WriteHitButton(ByteWriter& out, uint16_t buttonId, uint16_t hitShapeId,
+                    const std::vector<ButtonAction>& actions);
 
 } // namespace j2s

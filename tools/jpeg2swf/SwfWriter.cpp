@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace j2s {
 
@@ -28,6 +30,13 @@ void SwfWriter::Begin(const MovieSettings& settings) {
     tags_.U16(static_cast<uint16_t>(settings.frameCount));
     WriteFileAttributes(tags_, 0); // no ActionScript 3, so a Stop action works
     WriteSetBackgroundColor(tags_, settings.background);
+    if (settings.advance != Advance::Time) {
+        hitShape_ = nextId_++;
+        WriteSolidRectShape(tags_, hitShape_,
+                            Rect{0, int32_t(settings.stageWidth) * kTwipsPerPixel, 0,
+                                 int32_t(settings.stageHeight) * kTwipsPerPixel},
+                            0x000000);
+    }
     Emit();
 }
 
@@ -41,7 +50,7 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
                              ImageEnd end) {
     if (!begun_ || ended_)
         throw std::logic_error("AddImage outside Begin/End");
-    if (nextId_ > 0xFFFF - 2)
+    if (nextId_ > 0xFFFF - 3)
         throw Failure("too many images for one movie");
     if (length_ + jpeg.size() + 64 > 0xFFFFFFFFULL)
         throw Failure("the movie would be larger than 4 GB");
@@ -77,14 +86,15 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
 void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
     if (frames == 0 || framesWritten_ + pendingFade_ + frames > settings_.frameCount)
         throw std::logic_error("more frames than the header announces");
-    if (settings_.fadeFrames > 0) {
-        if (settings_.fadeFrames >= frames)
-            throw std::logic_error("a crossfade as long as the image");
-        if (!placed_)
-            firstShape_ = shapeId;
-        ++images_;
-        FadeInto(shapeId);
-    }
+    if (settings_.fadeFrames >= frames)
+        throw std::logic_error("a crossfade as long as the image");
+    if (!placed_)
+        firstShape_ = shapeId;
+    const uint32_t index = images_++;
+    FadeInto(shapeId);
+    uint16_t buttonId = 0;
+    if (settings_.advance != Advance::Time)
+        buttonId = DefineAdvanceButton(index, settings_.frameCount / frames, frames);
     // The first image is placed at depth 1; each later one replaces it there.
     WritePlaceObject2(tags_, placed_ ? (kPlaceMove | kPlaceHasCharacter) : kPlaceHasCharacter, 1,
                       shapeId);
@@ -93,13 +103,21 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
         WriteRemoveObject2(tags_, 2);
         faded_ = false;
     }
+    // The image's button, over the pictures, in place of the one before (players replace only
+    // shapes in place, so the old button is removed).
+    if (buttonId) {
+        if (index > 0)
+            WriteRemoveObject2(tags_, 3);
+        WritePlaceObject2(tags_, kPlaceHasCharacter, 3, buttonId);
+    }
     // The last frames of a crossfade wait for the next image; a stop ends the show on this one.
     if (settings_.fadeFrames > 0 && end == ImageEnd::Continue) {
         pendingFade_ = settings_.fadeFrames;
         frames -= pendingFade_;
     }
     for (uint32_t f = 0; f < frames; ++f) {
-        if (end == ImageEnd::StopMovie && f + 1 == frames)
+        // Advanced by the viewer, each image waits on its last frame before any fade.
+        if ((end == ImageEnd::StopMovie || settings_.advance == Advance::Click) && f + 1 == frames)
             WriteDoActionStop(tags_);
         WriteShowFrame(tags_);
     }
@@ -117,6 +135,63 @@ void SwfWriter::FadeInto(uint16_t shapeId) {
     faded_ = n > 0;
     framesWritten_ += n;
     pendingFade_ = 0;
+}
+
+uint16_t SwfWriter::DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames) {
+    const bool click = settings_.advance == Advance::Click;
+    const uint32_t last = count - 1;
+    // Where image j starts, and (advanced by clicks) the frame it waits on: its last before the
+    // fade into the next; the last image of a show that stops has no fade.
+    const auto Start = [&](uint32_t j) { return j * frames; };
+    const auto Hold = [&](uint32_t j) {
+        const uint32_t fade = j == last && !settings_.loops ? 0 : settings_.fadeFrames;
+        return j * frames + frames - fade - 1;
+    };
+    // The frame to go to and whether to play on from there.
+    struct Jump {
+        uint32_t frame;
+        bool play;
+    };
+    std::optional<Jump> ahead, back;
+    if (index < last || settings_.loops) {
+        if (click) // on into the fade, or the next image, which then waits
+            ahead = Jump{(Hold(index) + 1) % settings_.frameCount, true};
+        else
+            ahead = Jump{index < last ? Start(index + 1) : 0, true};
+    }
+    if (index > 0 || settings_.loops) {
+        const uint32_t j = index > 0 ? index - 1 : last;
+        back = click ? Jump{Hold(j), false} : Jump{Start(j), true};
+    }
+    const Jump first = click ? Jump{Hold(0), false} : Jump{0, true};
+    const Jump final = click ? Jump{Hold(last), false} : Jump{Start(last), true};
+
+    std::vector<ButtonAction> actions;
+    const auto Add = [&](bool onClick, uint8_t keyCode, const Jump& to) {
+        ButtonAction a;
+        a.click = onClick;
+        a.key = keyCode;
+        WriteActionGotoFrame(a.actions, static_cast<uint16_t>(to.frame));
+        if (to.play)
+            WriteActionPlay(a.actions);
+        else
+            WriteActionStop(a.actions);
+        WriteActionEnd(a.actions);
+        actions.push_back(std::move(a));
+    };
+    if (ahead) {
+        Add(true, 0, *ahead);
+        for (uint8_t k : {key::Space, key::Right, key::Down, key::PageDown})
+            Add(false, k, *ahead);
+    }
+    if (back)
+        for (uint8_t k : {key::Left, key::Up, key::PageUp})
+            Add(false, k, *back);
+    Add(false, key::Home, first);
+    Add(false, key::End, final);
+    const uint16_t buttonId = nextId_++;
+    WriteHitButton(tags_, buttonId, hitShape_, actions);
+    return buttonId;
 }
 
 void SwfWriter::End() {

@@ -22,6 +22,10 @@ constexpr uint8_t kSwfVersion = 10;
 // What follows an image's frames: the next image (or the start again), or a stop.
 enum class ImageEnd { Continue, StopMovie };
 
+// How the show goes from image to image: by time alone; by the viewer alone (each image waits for
+// a click or a key); or by time, a click or key skipping ahead or back at once.
+enum class Advance { Time, Click, Both };
+
 struct MovieSettings {
     bool compressed = false; // "CWS": the sink must compress everything after byte 8
     uint32_t stageWidth = 0, stageHeight = 0; // pixels
@@ -29,6 +33,8 @@ struct MovieSettings {
     uint32_t frameCount = 0;
     uint32_t background = 0xFFFFFF;
     uint32_t fadeFrames = 0; // crossfade: the frames of each image that show the next fading in
+    Advance advance = Advance::Time;
+    bool loops = true; // the show starts again after the last image (for the keys' targets)
 };
 
 class SwfWriter {
@@ -58,6 +64,9 @@ private:
     void Place(uint16_t shapeId, uint32_t frames, ImageEnd end);
     // The frames left of the image before: `shapeId` fading in over it.
     void FadeInto(uint16_t shapeId);
+    // Defines the invisible button over the stage that takes image `index` (of `count`, each
+    // `frames` frames) ahead or back on a click or key; returns its id.
+    uint16_t DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames);
     void Emit(std::span<const uint8_t> payload = {});
 
     OutputSink& sink_;
@@ -70,6 +79,7 @@ private:
     uint16_t nextId_ = 1;
     bool placed_ = false;
     uint16_t firstShape_ = 0;
+    uint16_t hitShape_ = 0; // the stage-sized hit area of the advance buttons
     uint32_t images_ = 0;
     uint32_t pendingFade_ = 0; // fade frames of the image added last, still to be written
     bool faded_ = false;       // depth 2 holds the image that faded in
