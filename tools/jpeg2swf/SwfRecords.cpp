@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace j2s {
 
@@ -268,6 +269,43 @@ void WriteActionStop(ByteWriter& out) {
 
 void WriteActionEnd(ByteWriter& out) {
     out.U8(0x00);
+}
+
+void WriteActionSetTarget(ByteWriter& out, const char* path) {
+    const std::string_view p = path;
+    out.U8(0x8B);
+    out.U16(static_cast<uint16_t>(p.size() + 1));
+    out.Bytes({reinterpret_cast<const uint8_t*>(p.data()), p.size()});
+    out.U8(0);
+}
+
+void WriteEmptySprite(ByteWriter& out, uint16_t spriteId) {
+    WriteTagHeader(out, tag::DefineSprite, 8);
+    out.U16(spriteId);
+    out.U16(1); // frames
+    WriteShowFrame(out);
+    WriteEnd(out);
+}
+
+void WritePlaceClipWithKeys(ByteWriter& out, uint16_t depth, uint16_t spriteId,
+                            const std::vector<ButtonAction>& keys) {
+    // CLIPEVENTFLAGS of SWF 6 and later, as a little-endian UI32: KeyPress is bit 17.
+    constexpr uint32_t kKeyPress = 1U << 17;
+    ByteWriter body;
+    body.U8(0x80 | kPlaceHasCharacter); // has clip actions
+    body.U16(depth);
+    body.U16(spriteId);
+    body.U16(0); // reserved
+    body.U32(keys.empty() ? 0 : kKeyPress);
+    for (const ButtonAction& k : keys) {
+        body.U32(kKeyPress);
+        body.U32(static_cast<uint32_t>(1 + k.actions.Size()));
+        body.U8(k.key);
+        body.Bytes(k.actions.View());
+    }
+    body.U32(0); // end of clip actions
+    WriteTagHeader(out, tag::PlaceObject2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
 }
 
 void WriteHitButton(ByteWriter& out, uint16_t buttonId, uint16_t hitShapeId,

@@ -20,6 +20,7 @@ constexpr uint16_t DefineBitsJPEG2 = 21;
 constexpr uint16_t PlaceObject2 = 26;
 constexpr uint16_t RemoveObject2 = 28;
 constexpr uint16_t DefineButton2 = 34;
+constexpr uint16_t DefineSprite = 39;
 constexpr uint16_t FileAttributes = 69;
 } // namespace tag
 
@@ -82,6 +83,9 @@ void WriteActionGotoFrame(ByteWriter& out, uint16_t frame); // 0-based
 void WriteActionPlay(ByteWriter& out);
 void WriteActionStop(ByteWriter& out);
 void WriteActionEnd(ByteWriter& out);
+// Makes the following actions act on the movie clip at `path` ("/" the main timeline; "" back to
+// the clip whose actions run).
+void WriteActionSetTarget(ByteWriter& out, const char* path);
 
 // What a button answers: a click (released over it) and/or a key (its CondKeyPress code, 0 for
 // none), with the actions to run (ending with WriteActionEnd).
@@ -100,5 +104,13 @@ constexpr uint8_t Left = 1, Right = 2, Home = 3, End = 4, Up = 14, Down = 15, Pa
 // clicks over that shape and the keys of `actions`.
 void WriteHitButton(ByteWriter& out, uint16_t buttonId, uint16_t hitShapeId,
                     const std::vector<ButtonAction>& actions);
+
+// An empty movie clip of one frame.
+void WriteEmptySprite(ByteWriter& out, uint16_t spriteId);
+
+// Places the movie clip `spriteId` at `depth` with a key press event (onClipEvent(keyPress)) per
+// ButtonAction's key (their `click` is ignored).
+void WritePlaceClipWithKeys(ByteWriter& out, uint16_t depth, uint16_t spriteId,
+                            const std::vector<ButtonAction>& keys);
 
 } // namespace j2s

@@ -11,6 +11,11 @@
 
 namespace j2s {
 
+namespace {
+// Depths: 1 the image, 2 the next one fading in, 3 the click button, 4 and on the key clips.
+constexpr uint32_t kKeyDepth = 4;
+} // namespace
+
 void SwfWriter::Begin(const MovieSettings& settings) {
     if (begun_)
         throw std::logic_error("Begin twice");
@@ -50,7 +55,7 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
                              ImageEnd end) {
     if (!begun_ || ended_)
         throw std::logic_error("AddImage outside Begin/End");
-    if (nextId_ > 0xFFFF - 3)
+    if (nextId_ > 0xFFFF - 4)
         throw Failure("too many images for one movie");
     if (length_ + jpeg.size() + 64 > 0xFFFFFFFFULL)
         throw Failure("the movie would be larger than 4 GB");
@@ -93,8 +98,9 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
     const uint32_t index = images_++;
     FadeInto(shapeId);
     uint16_t buttonId = 0;
+    std::vector<ButtonAction> keys;
     if (settings_.advance != Advance::Time)
-        buttonId = DefineAdvanceButton(index, settings_.frameCount / frames, frames);
+        buttonId = DefineAdvanceButton(index, settings_.frameCount / frames, frames, keys);
     // The first image is placed at depth 1; each later one replaces it there.
     WritePlaceObject2(tags_, placed_ ? (kPlaceMove | kPlaceHasCharacter) : kPlaceHasCharacter, 1,
                       shapeId);
@@ -103,12 +109,20 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
         WriteRemoveObject2(tags_, 2);
         faded_ = false;
     }
-    // The image's button, over the pictures, in place of the one before (players replace only
-    // shapes in place, so the old button is removed).
+    // The image's button over the pictures, and its keys on a clip (key events of clips reach
+    // more players than a button's keys), in place of those before (players replace only shapes
+    // in place, so the old ones are removed).
     if (buttonId) {
-        if (index > 0)
+        if (index > 0) {
             WriteRemoveObject2(tags_, 3);
+            WriteRemoveObject2(tags_, static_cast<uint16_t>(kKeyDepth + index - 1));
+        }
         WritePlaceObject2(tags_, kPlaceHasCharacter, 3, buttonId);
+        // A clip and a depth of its own: a player going back to an earlier image keeps a clip
+        // at a depth used there before, with the events it was placed with.
+        const uint16_t clipId = nextId_++;
+        WriteEmptySprite(tags_, clipId);
+        WritePlaceClipWithKeys(tags_, static_cast<uint16_t>(kKeyDepth + index), clipId, keys);
     }
     // The last frames of a crossfade wait for the next image; a stop ends the show on this one.
     if (settings_.fadeFrames > 0 && end == ImageEnd::Continue) {
@@ -137,7 +151,8 @@ void SwfWriter::FadeInto(uint16_t shapeId) {
     pendingFade_ = 0;
 }
 
-uint16_t SwfWriter::DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames) {
+uint16_t SwfWriter::DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames,
+                                        std::vector<ButtonAction>& keys) {
     const bool click = settings_.advance == Advance::Click;
     const uint32_t last = count - 1;
     // Where image j starts, and (advanced by clicks) the frame it waits on: its last before the
@@ -166,29 +181,35 @@ uint16_t SwfWriter::DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t
     const Jump first = click ? Jump{Hold(0), false} : Jump{0, true};
     const Jump final = click ? Jump{Hold(last), false} : Jump{Start(last), true};
 
-    std::vector<ButtonAction> actions;
-    const auto Add = [&](bool onClick, uint8_t keyCode, const Jump& to) {
-        ButtonAction a;
-        a.click = onClick;
-        a.key = keyCode;
-        WriteActionGotoFrame(a.actions, static_cast<uint16_t>(to.frame));
+    // The actions that go to `to`; a clip's act on the main timeline.
+    const auto Go = [](const Jump& to, bool fromClip) {
+        ByteWriter a;
+        if (fromClip)
+            WriteActionSetTarget(a, "/");
+        WriteActionGotoFrame(a, static_cast<uint16_t>(to.frame));
         if (to.play)
-            WriteActionPlay(a.actions);
+            WriteActionPlay(a);
         else
-            WriteActionStop(a.actions);
-        WriteActionEnd(a.actions);
-        actions.push_back(std::move(a));
+            WriteActionStop(a);
+        if (fromClip)
+            WriteActionSetTarget(a, "");
+        WriteActionEnd(a);
+        return a;
     };
+    const auto AddKey = [&](uint8_t keyCode, const Jump& to) {
+        keys.push_back(ButtonAction{false, keyCode, Go(to, true)});
+    };
+    std::vector<ButtonAction> actions;
     if (ahead) {
-        Add(true, 0, *ahead);
+        actions.push_back(ButtonAction{true, 0, Go(*ahead, false)});
         for (uint8_t k : {key::Space, key::Right, key::Down, key::PageDown})
-            Add(false, k, *ahead);
+            AddKey(k, *ahead);
     }
     if (back)
         for (uint8_t k : {key::Left, key::Up, key::PageUp})
-            Add(false, k, *back);
-    Add(false, key::Home, first);
-    Add(false, key::End, final);
+            AddKey(k, *back);
+    AddKey(key::Home, first);
+    AddKey(key::End, final);
     const uint16_t buttonId = nextId_++;
     WriteHitButton(tags_, buttonId, hitShape_, actions);
     return buttonId;

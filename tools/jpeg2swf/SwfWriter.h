@@ -9,9 +9,11 @@
 
 #include "ByteWriter.h"
 #include "OutputSink.h"
+#include "SwfRecords.h"
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace j2s {
 
@@ -65,8 +67,10 @@ private:
     // The frames left of the image before: `shapeId` fading in over it.
     void FadeInto(uint16_t shapeId);
     // Defines the invisible button over the stage that takes image `index` (of `count`, each
-    // `frames` frames) ahead or back on a click or key; returns its id.
-    uint16_t DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames);
+    // `frames` frames) ahead on a click; returns its id. `keys` receives what each key does
+    // there, for the key events of the clip placed with the image.
+    uint16_t DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames,
+                                 std::vector<ButtonAction>& keys);
     void Emit(std::span<const uint8_t> payload = {});
 
     OutputSink& sink_;
