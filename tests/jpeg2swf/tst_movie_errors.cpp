@@ -390,6 +390,13 @@ private slots:
         }
         QTest::newRow("--crossfade twice")
             << QStringList{"--crossfade", "1", "--crossfade", "1", "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "clicks", "Time", "key"})
+            QTest::addRow("--advance '%s'", bad)
+                << QStringList{"--advance", bad, "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--advance twice")
+            << QStringList{"--advance", "click", "--advance", "both", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--advance both without a rate")
+            << QStringList{"--advance", "both", "IN", "IN", "-o", "OUT"} << 2;
         QTest::newRow("--end loop with --no-loop")
             << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
     }

@@ -83,7 +83,7 @@ std::vector<Frame> Timeline(const Movie& m, QString* error) {
                 layer.charId = quint8(b[at]) | quint8(b[at + 1]) << 8;
                 at += 2;
             }
-            if (flags & ~0x0B) {
+            if (flags & ~0x8B) { // clip actions (0x80) follow the character and are left
                 *error = QStringLiteral("PlaceObject2 flags %1 not read here").arg(flags);
                 return {};
             }
@@ -107,6 +107,86 @@ std::vector<Frame> Timeline(const Movie& m, QString* error) {
         }
     }
     return frames;
+}
+
+// Where a click or key sends the show: the frame (0-based) and whether it plays on from there.
+struct Jump {
+    int frame = -1;
+    bool play = false;
+    bool operator==(const Jump&) const = default;
+};
+
+quint16 U16(const QByteArray& b, int at) {
+    return quint8(b[at]) | quint8(b[at + 1]) << 8;
+}
+
+// The jump an action list makes (SetTarget, GotoFrame, Play or Stop, End); frame -1 when it is
+// anything else.
+Jump JumpOf(const QByteArray& b, int at, int end) {
+    Jump j;
+    bool played = false, stopped = false;
+    while (at < end && b[at] != 0) {
+        const int code = quint8(b[at]);
+        const int len = code >= 0x80 ? U16(b, at + 1) : 0;
+        if (code == 0x81)
+            j.frame = U16(b, at + 3);
+        else if (code == 0x06)
+            played = true;
+        else if (code == 0x07)
+            stopped = true;
+        else if (code != 0x8B)
+            return Jump{};
+        at += 1 + (code >= 0x80 ? 2 + len : 0);
+    }
+    j.play = played && !stopped;
+    return played != stopped ? j : Jump{};
+}
+
+// What a click (key 0) and each key do while image k is shown: from the DefineButton2 and the
+// key events of the clip placed with each image.
+struct Controls {
+    std::map<int, Jump> jumps; // key code (0: click) -> jump
+    int placedAt = -1;         // frame
+};
+
+std::vector<Controls> ControlsOf(const Movie& m) {
+    std::map<int, std::map<int, Jump>> buttons; // button id -> its click
+    std::map<int, Controls> byFrame;            // what is placed in a frame
+    for (const Tag& t : m.tags) {
+        const QByteArray& b = t.body;
+        if (t.code == 34) {
+            int at = 3 + U16(b, 3);
+            for (;;) {
+                const int size = U16(b, at);
+                const int end = size ? at + size : int(b.size());
+                if (quint8(b[at + 2]) & 0x08)
+                    buttons[U16(b, 0)][0] = JumpOf(b, at + 4, end);
+                if (quint8(b[at + 3]) >> 1)
+                    buttons[U16(b, 0)][quint8(b[at + 3]) >> 1] = JumpOf(b, at + 4, end);
+                if (!size)
+                    break;
+                at = end;
+            }
+        } else if (t.code == 26 && (quint8(b[0]) & 0x80)) {
+            // Clip actions: reserved, all flags, then records of flags, size, key code, actions.
+            Controls& c = byFrame[t.frame];
+            c.placedAt = t.frame;
+            int at = 5 + 2 + 4;
+            while (at + 4 <= b.size() && (quint8(b[at]) | quint8(b[at + 1]) | quint8(b[at + 2]))) {
+                const int size = int(U16(b, at + 4));
+                c.jumps[quint8(b[at + 8])] = JumpOf(b, at + 9, at + 8 + size);
+                at += 8 + size;
+            }
+        } else if (t.code == 26 && (quint8(b[0]) & 0x02) && buttons.count(U16(b, 3))) {
+            Controls& c = byFrame[t.frame];
+            c.placedAt = t.frame;
+            c.jumps.insert(buttons[U16(b, 3)].begin(), buttons[U16(b, 3)].end());
+        }
+    }
+    std::vector<Controls> out;
+    for (const auto& [frame, c] : byFrame)
+        out.push_back(c);
+    return out;
 }
 
 } // namespace
@@ -330,6 +410,90 @@ private slots:
         VERIFY_FFMPEG_DECODES(out);
     }
 
+    // Advanced by the viewer: each image waits (click) or runs on (both); a click or Space,
+    // Right, Down, Page Down go ahead, Left, Up, Page Up back, Home and End to the first and last.
+    void advance_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("click"); // else both
+        QTest::addColumn<bool>("loops");
+        QTest::newRow("click") << QStringList{"--advance", "click"} << true << true;
+        QTest::newRow("click, no rate, fade")
+            << QStringList{"--advance", "click", "--crossfade", "0.5"} << true << true;
+        QTest::newRow("click, rate, fade, stop")
+            << QStringList{"--advance", "click", "-r", "0.5", "--crossfade", "0.5", "--end", "stop"}
+            << true << false;
+        QTest::newRow("both") << QStringList{"--advance", "both", "-r", "0.5"} << false << true;
+        QTest::newRow("both, fade, stop, compressed")
+            << QStringList{"--advance", "both", "-r", "1", "--crossfade", "0.25", "--no-loop", "-z"}
+            << false << false;
+    }
+    void advance() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, click);
+        QFETCH(bool, loops);
+        const int images = 3;
+        const QString out = tmp_.filePath("advance.swf");
+        QFile::remove(out);
+        const Run r = RunConverter(options + QStringList{a_, b_, a_, "-o", out});
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
+        const Movie m = ReadMovie(ReadAll(out));
+        QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+        QVERIFY(m.rate >= 12 * 256); // answers within a twelfth of a second
+        QCOMPARE(int(m.bitmaps.size()), images);
+        QString error;
+        const std::vector<Frame> frames = Timeline(m, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const int n = m.frameCount / images;
+        // Each image's start, and the frame it waits on: its last before the next fades in.
+        std::vector<int> start, hold;
+        for (int k = 0; k < images; ++k) {
+            start.push_back(k * n);
+            int h = k * n;
+            while (h + 1 < (k + 1) * n && !frames[h + 1].count(2))
+                ++h;
+            hold.push_back(h);
+        }
+        const std::vector<Controls> controls = ControlsOf(m);
+        QCOMPARE(int(controls.size()), images);
+        for (int k = 0; k < images; ++k) {
+            const Controls& c = controls[k];
+            QCOMPARE(c.placedAt, start[k]);
+            const auto Expect = [&](int to, bool forward) {
+                if (click)
+                    return Jump{forward ? (hold[to == 0 && k == images - 1 ? k : to - 1] + 1) %
+                                              m.frameCount
+                                        : hold[to],
+                                forward};
+                return Jump{start[to], true};
+            };
+            const bool hasNext = k + 1 < images || loops, hasPrev = k > 0 || loops;
+            const int next = (k + 1) % images, prev = (k + images - 1) % images;
+            for (int key : {0, 32, 2, 15, 17}) {
+                QCOMPARE(c.jumps.count(key), size_t(hasNext));
+                if (hasNext)
+                    QCOMPARE(c.jumps.at(key), Expect(next, true));
+            }
+            for (int key : {1, 14, 16}) {
+                QCOMPARE(c.jumps.count(key), size_t(hasPrev));
+                if (hasPrev)
+                    QCOMPARE(c.jumps.at(key), Expect(prev, false));
+            }
+            QCOMPARE(c.jumps.at(3), click ? (Jump{hold[0], false}) : (Jump{0, true}));
+            QCOMPARE(c.jumps.at(4),
+                     click ? (Jump{hold[images - 1], false}) : (Jump{start[images - 1], true}));
+        }
+        // Waiting: a Stop in each image's hold frame (else only in the last frame of a show that
+        // stops).
+        std::vector<int> stops = m.doActionFrames;
+        std::vector<int> expected;
+        if (click)
+            expected = hold;
+        else if (!loops)
+            expected = {m.frameCount - 1};
+        QCOMPARE(stops, expected);
+        VERIFY_FFMPEG_DECODES(out);
+    }
+
     // A crossfade of 0, or with one image, changes nothing.
     void crossfadeWithoutEffect_data() {
         QTest::addColumn<QStringList>("with");
@@ -340,6 +504,12 @@ private slots:
             << QStringList{"-r", "0.5", "--crossfade", "0.5", "A"} << QStringList{"-r", "0.5", "A"};
         QTest::newRow("one image, no rate")
             << QStringList{"--crossfade", "1", "A"} << QStringList{"A"};
+        QTest::newRow("one image, click")
+            << QStringList{"--advance", "click", "--crossfade", "1", "A"} << QStringList{"A"};
+        QTest::newRow("one image, both")
+            << QStringList{"-r", "2", "--advance", "both", "A"} << QStringList{"-r", "2", "A"};
+        QTest::newRow("advance time") << QStringList{"-r", "2", "--advance", "time", "A", "B"}
+                                      << QStringList{"-r", "2", "A", "B"};
     }
     void crossfadeWithoutEffect() {
         QFETCH(QStringList, with);

@@ -216,6 +216,10 @@ private slots:
             << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--no-loop"} << false << 0 << "";
         QTest::newRow("--end twice")
             << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--end", "loop"} << false << 0 << "";
+        QTest::newRow("click needs no rate")
+            << V{"--advance", "click", "a.jpg", "b.jpg", "-o", "m.swf"} << true << 2 << "m.swf";
+        QTest::newRow("both needs a rate")
+            << V{"--advance", "both", "a.jpg", "b.jpg", "-o", "m.swf"} << false << 0 << "";
         QTest::newRow("--end wrong")
             << V{"a.jpg", "-o", "m.swf", "--end", "Stop"} << false << 0 << "";
         QTest::newRow("--end without a value")

@@ -12,8 +12,11 @@
 namespace j2s {
 
 namespace {
-// Depths: 1 the image, 2 the next one fading in, 3 the click button, 4 and on the key clips.
-constexpr uint32_t kKeyDepth = 4;
+// Depths: 1 the image, 2 the next one fading in, then per image its click button and its key
+// clip.
+uint16_t ControlDepth(uint32_t index) {
+    return static_cast<uint16_t>(3 + 2 * index);
+}
 } // namespace
 
 void SwfWriter::Begin(const MovieSettings& settings) {
@@ -109,20 +112,22 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
         WriteRemoveObject2(tags_, 2);
         faded_ = false;
     }
-    // The image's button over the pictures, and its keys on a clip (key events of clips reach
-    // more players than a button's keys), in place of those before (players replace only shapes
-    // in place, so the old ones are removed).
-    if (buttonId) {
+    // The image's button over the pictures (none where a click has nowhere to go), and its
+    // keys on a clip (key events of clips reach more players than a button's keys), in place of
+    // those before. Each has a depth of its own: a player going back to an earlier image keeps
+    // what it already shows at a depth used there, with the events it was placed with.
+    if (settings_.advance != Advance::Time) {
         if (index > 0) {
-            WriteRemoveObject2(tags_, 3);
-            WriteRemoveObject2(tags_, static_cast<uint16_t>(kKeyDepth + index - 1));
+            if (buttonShown_)
+                WriteRemoveObject2(tags_, ControlDepth(index - 1));
+            WriteRemoveObject2(tags_, ControlDepth(index - 1) + 1);
         }
-        WritePlaceObject2(tags_, kPlaceHasCharacter, 3, buttonId);
-        // A clip and a depth of its own: a player going back to an earlier image keeps a clip
-        // at a depth used there before, with the events it was placed with.
+        if (buttonId)
+            WritePlaceObject2(tags_, kPlaceHasCharacter, ControlDepth(index), buttonId);
+        buttonShown_ = buttonId != 0;
         const uint16_t clipId = nextId_++;
         WriteEmptySprite(tags_, clipId);
-        WritePlaceClipWithKeys(tags_, static_cast<uint16_t>(kKeyDepth + index), clipId, keys);
+        WritePlaceClipWithKeys(tags_, ControlDepth(index) + 1, clipId, keys);
     }
     // The last frames of a crossfade wait for the next image; a stop ends the show on this one.
     if (settings_.fadeFrames > 0 && end == ImageEnd::Continue) {
@@ -210,6 +215,8 @@ uint16_t SwfWriter::DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t
             AddKey(k, *back);
     AddKey(key::Home, first);
     AddKey(key::End, final);
+    if (actions.empty())
+        return 0;
     const uint16_t buttonId = nextId_++;
     WriteHitButton(tags_, buttonId, hitShape_, actions);
     return buttonId;

@@ -67,7 +67,8 @@ private:
     // The frames left of the image before: `shapeId` fading in over it.
     void FadeInto(uint16_t shapeId);
     // Defines the invisible button over the stage that takes image `index` (of `count`, each
-    // `frames` frames) ahead on a click; returns its id. `keys` receives what each key does
+    // `frames` frames) ahead on a click; returns its id, 0 when a click there has nowhere to go
+    // and no button is defined. `keys` receives what each key does
     // there, for the key events of the clip placed with the image.
     uint16_t DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames,
                                  std::vector<ButtonAction>& keys);
@@ -87,6 +88,7 @@ private:
     uint32_t images_ = 0;
     uint32_t pendingFade_ = 0; // fade frames of the image added last, still to be written
     bool faded_ = false;       // depth 2 holds the image that faded in
+    bool buttonShown_ = false; // the image added last has a click button
     bool begun_ = false, ended_ = false;
 };
 
