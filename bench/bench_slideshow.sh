@@ -67,10 +67,8 @@ for n in 25 50 100; do
 done
 mapfile -t LIST < <(photos 100)
 if command -v vipsthumbnail >/dev/null; then
-  measure vipsthumbnail --size 1920x1080 -o "$WORK/thumbs/%s.jpg[Q=95]" "${CAM[@]}"
-  per=$(awk -v s="$SECONDS_BEST" -v n="${#CAM[@]}" 'BEGIN { print s / n }')
-  SECONDS_BEST=$(awk -v p="$per" 'BEGIN { printf "%.4f", p * 100 }')
-  row "vipsthumbnail --size 1920x1080 (per photo x 100)"
+  measure vipsthumbnail --size 1920x1080 -o "$WORK/thumbs/%s.jpg[Q=95]" "${LIST[@]}"
+  row "vipsthumbnail --size 1920x1080, the same 100 photos"
   awk -v a="$fit100" -v b="$SECONDS_BEST" 'BEGIN { printf "  jpeg2swf = %.2f x vipsthumbnail\n", a / b }'
 else
   echo "  vipsthumbnail: not installed (apt install libvips-tools), no comparison"
