@@ -262,9 +262,9 @@ private slots:
         if (k != Kind::Cmyk && k != Kind::Ycck) {
             // Passed through or transcoded without loss: one decoder gives the very pixels of
             // the source (ffmpeg reads no arithmetic coding to compare with).
-            const Image source = TurboDecode(data);
+            const Image source = DecodeAnyLayout(data);
             QVERIFY(source.valid());
-            QCOMPARE(Psnr(TurboDecode(stored), source), 999.0);
+            QCOMPARE(Psnr(DecodeAnyLayout(stored), source), 999.0);
         }
     }
 
@@ -441,6 +441,82 @@ private slots:
         QVERIFY(Psnr(frames[1], FfmpegDecode(small)) > 60);
     }
 
+    // Each way of fitting the stage (64x48 here): where the picture is shown, the size its bitmap
+    // is stored at (re-encoded only when shown smaller), and the part of the stage drawn.
+    void fitToTheStage_data() {
+        QTest::addColumn<QString>("fit");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QRect>("view");   // stage pixels
+        QTest::addColumn<QSize>("stored"); // bitmap pixels
+        QTest::addColumn<QRect>("drawn");  // the shape's bounds, stage pixels
+        QTest::addColumn<bool>("passedThrough");
+        QTest::addColumn<QRect>("part"); // of the source, stored when not passed through
+        QTest::newRow("shrink, small") << "shrink" << QSize(32, 16) << QRect(16, 16, 32, 16)
+                                       << QSize(32, 16) << QRect(16, 16, 32, 16) << true << QRect();
+        QTest::newRow("shrink, large")
+            << "shrink" << QSize(128, 128) << QRect(8, 0, 48, 48) << QSize(48, 48)
+            << QRect(8, 0, 48, 48) << false << QRect(0, 0, 128, 128);
+        QTest::newRow("contain, large")
+            << "contain" << QSize(128, 128) << QRect(8, 0, 48, 48) << QSize(48, 48)
+            << QRect(8, 0, 48, 48) << false << QRect(0, 0, 128, 128);
+        QTest::newRow("contain, small") << "contain" << QSize(32, 16) << QRect(0, 8, 64, 32)
+                                        << QSize(32, 16) << QRect(0, 8, 64, 32) << true << QRect();
+        QTest::newRow("contain, as high as the stage")
+            << "contain" << QSize(16, 48) << QRect(24, 0, 16, 48) << QSize(16, 48)
+            << QRect(24, 0, 16, 48) << true << QRect();
+        QTest::newRow("cover, large")
+            << "cover" << QSize(128, 128) << QRect(0, 0, 64, 48) << QSize(64, 48)
+            << QRect(0, 0, 64, 48) << false << QRect(0, 16, 128, 96);
+        QTest::newRow("cover, small") << "cover" << QSize(32, 16) << QRect(-16, 0, 96, 48)
+                                      << QSize(32, 16) << QRect(0, 0, 64, 48) << true << QRect();
+        QTest::newRow("cover, tall") << "cover" << QSize(32, 96) << QRect(0, -72, 64, 192)
+                                     << QSize(32, 96) << QRect(0, 0, 64, 48) << true << QRect();
+    }
+    void fitToTheStage() {
+        QFETCH(QString, fit);
+        QFETCH(QSize, source);
+        QFETCH(QRect, view);
+        QFETCH(QSize, stored);
+        QFETCH(QRect, drawn);
+        QFETCH(bool, passedThrough);
+        QFETCH(QRect, part);
+        const Image picture = Pattern(source.width(), source.height(), 11);
+        const QString in = makeJpeg("fit.jpg", picture, Kind::Baseline444, 95);
+        const QString out = path("fit.swf");
+        const Movie m =
+            convert({"--fit", fit, "-W", "64", "-H", "48", "-b", "102030", in, "-o", out}, out);
+        QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+        QCOMPARE(m.stageW, 64 * kTwips);
+        QCOMPARE(m.stageH, 48 * kTwips);
+        QCOMPARE(int(m.places.size()), 1);
+        // The bitmap through the fill matrix: where the whole picture lies.
+        const Shape& shape = m.shapes.at(m.places[0].charId);
+        QCOMPARE(shape.fillType, 0x41); // clipped, smoothed
+        QVERIFY(m.bitmaps.count(shape.bitmapId));
+        const QByteArray bitmap = m.bitmaps.at(shape.bitmapId);
+        const JpegInfo info = ReadJpegInfo(bitmap);
+        QCOMPARE(QSize(info.w, info.h), stored);
+        QCOMPARE(
+            QRectF(shape.fill.tx, shape.fill.ty, info.w * shape.fill.sx, info.h * shape.fill.sy),
+            QRectF(view.topLeft() * kTwips, view.size() * kTwips));
+        // The shape: only the part on the stage.
+        QCOMPARE(QRect(QPoint(shape.xmin, shape.ymin), QPoint(shape.xmax - 1, shape.ymax - 1)),
+                 QRect(drawn.topLeft() * kTwips, drawn.size() * kTwips));
+        QCOMPARE(QRect(QPoint(shape.exmin, shape.eymin), QPoint(shape.exmax - 1, shape.eymax - 1)),
+                 QRect(drawn.topLeft() * kTwips, drawn.size() * kTwips));
+        QCOMPARE(bitmap == ReadAll(in), passedThrough);
+        if (!passedThrough) {
+            // Stored at the size shown: the picture's part on the stage, scaled down.
+            const QString partFile = makeJpeg(
+                "fit-part.jpg", Crop(picture, part.x(), part.y(), part.width(), part.height()),
+                Kind::Baseline444, 100);
+            const double psnr = Psnr(DecodeAnyLayout(bitmap),
+                                     FfmpegDecodeScaled(partFile, stored.width(), stored.height()));
+            QVERIFY2(psnr >= 28, qPrintable(QStringLiteral("PSNR %1 dB").arg(psnr)));
+        }
+        VERIFY_FFMPEG_DECODES(out);
+    }
+
     void turnedImagesFitTheStageUpright() {
         // Stored 96x64, shown 64x96; on a 40x40 stage it fits as about 27x40.
         const Image upright = Pattern(64, 96, 14);
@@ -523,6 +599,37 @@ private slots:
         QCOMPARE(lines.filter(QFileInfo(b).fileName()).size(), 1);
         QVERIFY(lines.indexOf(lines.filter(QFileInfo(a).fileName())[0]) <
                 lines.indexOf(lines.filter(QFileInfo(b).fileName())[0]));
+    }
+
+    void endOfTheShow_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("default") << QStringList{} << false;
+        QTest::newRow("--end loop") << QStringList{"--end", "loop"} << false;
+        QTest::newRow("--end stop") << QStringList{"--end", "stop"} << true;
+        QTest::newRow("--no-loop") << QStringList{"--no-loop"} << true;
+        QTest::newRow("--no-loop --end stop") << QStringList{"--no-loop", "--end", "stop"} << true;
+    }
+    void endOfTheShow() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, stops);
+        const QString a = makeJpeg("ea.jpg", Pattern(64, 48, 1));
+        const QString b = makeJpeg("eb.jpg", Pattern(64, 48, 2));
+        const QString out = path("end.swf");
+        const Movie m = convert(QStringList{"-r", "2", a, b, "-o", out} + options, out);
+        VERIFY_SOUND_MOVIE(m, 2);
+        const QByteArray stop("\x07\x00", 2);
+        QCOMPARE(int(m.doActions.size()), stops ? 1 : 0);
+        if (stops) {
+            // One Stop action, in the last frame: the last image stays.
+            QCOMPARE(m.doActions[0], stop);
+            QCOMPARE(m.doActionFrames[0], m.frameCount - 1);
+        }
+        // Each way of asking for an ending writes the very same movie.
+        const QString other = path("end-other.swf");
+        const Movie same =
+            convert({"-r", "2", a, b, "-o", other, stops ? "--no-loop" : "-v"}, other);
+        QCOMPARE(ReadAll(out), ReadAll(other));
     }
 
     void qualityAppliesWhereImagesAreReencoded() {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -377,6 +378,27 @@ private slots:
             QTest::addRow("-W '%s'", bad) << QStringList{"-W", bad, "IN", "-o", "OUT"} << 2;
             QTest::addRow("-H '%s'", bad) << QStringList{"-H", bad, "IN", "-o", "OUT"} << 2;
         }
+        for (const char* bad : {"", "Loop", "none", "stop,loop"})
+            QTest::addRow("--end '%s'", bad) << QStringList{"--end", bad, "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "fill", "Cover", "contain cover"})
+            QTest::addRow("--fit '%s'", bad) << QStringList{"--fit", bad, "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--fit twice")
+            << QStringList{"--fit", "cover", "--fit", "cover", "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "-1", "x", "nan", "inf", "1,5", "2s"}) {
+            QTest::addRow("--crossfade '%s'", bad)
+                << QStringList{"--crossfade", bad, "-r", "1", "IN", "IN", "-o", "OUT"} << 2;
+        }
+        QTest::newRow("--crossfade twice")
+            << QStringList{"--crossfade", "1", "--crossfade", "1", "IN", "-o", "OUT"} << 2;
+        for (const char* bad : {"", "clicks", "Time", "key"})
+            QTest::addRow("--advance '%s'", bad)
+                << QStringList{"--advance", bad, "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--advance twice")
+            << QStringList{"--advance", "click", "--advance", "both", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--advance both without a rate")
+            << QStringList{"--advance", "both", "IN", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--end loop with --no-loop")
+            << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
     }
     void wrongCommandLinesAreUsageErrors() {
         QFETCH(QStringList, args);
@@ -396,6 +418,9 @@ private slots:
         else
             QCOMPARE(r.exitCode, exitCode);
         QVERIFY(!r.err.trimmed().isEmpty());
+        // The problem in one line (a usage error adds only the pointer to --help).
+        if (exitCode == 2)
+            QCOMPARE(r.errLines().filter(QRegularExpression("^jpeg2swf: ")).size(), 1);
         QCOMPARE(Listing(dir), QStringList());
     }
 

@@ -166,6 +166,19 @@ private slots:
             << QStringList{"-z"} << QStringList{"G0", "G1", "G2"};
         QTest::newRow("stage given")
             << QStringList{"-W", "100", "-H", "70"} << QStringList{"G2", "TALL", "G0", "CUT"};
+        // Scaled to the stage: the rest is shown on its own stage.
+        QTest::newRow("contain, the tallest damaged")
+            << QStringList{"--fit", "contain"} << QStringList{"G0", "TALL", "G1", "CUT"};
+        QTest::newRow("cover, the tallest damaged, compressed")
+            << QStringList{"--fit", "cover", "-z"} << QStringList{"TALL", "G1", "G0"};
+        QTest::newRow("crossfade, damaged between and last")
+            << QStringList{"--crossfade", "0.2"} << QStringList{"G0", "CUT", "G1", "G2", "CUT"};
+        QTest::newRow("crossfade, stop, the last damaged")
+            << QStringList{"--crossfade", "0.2", "--end", "stop"} << QStringList{"G0", "G1", "CUT"};
+        QTest::newRow("crossfade, one left")
+            << QStringList{"--crossfade", "0.2", "-z"} << QStringList{"CUT", "G1", "CUT"};
+        QTest::newRow("cover, damaged between")
+            << QStringList{"--fit", "cover"} << QStringList{"G0", "CUT", "G1"};
     }
     void skipBadMovieIsTheMovieOfTheRest() {
         QFETCH(QStringList, options);

@@ -115,6 +115,34 @@ private slots:
         QCOMPARE(t.frameCount, 16000U);
     }
 
+    // With a crossfade the frame rate is 12 or more, the time per image as precise as without.
+    void crossfadeTiming_data() {
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("fade");
+        QTest::addColumn<int>("fadeFrames");
+        QTest::newRow("2 s, 0.5 s") << 0.5 << 0.5 << 6;
+        QTest::newRow("2 s, 1 s") << 0.5 << 1.0 << 12;
+        QTest::newRow("2 s, longer than half") << 0.5 << 5.0 << 12;
+        QTest::newRow("4 a second, a short fade") << 4.0 << 0.01 << 1;
+        QTest::newRow("1/3 s each") << 3.0 << 0.1 << 1;
+        QTest::newRow("30 a second") << 30.0 << 0.01 << 0;
+        QTest::newRow("none") << 0.5 << 0.0 << 0;
+    }
+    void crossfadeTiming() {
+        QFETCH(double, rate);
+        QFETCH(double, fade);
+        QFETCH(int, fadeFrames);
+        FrameTiming t;
+        QVERIFY_THROWS_NO_EXCEPTION(t = ComputeFrameTiming(rate, 3, kFadeMinRate88));
+        QVERIFY(t.rate88 >= kFadeMinRate88);
+        QVERIFY(t.relativeError <= kMaxTimingError);
+        QCOMPARE(t.frameCount, 3 * t.framesPerImage);
+        QCOMPARE(int(CrossfadeFrames(t, fade)), fadeFrames);
+        // Without a minimum the timing is the fewest frames, as always.
+        QCOMPARE(ComputeFrameTiming(rate, 3, 1).framesPerImage,
+                 ComputeFrameTiming(rate, 3).framesPerImage);
+    }
+
     void singleFrame() {
         const FrameTiming t = SingleFrameTiming();
         QCOMPARE(t.frameCount, 1U);
@@ -180,6 +208,22 @@ private slots:
         QTest::newRow("bad colour")
             << V{"a.jpg", "-o", "m.swf", "-b", "12345G"} << false << 0 << "";
         QTest::newRow("unknown option") << V{"a.jpg", "-o", "m.swf", "-x"} << false << 0 << "";
+        QTest::newRow("--end stop")
+            << V{"a.jpg", "-o", "m.swf", "--end", "stop"} << true << 1 << "m.swf";
+        QTest::newRow("--end stop with --no-loop")
+            << V{"--no-loop", "a.jpg", "-o", "m.swf", "--end", "stop"} << true << 1 << "m.swf";
+        QTest::newRow("--end loop with --no-loop")
+            << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--no-loop"} << false << 0 << "";
+        QTest::newRow("--end twice")
+            << V{"--end", "loop", "a.jpg", "-o", "m.swf", "--end", "loop"} << false << 0 << "";
+        QTest::newRow("click needs no rate")
+            << V{"--advance", "click", "a.jpg", "b.jpg", "-o", "m.swf"} << true << 2 << "m.swf";
+        QTest::newRow("both needs a rate")
+            << V{"--advance", "both", "a.jpg", "b.jpg", "-o", "m.swf"} << false << 0 << "";
+        QTest::newRow("--end wrong")
+            << V{"a.jpg", "-o", "m.swf", "--end", "Stop"} << false << 0 << "";
+        QTest::newRow("--end without a value")
+            << V{"a.jpg", "-o", "m.swf", "--end"} << false << 0 << "";
     }
     void commandLine() {
         QFETCH(std::vector<std::string>, args);
@@ -212,6 +256,13 @@ private slots:
         QVERIFY(!o.loop);
         QVERIFY(o.compress);
         QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).background, 0xFFFFFFU);
+        QVERIFY(ParseCommandLine({"a.jpg", "-o", "a.swf"}).loop);
+        QVERIFY(ParseCommandLine({"--end", "loop", "a.jpg", "-o", "a.swf"}).loop);
+        QVERIFY(!ParseCommandLine({"--end", "stop", "a.jpg", "-o", "a.swf"}).loop);
+        QCOMPARE(ParseCommandLine({"a.jpg", "-o", "a.swf"}).fit, Fit::Shrink);
+        QCOMPARE(ParseCommandLine({"--fit", "contain", "a.jpg", "-o", "a.swf"}).fit, Fit::Contain);
+        QCOMPARE(ParseCommandLine({"--fit", "cover", "a.jpg", "-o", "a.swf"}).fit, Fit::Cover);
+        QCOMPARE(ParseCommandLine({"--fit", "shrink", "a.jpg", "-o", "a.swf"}).fit, Fit::Shrink);
         QVERIFY(ParseCommandLine({"--help", "-x"}).help);
         QVERIFY(ParseCommandLine({"--version"}).version);
     }

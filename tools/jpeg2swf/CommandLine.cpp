@@ -118,6 +118,59 @@ void SetQuality(Options& o, const std::string& v) {
     o.quality = static_cast<int>(*n);
 }
 
+// --end loop|stop; --no-loop is another name for --end stop.
+void SetEnd(Options& o, const std::string& v) {
+    if (o.endGiven)
+        throw UsageFailure("option --end given twice");
+    if (v != "loop" && v != "stop")
+        throw UsageFailure("option --end needs loop or stop, not '" + v + "'");
+    if (v == "loop" && !o.loop)
+        throw UsageFailure("--no-loop and --end loop contradict each other");
+    o.endGiven = true;
+    o.loop = v == "loop";
+}
+
+void SetFit(Options& o, const std::string& v) {
+    if (o.fitGiven)
+        throw UsageFailure("option --fit given twice");
+    if (v == "shrink")
+        o.fit = Fit::Shrink;
+    else if (v == "contain")
+        o.fit = Fit::Contain;
+    else if (v == "cover")
+        o.fit = Fit::Cover;
+    else
+        throw UsageFailure("option --fit needs shrink, contain or cover, not '" + v + "'");
+    o.fitGiven = true;
+}
+
+void SetCrossfade(Options& o, const std::string& v) {
+    if (o.crossfadeGiven)
+        throw UsageFailure("option --crossfade given twice");
+    const auto seconds = ParseRate(v);
+    if (!seconds) {
+        throw UsageFailure("option --crossfade needs seconds such as 0, 0.5 or 1 (with a '.' "
+                           "point), not '" +
+                           v + "'");
+    }
+    o.crossfade = *seconds;
+    o.crossfadeGiven = true;
+}
+
+void SetAdvance(Options& o, const std::string& v) {
+    if (o.advanceGiven)
+        throw UsageFailure("option --advance given twice");
+    if (v == "time")
+        o.advance = Advance::Time;
+    else if (v == "click")
+        o.advance = Advance::Click;
+    else if (v == "both")
+        o.advance = Advance::Both;
+    else
+        throw UsageFailure("option --advance needs time, click or both, not '" + v + "'");
+    o.advanceGiven = true;
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -125,8 +178,10 @@ struct ValueOption {
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"-r", SetRate},        {"-o", SetOutput},     {"-W", SetStageWidth},
-    {"-H", SetStageHeight}, {"-b", SetBackground}, {"-q", SetQuality},
+    {"-r", SetRate},           {"-o", SetOutput},     {"-W", SetStageWidth},
+    {"-H", SetStageHeight},    {"-b", SetBackground}, {"-q", SetQuality},
+    {"--end", SetEnd},         {"--fit", SetFit},     {"--crossfade", SetCrossfade},
+    {"--advance", SetAdvance},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -197,7 +252,7 @@ void CheckCombination(const Options& o) {
     }
     if (!haveOutput)
         throw UsageFailure("no output file given (-o OUT)");
-    if (!o.rate && o.inputs.size() > 1)
+    if (!o.rate && o.inputs.size() > 1 && o.advance != Advance::Click)
         throw UsageFailure("several input files need a rate (-r RATE)");
 }
 
@@ -234,11 +289,26 @@ std::string UsageText() {
            "  -o OUT      the movie to write; it appears only when complete\n"
            "  -W N        stage width in pixels (default: the widest image)\n"
            "  -H N        stage height in pixels (default: the tallest image)\n"
-           "              images larger than the stage are scaled down to fit\n"
+           "  --fit shrink|contain|cover\n"
+           "              how images meet the stage: shrink (the default) scales only those\n"
+           "              larger than the stage down to fit; contain scales every image up or\n"
+           "              down to fit whole, the background around it; cover scales every\n"
+           "              image to cover the stage, centred, cutting off what overflows\n"
+           "  --crossfade SECONDS\n"
+           "              each image fades into the next over the last SECONDS of its time\n"
+           "              (default 0: a cut; at most half the time an image is shown)\n"
+           "  --advance time|click|both\n"
+           "              time (the default): each image stays 1/RATE seconds; click: each\n"
+           "              image stays until the viewer clicks the movie or presses Space,\n"
+           "              Right, Down or Page Down (Left, Up, Page Up go back, Home and End\n"
+           "              to the first and last); both: timed, and those skip at once\n"
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"
-           "  --no-loop   stop at the last image instead of starting over\n"
+           "  --end loop|stop\n"
+           "              what follows the last image: the first again (loop, the default)\n"
+           "              or nothing, the last image stays (stop)\n"
+           "  --no-loop   the same as --end stop\n"
            "  --skip-bad  leave out inputs that fail the check (each named on standard\n"
            "              error) and write the movie from the rest\n"
            "  --check     check each input as a conversion does; print a line for each\n"

@@ -5,6 +5,8 @@
 //   jpeg2swf --check IN...           checks the inputs, writes nothing
 // Options may stand anywhere; "--" ends them.
 
+#include "SwfWriter.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,15 +14,26 @@
 
 namespace j2s {
 
+// How images meet the stage: only larger ones scaled down (shrink), every one scaled to fit whole
+// (contain), or every one scaled to cover it, the overflow cut off (cover).
+enum class Fit { Shrink, Contain, Cover };
+
 struct Options {
     std::optional<double> rate;
     std::vector<std::string> inputs;
     std::string output;
     uint32_t stageWidth = 0, stageHeight = 0; // 0: from the images
     uint32_t background = 0xFFFFFF;
+    Fit fit = Fit::Shrink;
+    Advance advance = Advance::Time;
+    bool advanceGiven = false;
+    double crossfade = 0; // seconds; 0: a cut
+    bool crossfadeGiven = false;
+    bool fitGiven = false;
     bool compress = false;
     int quality = 95;
-    bool loop = true;
+    bool loop = true;      // --end loop (the default); --end stop or --no-loop: false
+    bool endGiven = false; // --end was given
     bool verbose = false;
     bool skipBad = false; // leave out inputs that fail, write the movie from the rest
     bool check = false;   // only check the inputs

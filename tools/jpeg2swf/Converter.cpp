@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,12 @@ constexpr int kZlibLevel = 1;
 struct Entry {
     size_t index = 0; // place among the listed inputs
     std::string path;
-    Size size; // shown size
+    Size size; // its size fitted to the stage's limits, as the stage is planned from
     JpegInfo info;
     bool scaled = false;
+    Size stored;                // the bitmap's size in the movie
+    Size view;                  // the size it is shown at, centred on the stage
+    std::optional<Region> crop; // the part of the upright image stored, when not all
 };
 
 unsigned Cores() {
@@ -56,19 +60,67 @@ InputFailure FailedInput(const Entry& e, const Options& options, const std::exce
 
 // ---- the plan ----------------------------------------------------------------------------
 
-// The timing for `images` images at the requested rate; one still frame without a rate.
+// Whether the viewer alone moves the show on (which needs two images).
+bool ClickOnly(const Options& options, size_t images) {
+    return options.advance == Advance::Click && images > 1;
+}
+
+// The crossfade's frames in a show the viewer moves on: its seconds at 12 frames a second.
+uint32_t ClickFadeFrames(const Options& options) {
+    if (!(options.crossfade > 0))
+        return 0;
+    return uint32_t(std::max(
+        1.0, std::round(std::fmin(options.crossfade, kMaxFrames) * kFadeMinRate88 / 256.0)));
+}
+
+// The timing for `images` images at the requested rate; one still frame without a rate. A show
+// the viewer moves on holds each image on one frame, then its crossfade, at 12 frames a second.
 // Throws Failure when the rate cannot be shown.
 FrameTiming FrameTimingFor(const Options& options, size_t images) {
+    if (ClickOnly(options, images)) {
+        const uint64_t perImage = 1 + uint64_t{ClickFadeFrames(options)};
+        const uint64_t total = perImage * images;
+        if (total > kMaxFrames) {
+            throw Failure(std::to_string(images) + " image(s) with this crossfade need " +
+                          std::to_string(total) + " frames; a movie may have at most " +
+                          std::to_string(kMaxFrames));
+        }
+        return FrameTiming{kFadeMinRate88, uint32_t(perImage), uint32_t(total),
+                           perImage * 256.0 / kFadeMinRate88, 0};
+    }
     if (!options.rate)
         return SingleFrameTiming();
-    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images));
+    // A crossfade, and a click or key that skips ahead (between two images or more), need
+    // frames enough to be smooth and to answer at once.
+    const bool quick = (options.crossfade > 0 || options.advance == Advance::Both) && images > 1;
+    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images),
+                              quick ? kFadeMinRate88 : 1);
+}
+
+// The frames of each image that show the next one fading in.
+uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t images) {
+    if (ClickOnly(options, images))
+        return ClickFadeFrames(options);
+    return options.rate && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
+}
+
+// How the show of `images` images advances (one image has nowhere to go).
+void SetAdvance(MovieSettings& movie, const Options& options, size_t images) {
+    movie.advance = images > 1 ? options.advance : Advance::Time;
+    movie.loops = options.loop;
+}
+
+// The crossfade asked for is longer than half the time each image is shown.
+bool CrossfadeLowered(const Options& options) {
+    return options.rate && options.inputs.size() > 1 &&
+           !ClickOnly(options, options.inputs.size()) && options.crossfade > 0.5 / *options.rate;
 }
 
 // The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
 // whatever is left out later. Throws Failure.
 void CheckPlan(const Options& options) {
     const size_t count = options.inputs.size();
-    if (!options.rate && count != 1)
+    if (!options.rate && count != 1 && options.advance != Advance::Click)
         throw Failure("several input files need a rate (-r RATE)");
     FrameTimingFor(options, count);
 }
@@ -95,6 +147,49 @@ Size StageSize(const Options& options, const std::vector<Entry>& entries) {
     if (options.stageHeight)
         stage.height = options.stageHeight;
     return stage;
+}
+
+// The most a picture is scaled up (the fill matrix's 16.16 scale holds 20 twips times this).
+constexpr double kMaxScaleUp = 1600;
+
+// Where each entry is shown and at what size it is stored. With --fit shrink the image is shown
+// at its fitted size. With contain and cover every image is scaled to the stage (fitted whole or
+// covering it): one shown smaller than it is is stored at the size shown (with cover, only the
+// part on the stage), one shown larger is stored as it is and scaled by the movie.
+void PlanViews(const Options& options, std::vector<Entry>& entries) {
+    const Size stage = StageSize(options, entries);
+    for (Entry& e : entries) {
+        e.stored = e.view = e.size;
+        e.crop.reset();
+        if (options.fit == Fit::Shrink)
+            continue;
+        const double w = e.info.ShownWidth(), h = e.info.ShownHeight();
+        const double sx = stage.width / w, sy = stage.height / h;
+        const double s = std::min(kMaxScaleUp, options.fit == Fit::Contain ? std::min(sx, sy)
+                                                                           : std::max(sx, sy));
+        e.view = {uint32_t(std::max(1.0, std::round(w * s))),
+                  uint32_t(std::max(1.0, std::round(h * s)))};
+        if (s >= 1) {
+            e.stored = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), {});
+        } else if (options.fit == Fit::Contain) {
+            e.stored = FitSize(e.view.width, e.view.height, {});
+        } else {
+            // Only the middle that covers the stage, at the stage's size.
+            const auto Part = [](uint32_t stageSide, double scale, uint32_t side) {
+                return std::clamp<uint32_t>(uint32_t(std::lround(stageSide / scale)), 1, side);
+            };
+            Region part;
+            part.width = Part(stage.width, s, e.info.ShownWidth());
+            part.height = Part(stage.height, s, e.info.ShownHeight());
+            part.x = (e.info.ShownWidth() - part.width) / 2;
+            part.y = (e.info.ShownHeight() - part.height) / 2;
+            e.view = {std::min(stage.width, part.width), std::min(stage.height, part.height)};
+            e.stored = FitSize(e.view.width, e.view.height, {});
+            if (!(part == Region{0, 0, e.info.ShownWidth(), e.info.ShownHeight()}))
+                e.crop = part;
+        }
+        e.scaled = e.stored.width < e.info.ShownWidth() || e.stored.height < e.info.ShownHeight();
+    }
 }
 
 MovieSettings SettingsFor(Size stage, const FrameTiming& timing) {
@@ -133,8 +228,8 @@ void CheckShownSize(const PreparedImage& image, Size shown) {
 const PreparedImage& PrepareEntry(ImagePreparer& prep, const Entry& e, const Options& options,
                                   PassThroughCheck check) {
     try {
-        const PreparedImage& image = prep.PrepareFile(e.path, e.size, check);
-        CheckShownSize(image, e.size);
+        const PreparedImage& image = prep.PrepareFile(e.path, e.stored, check, e.crop);
+        CheckShownSize(image, e.stored);
         return image;
     } catch (const std::exception& cause) {
         throw FailedInput(e, options, cause);
@@ -261,8 +356,9 @@ private:
 
     void Write(size_t i, const PreparedImage& image) {
         NoteImage(options_, err_, entries_[i], image);
-        writer_.AddImage(image.jpeg, image.size.width, image.size.height, framesPerImage_,
-                         EndAfter(options_, i, entries_.size()));
+        const Entry& e = entries_[i];
+        writer_.AddImage(image.jpeg, image.size.width, image.size.height, e.view.width,
+                         e.view.height, framesPerImage_, EndAfter(options_, i, entries_.size()));
         placed_.push_back({i, writer_.LastImageAt(), image.jpeg.size()});
     }
 
@@ -310,8 +406,8 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
     std::exception_ptr problem;
     try {
         NoteImage(options, err, e, image);
-        writer.AddImage(image.jpeg, image.size.width, image.size.height, frames,
-                        EndAfter(options, 0, 1));
+        writer.AddImage(image.jpeg, image.size.width, image.size.height, e.view.width,
+                        e.view.height, frames, EndAfter(options, 0, 1));
         writer.End();
         out.Sync();
     } catch (const std::exception& cause) {
@@ -331,19 +427,40 @@ struct Written {
     bool committed = false;      // the movie has its name
 };
 
-// Whether the movie written without the entries at `leftOut` is, once its frame count is
-// corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
-bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
-                        const std::vector<size_t>& leftOut) {
-    if (options.compress || leftOut.size() == entries.size() ||
-        (!options.loop && leftOut.back() + 1 == entries.size()))
-        return false;
+// The entries but those at `leftOut` (in order).
+std::vector<Entry> Rest(const std::vector<Entry>& entries, const std::vector<size_t>& leftOut) {
     std::vector<Entry> rest;
     for (size_t i = 0, k = 0; i < entries.size(); ++i)
         if (k < leftOut.size() && leftOut[k] == i)
             ++k;
         else
             rest.push_back(entries[i]);
+    return rest;
+}
+
+// Whether the movie written without the entries at `leftOut` is, once its frame count is
+// corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
+bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
+                        const std::vector<size_t>& leftOut) {
+    // The buttons of a show advanced by the viewer name frames of the movie as announced.
+    if (options.advance != Advance::Time || options.compress || leftOut.size() == entries.size() ||
+        (!options.loop && leftOut.back() + 1 == entries.size()))
+        return false;
+    const std::vector<Entry> rest = Rest(entries, leftOut);
+    const FrameTiming all = FrameTimingFor(options, entries.size());
+    const FrameTiming part = FrameTimingFor(options, rest.size());
+    return StageSize(options, rest) == StageSize(options, entries) && all.rate88 == part.rate88 &&
+           all.framesPerImage == part.framesPerImage &&
+           FadeFramesFor(options, all, entries.size()) == FadeFramesFor(options, part, rest.size());
+}
+
+// Whether the images of the movie without the entries at `leftOut` are shown as in the movie of
+// all: always with --fit shrink, else only on the same stage.
+bool ViewsKept(const Options& options, const std::vector<Entry>& entries,
+               const std::vector<size_t>& leftOut) {
+    if (options.fit == Fit::Shrink)
+        return true;
+    const std::vector<Entry> rest = Rest(entries, leftOut);
     return StageSize(options, rest) == StageSize(options, entries);
 }
 
@@ -389,6 +506,8 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
         zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
     SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
     MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
+    movie.fadeFrames = FadeFramesFor(options, timing, kept.size());
+    SetAdvance(movie, options, kept.size());
     movie.compressed = options.compress;
     movie.background = options.background;
     writer.Begin(movie);
@@ -396,7 +515,8 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
     for (size_t k = 0; k < placed.size(); ++k) {
         jpeg.resize(placed[k].size);
         ReadDraft(draft, jpeg.data(), jpeg.size(), placed[k].at);
-        writer.AddImage(jpeg, kept[k].size.width, kept[k].size.height, timing.framesPerImage,
+        writer.AddImage(jpeg, kept[k].stored.width, kept[k].stored.height, kept[k].view.width,
+                        kept[k].view.height, timing.framesPerImage,
                         EndAfter(options, k, kept.size()));
     }
     writer.End();
@@ -421,6 +541,8 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
             zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
         SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
         MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
+        movie.fadeFrames = FadeFramesFor(options, timing, entries.size());
+        SetAdvance(movie, options, entries.size());
         movie.compressed = options.compress && !draft;
         movie.background = options.background;
         writer.Begin(movie);
@@ -435,7 +557,8 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
                 writer.End();
             } else if (!draft && EndsEarlyAsTheRest(options, entries, written.leftOut)) {
                 writer.EndEarly();
-            } else if (written.leftOut.size() == entries.size() || !out.CanRestart()) {
+            } else if (written.leftOut.size() == entries.size() || !out.CanRestart() ||
+                       !ViewsKept(options, entries, written.leftOut)) {
                 return written;
             } else {
                 file.Finish();
@@ -535,6 +658,7 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
 std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
                                               std::FILE* err) {
     while (!entries.empty()) {
+        PlanViews(options, entries);
         const FrameTiming timing = FrameTimingFor(options, entries.size());
         try {
             const Written written = WriteMovie(options, entries, timing, err);
@@ -557,8 +681,10 @@ std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vecto
 // What was written: a note on scaled images, and with -v the movie's figures.
 void ReportMovie(const Options& options, const std::vector<Entry>& entries,
                  const FrameTiming& timing, std::FILE* err) {
-    const size_t scaled =
-        std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return e.scaled; });
+    const size_t scaled = options.fit != Fit::Shrink
+                              ? 0
+                              : std::count_if(entries.begin(), entries.end(),
+                                              [](const Entry& e) { return e.scaled; });
     if (scaled > 0 && !options.verbose)
         NoteScaledCount(err, scaled, entries.size(), FitText(options));
     if (options.verbose) {
@@ -573,6 +699,13 @@ int Convert(const Options& options, std::FILE* err) {
     if (options.check)
         return CheckInputs(options, err);
     CheckPlan(options);
+    if (CrossfadeLowered(options)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "note: crossfade lowered to %g s, half the time each image is shown",
+                      0.5 / *options.rate);
+        Report(err, text);
+    }
     std::vector<Entry> entries = InspectInputs(options, err);
     const std::optional<FrameTiming> timing = WriteLeavingOutBad(options, entries, err);
     if (!timing)

@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -24,7 +25,7 @@ std::string Format(double v) {
 
 } // namespace
 
-FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
+FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images, uint16_t minRate88) {
     if (!(imagesPerSecond > 0) || !std::isfinite(imagesPerSecond) || images == 0)
         throw Failure("the rate must be a positive number");
     if (256.0 * imagesPerSecond > 65535.0 * (1.0 + kMaxTimingError)) {
@@ -39,7 +40,7 @@ FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
             break;
         std::optional<FrameTiming> best;
         for (double candidate : {std::floor(ideal), std::ceil(ideal)}) {
-            const double k = std::fmin(65535.0, std::fmax(1.0, candidate));
+            const double k = std::fmin(65535.0, std::fmax(double(minRate88), candidate));
             const auto k16 = static_cast<uint32_t>(k);
             const double err = ErrorOf(imagesPerSecond, n, k16);
             if (err <= kMaxTimingError && (!best || err < best->relativeError))
@@ -59,6 +60,14 @@ FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images) {
     throw Failure("rate " + Format(imagesPerSecond) + " needs more than " +
                   std::to_string(kMaxFrames) + " frames per image; a movie may have at most " +
                   std::to_string(kMaxFrames) + " frames");
+}
+
+uint32_t CrossfadeFrames(const FrameTiming& timing, double seconds) {
+    const uint32_t half = timing.framesPerImage / 2;
+    const double wanted = seconds * timing.rate88 / 256.0;
+    if (!(seconds > 0) || half == 0)
+        return 0;
+    return std::clamp<uint32_t>(uint32_t(std::fmin(std::lround(wanted), half)), 1, half);
 }
 
 FrameTiming SingleFrameTiming() {

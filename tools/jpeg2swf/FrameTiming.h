@@ -17,10 +17,17 @@ struct FrameTiming {
     double relativeError = 0;    // |secondsPerImage * rate - 1|
 };
 
-// Fewest frames per image (and the best frame rate for it) that show every image for 1/rate
-// seconds within 0.5 %. Throws Failure when the rate cannot be shown or the whole movie would
-// need more than 16,000 frames.
-FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images);
+// Fewest frames per image (and the best frame rate for it, at least minRate88) that show every
+// image for 1/rate seconds within 0.5 %. Throws Failure when the rate cannot be shown or the whole
+// movie would need more than 16,000 frames.
+FrameTiming ComputeFrameTiming(double imagesPerSecond, uint32_t images, uint16_t minRate88 = 1);
+
+// A crossfade runs at this frame rate or more (8.8 fixed point).
+constexpr uint16_t kFadeMinRate88 = 12 << 8;
+
+// The frames at the end of each image that show the next one fading in, for a crossfade of
+// `seconds` (at most half of each image's frames; none for 0 seconds).
+uint32_t CrossfadeFrames(const FrameTiming& timing, double seconds);
 
 // A movie of one still image: one frame.
 FrameTiming SingleFrameTiming();

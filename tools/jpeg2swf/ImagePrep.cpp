@@ -276,13 +276,15 @@ std::span<const uint8_t> ImagePreparer::ReadFile(const std::string& path) {
 }
 
 const PreparedImage& ImagePreparer::PrepareFile(const std::string& path, Size shown,
-                                                PassThroughCheck check) {
-    return Prepare(ReadFile(path), shown, check, Goal::Movie);
+                                                PassThroughCheck check,
+                                                const std::optional<Region>& crop) {
+    return Prepare(ReadFile(path), shown, check, Goal::Movie, crop);
 }
 
 const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
-                                            PassThroughCheck check) {
-    return Prepare(data, shown, check, Goal::Movie);
+                                            PassThroughCheck check,
+                                            const std::optional<Region>& crop) {
+    return Prepare(data, shown, check, Goal::Movie, crop);
 }
 
 void ImagePreparer::CheckFile(const std::string& path) {
@@ -311,18 +313,22 @@ void ImagePreparer::CheckPending() {
 }
 
 const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size shown,
-                                            PassThroughCheck check, Goal goal) {
+                                            PassThroughCheck check, Goal goal,
+                                            const std::optional<Region>& crop) {
     const JpegInfo info = InspectJpeg(data);
     const std::span<const uint8_t> jpeg = data.first(info.end);
 
     // The size was planned from the header; it can only shrink the upright image.
     if (shown.width == 0 || shown.height == 0 || shown.width > info.ShownWidth() ||
-        shown.height > info.ShownHeight())
+        shown.height > info.ShownHeight() ||
+        (crop && (crop->width < shown.width || crop->height < shown.height ||
+                  crop->x + crop->width > info.ShownWidth() ||
+                  crop->y + crop->height > info.ShownHeight())))
         throw Failure("the file changed while being read");
     result_ = PreparedImage{};
     result_.size = shown;
     result_.sourceSize = {info.ShownWidth(), info.ShownHeight()};
-    result_.scaled = !(shown == result_.sourceSize);
+    result_.scaled = !(shown == result_.sourceSize) || crop.has_value();
 
     const bool needPixels = info.colour == JpegColour::Cmyk || info.colour == JpegColour::Ycck ||
                             info.colour == JpegColour::Rgb || result_.scaled ||
@@ -342,10 +348,12 @@ const PreparedImage& ImagePreparer::Prepare(std::span<const uint8_t> data, Size 
     }
     if (goal == Goal::CheckOnly)
         return result_; // decoded whole already; re-encoding its pixels cannot fail on them
-    Reencode(jpeg, info, shown);
+    Reencode(jpeg, info, shown, crop);
     result_.treatment = Treatment::Reencoded;
     result_.description = SourceText(info) + ": re-encoded at quality " + std::to_string(quality_) +
                           " as " + SizeText(shown);
+    if (crop)
+        result_.description += " from its middle " + SizeText({crop->width, crop->height});
     result_.jpeg = Output();
     return result_;
 }
@@ -385,9 +393,32 @@ bool ImagePreparer::TransformLosslessly(std::span<const uint8_t> jpeg, const Jpe
     return true;
 }
 
-void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown) {
-    PixelImage image = Decode(jpeg, info, DecodedSize(info, shown));
+void ImagePreparer::Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown,
+                             const std::optional<Region>& crop) {
+    const Region part = crop.value_or(Region{0, 0, info.ShownWidth(), info.ShownHeight()});
+    // The whole upright image at the scale that gives the part at least `shown`.
+    const Size need{
+        uint32_t(std::min<uint64_t>(info.ShownWidth(),
+                                    (uint64_t{info.ShownWidth()} * shown.width + part.width - 1) /
+                                        part.width)),
+        uint32_t(std::min<uint64_t>(
+            info.ShownHeight(),
+            (uint64_t{info.ShownHeight()} * shown.height + part.height - 1) / part.height))};
+    PixelImage image = Decode(jpeg, info, DecodedSize(info, need));
     image = Orient(std::move(image), info.orientation);
+    if (crop) {
+        // The part in the decoded image's pixels, never smaller than `shown`.
+        const auto Scaled = [](uint32_t v, int decoded, uint32_t upright) {
+            return int(uint64_t{v} * uint64_t(decoded) / upright);
+        };
+        const int w = std::clamp(Scaled(part.width, image.width, info.ShownWidth()),
+                                 int(shown.width), image.width);
+        const int h = std::clamp(Scaled(part.height, image.height, info.ShownHeight()),
+                                 int(shown.height), image.height);
+        const int x = std::min(Scaled(part.x, image.width, info.ShownWidth()), image.width - w);
+        const int y = std::min(Scaled(part.y, image.height, info.ShownHeight()), image.height - h);
+        image = CropPixels(image, x, y, w, h);
+    }
     image = ResampleDown(image, int(shown.width), int(shown.height));
     Encode(image, info);
 }

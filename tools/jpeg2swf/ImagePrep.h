@@ -8,6 +8,7 @@
 #include "Pixels.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,13 +41,16 @@ public:
     ImagePreparer(const ImagePreparer&) = delete;
     ImagePreparer& operator=(const ImagePreparer&) = delete;
 
-    // Reads and prepares one file for the given shown size (from FitSize). The result points into
-    // this object and stays valid until the next call. Throws Failure(reason).
+    // Reads and prepares one file for the given shown size (from FitSize), or the part `crop` of
+    // the upright image at that size. The result points into this object and stays valid until
+    // the next call. Throws Failure(reason).
     const PreparedImage& PrepareFile(const std::string& path, Size shown,
-                                     PassThroughCheck check = PassThroughCheck::Now);
+                                     PassThroughCheck check = PassThroughCheck::Now,
+                                     const std::optional<Region>& crop = std::nullopt);
     // Same for bytes already in memory (they must outlive the result).
     const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown,
-                                 PassThroughCheck check = PassThroughCheck::Now);
+                                 PassThroughCheck check = PassThroughCheck::Now,
+                                 const std::optional<Region>& crop = std::nullopt);
     // The check a conversion makes of the file, without preparing anything. Throws
     // Failure(reason).
     void CheckFile(const std::string& path);
@@ -60,7 +64,7 @@ private:
     // The whole file at `path` in file_. Throws Failure.
     std::span<const uint8_t> ReadFile(const std::string& path);
     const PreparedImage& Prepare(std::span<const uint8_t> data, Size shown, PassThroughCheck check,
-                                 Goal goal);
+                                 Goal goal, const std::optional<Region>& crop = std::nullopt);
     const PreparedImage& PassThrough(std::span<const uint8_t> jpeg, const JpegInfo& info,
                                      PassThroughCheck check);
     // The strict check of whole JPEG data. Throws JpegFailure(reason).
@@ -68,8 +72,10 @@ private:
     // Baseline and upright without decoding, into tjOutput_. False when the turn cannot be done
     // losslessly (the image does not end on whole blocks): it must be re-encoded.
     bool TransformLosslessly(std::span<const uint8_t> jpeg, const JpegInfo& info);
-    // Decoded, upright and scaled to `shown`, encoded again into tjOutput_.
-    void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown);
+    // Decoded, upright, cut to `crop` (if any) and scaled to `shown`, encoded again into
+    // tjOutput_.
+    void Reencode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size shown,
+                  const std::optional<Region>& crop);
     // The pixels at `size` (a libjpeg scale of the stored picture), as grey or RGB.
     PixelImage Decode(std::span<const uint8_t> jpeg, const JpegInfo& info, Size size);
     // Baseline JPEG of the pixels into tjOutput_, sampled as the source was.

@@ -22,6 +22,12 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
+// A part of an upright image, in its pixels.
+struct Region {
+    uint32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Region&) const = default;
+};
+
 // The size, scaled down (aspect kept) to fit the limits.
 Size FitSize(uint32_t width, uint32_t height, const Limits& limits);
 

@@ -70,6 +70,19 @@ PixelImage Orient(PixelImage image, int orientation) {
     return out;
 }
 
+PixelImage CropPixels(const PixelImage& image, int x, int y, int width, int height) {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > image.width ||
+        y + height > image.height)
+        throw std::invalid_argument("CropPixels outside the image");
+    const int ch = image.channels;
+    PixelImage out{width, height, ch, std::vector<uint8_t>(size_t(width) * height * ch)};
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* from = image.pixels.data() + (size_t(y + row) * image.width + x) * ch;
+        std::copy(from, from + size_t(width) * ch, out.pixels.data() + size_t(row) * width * ch);
+    }
+    return out;
+}
+
 PixelImage ResampleDown(const PixelImage& image, int width, int height) {
     if (width <= 0 || height <= 0 || width > image.width || height > image.height)
         throw std::invalid_argument("ResampleDown only shrinks");

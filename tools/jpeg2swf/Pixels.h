@@ -20,6 +20,9 @@ PixelImage CmykToRgb(const uint8_t* cmyk, int width, int height, CmykInks inks);
 // Applies EXIF orientation 2..8 so the picture stands upright; 1 returns the image unchanged.
 PixelImage Orient(PixelImage image, int orientation);
 
+// The part of the image at (x, y) of width x height pixels (inside the image).
+PixelImage CropPixels(const PixelImage& image, int x, int y, int width, int height);
+
 // Scales down to width x height by averaging the source area each target pixel covers.
 PixelImage ResampleDown(const PixelImage& image, int width, int height);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace j2s {
 
@@ -121,22 +122,31 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int3
                       int32_t width, int32_t height) {
     const int32_t x0 = x * kTwipsPerPixel;
     const int32_t y0 = y * kTwipsPerPixel;
-    const int32_t w = width * kTwipsPerPixel;
-    const int32_t h = height * kTwipsPerPixel;
-
-    ByteWriter body;
-    body.U16(shapeId);
-    WriteRect(body, Rect{x0, x0 + w, y0, y0 + h});
-
-    // One fill style: the bitmap, clipped and smoothed, 20 twips per bitmap pixel.
-    body.U8(1);
-    body.U8(0x41);
-    body.U16(bitmapId);
+    // 20 twips per bitmap pixel.
     Matrix fill;
     fill.hasScale = true;
     fill.scaleX = fill.scaleY = kTwipsPerPixel << 16;
     fill.translateX = x0;
     fill.translateY = y0;
+    WriteBitmapShape(out, shapeId, bitmapId,
+                     Rect{x0, x0 + width * kTwipsPerPixel, y0, y0 + height * kTwipsPerPixel}, fill);
+}
+
+void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, const Rect& area,
+                      const Matrix& fill) {
+    const int32_t x0 = area.xMin;
+    const int32_t y0 = area.yMin;
+    const int32_t w = area.xMax - area.xMin;
+    const int32_t h = area.yMax - area.yMin;
+
+    ByteWriter body;
+    body.U16(shapeId);
+    WriteRect(body, area);
+
+    // One fill style: the bitmap, clipped and smoothed.
+    body.U8(1);
+    body.U8(0x41);
+    body.U16(bitmapId);
     WriteMatrix(body, fill);
     body.U8(0); // no line styles
 
@@ -179,6 +189,154 @@ void WritePlaceObject2(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t 
     out.U16(depth);
     if (hasCharacter)
         out.U16(characterId);
+}
+
+void WritePlaceObject2Alpha(ByteWriter& out, uint8_t flags, uint16_t depth, uint16_t characterId,
+                            int32_t alpha) {
+    if (flags & ~(kPlaceMove | kPlaceHasCharacter))
+        throw std::invalid_argument("PlaceObject2 with alpha takes only move and character");
+    ByteWriter body;
+    body.U8(flags | kPlaceHasColorTransform);
+    body.U16(depth);
+    if (flags & kPlaceHasCharacter)
+        body.U16(characterId);
+    {
+        // CXFORMWITHALPHA: multiply terms only, red, green and blue at 1.0 (256 in 8.8).
+        constexpr int32_t kOne = 256;
+        const int bits = std::max(SignedBits(kOne), SignedBits(alpha));
+        BitWriter bw(body);
+        bw.Flag(false); // add terms
+        bw.Flag(true);  // multiply terms
+        bw.Unsigned(static_cast<uint32_t>(bits), 4);
+        bw.Signed(kOne, bits);
+        bw.Signed(kOne, bits);
+        bw.Signed(kOne, bits);
+        bw.Signed(alpha, bits);
+    }
+    WriteTagHeader(out, tag::PlaceObject2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteSolidRectShape(ByteWriter& out, uint16_t shapeId, const Rect& area, uint32_t rgb) {
+    ByteWriter body;
+    body.U16(shapeId);
+    WriteRect(body, area);
+    body.U8(1);    // one fill style
+    body.U8(0x00); // solid
+    body.U8(static_cast<uint8_t>(rgb >> 16));
+    body.U8(static_cast<uint8_t>(rgb >> 8));
+    body.U8(static_cast<uint8_t>(rgb));
+    body.U8(0); // no line styles
+    {
+        BitWriter bw(body);
+        bw.Unsigned(1, 4); // fill index bits
+        bw.Unsigned(0, 4); // line index bits
+        bw.Flag(false);
+        bw.Flag(false); // new styles
+        bw.Flag(false); // line style
+        bw.Flag(true);  // fill style 1
+        bw.Flag(false); // fill style 0
+        bw.Flag(true);  // move to
+        const int moveBits = std::max(SignedBits(area.xMin), SignedBits(area.yMin));
+        bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
+        bw.Signed(area.xMin, moveBits);
+        bw.Signed(area.yMin, moveBits);
+        bw.Unsigned(1, 1);
+        StraightEdges(bw, Axis::Horizontal, area.xMax - area.xMin);
+        StraightEdges(bw, Axis::Vertical, area.yMax - area.yMin);
+        StraightEdges(bw, Axis::Horizontal, area.xMin - area.xMax);
+        StraightEdges(bw, Axis::Vertical, area.yMin - area.yMax);
+        bw.Flag(false);
+        bw.Unsigned(0, 5);
+    }
+    WriteTagHeader(out, tag::DefineShape, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteActionGotoFrame(ByteWriter& out, uint16_t frame) {
+    out.U8(0x81);
+    out.U16(2);
+    out.U16(frame);
+}
+
+void WriteActionPlay(ByteWriter& out) {
+    out.U8(0x06);
+}
+
+void WriteActionStop(ByteWriter& out) {
+    out.U8(0x07);
+}
+
+void WriteActionEnd(ByteWriter& out) {
+    out.U8(0x00);
+}
+
+void WriteActionSetTarget(ByteWriter& out, const char* path) {
+    const std::string_view p = path;
+    out.U8(0x8B);
+    out.U16(static_cast<uint16_t>(p.size() + 1));
+    out.Bytes({reinterpret_cast<const uint8_t*>(p.data()), p.size()});
+    out.U8(0);
+}
+
+void WriteEmptySprite(ByteWriter& out, uint16_t spriteId) {
+    WriteTagHeader(out, tag::DefineSprite, 8);
+    out.U16(spriteId);
+    out.U16(1); // frames
+    WriteShowFrame(out);
+    WriteEnd(out);
+}
+
+void WritePlaceClipWithKeys(ByteWriter& out, uint16_t depth, uint16_t spriteId,
+                            const std::vector<ButtonAction>& keys) {
+    // CLIPEVENTFLAGS of SWF 6 and later, as a little-endian UI32: KeyPress is bit 17.
+    constexpr uint32_t kKeyPress = 1U << 17;
+    ByteWriter body;
+    body.U8(0x80 | kPlaceHasCharacter); // has clip actions
+    body.U16(depth);
+    body.U16(spriteId);
+    body.U16(0); // reserved
+    body.U32(keys.empty() ? 0 : kKeyPress);
+    for (const ButtonAction& k : keys) {
+        body.U32(kKeyPress);
+        body.U32(static_cast<uint32_t>(1 + k.actions.Size()));
+        body.U8(k.key);
+        body.Bytes(k.actions.View());
+    }
+    body.U32(0); // end of clip actions
+    WriteTagHeader(out, tag::PlaceObject2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteHitButton(ByteWriter& out, uint16_t buttonId, uint16_t hitShapeId,
+                    const std::vector<ButtonAction>& actions) {
+    ByteWriter body;
+    body.U16(buttonId);
+    body.U8(0); // not a menu button
+    ByteWriter records;
+    records.U8(0x08); // hit test state only
+    records.U16(hitShapeId);
+    records.U16(1);                 // depth within the button
+    WriteMatrix(records, Matrix{}); // identity
+    records.U8(0x00);               // CXFORMWITHALPHA without terms
+    records.U8(0);                  // end of button records
+    body.U16(static_cast<uint16_t>(actions.empty() ? 0 : 2 + records.Size())); // ActionOffset
+    body.Bytes(records.View());
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const ButtonAction& a = actions[i];
+        const size_t size = 4 + a.actions.Size();
+        body.U16(static_cast<uint16_t>(i + 1 < actions.size() ? size : 0));
+        body.U8(a.click ? 0x08 : 0x00); // OverDownToOverUp: released over the button
+        body.U8(static_cast<uint8_t>(a.key << 1));
+        body.Bytes(a.actions.View());
+    }
+    WriteTagHeader(out, tag::DefineButton2, static_cast<uint32_t>(body.Size()));
+    out.Bytes(body.View());
+}
+
+void WriteRemoveObject2(ByteWriter& out, uint16_t depth) {
+    WriteTagHeader(out, tag::RemoveObject2, 2);
+    out.U16(depth);
 }
 
 } // namespace j2s
