@@ -1,5 +1,6 @@
-// Sort by Date Taken: every row's file is read for its date, in the background, so that the
-// window goes on answering while a long list is read.
+// Sort by Name and Sort by Date Taken: the new order is worked out in the background (every
+// row's file looked at, and for dates read), so that the window goes on answering while a
+// long list is sorted.
 #include "FileListModel.h"
 #include "FileListView.h"
 #include "ListSorting.h"
@@ -7,30 +8,34 @@
 
 namespace vm {
 
-void FileListView::sortByDateTaken() {
+void FileListView::sortInBackground(RowOrderKind kind) {
     FileListModel* list = fileList();
     if (!list || list->rowCount() < 2) {
-        endDateSort();
+        endBackgroundSort();
         return;
     }
-    if (dateSortJob_ == 0) {
+    if (sortJob_ == 0) {
         // Over the rows, where the list keeps a pointer of its own.
         cursorBeforeSort_ = viewport()->cursor();
         viewport()->setCursor(Qt::BusyCursor);
     }
-    const quint64 job = dateSortJob_ = ++lastDateSortJob_;
+    const quint64 job = sortJob_ = ++lastSortJob_;
+    sortKind_ = kind;
     const QStringList rows = list->paths();
     RunInBackground(
-        this, [rows] { return OrderByDateTaken(rows); },
-        [this, job, rows](const RowOrder& order) {
-            if (job != dateSortJob_)
+        this,
+        [rows, kind] {
+            return kind == RowOrderKind::Name ? OrderByName(rows) : OrderByDateTaken(rows);
+        },
+        [this, job, kind, rows](const RowOrder& order) {
+            if (job != sortJob_)
                 return; // given up, or another order has taken its place
             FileListModel* now = fileList();
             if (now && now->paths() != rows) {
-                sortByDateTaken(); // the rows changed meanwhile: the rows as they are now
+                sortInBackground(kind); // the rows changed meanwhile: the rows as they are now
                 return;
             }
-            endDateSort();
+            endBackgroundSort();
             if (now)
                 now->reorder(order);
             if (currentIndex().isValid())
@@ -38,10 +43,10 @@ void FileListView::sortByDateTaken() {
         });
 }
 
-void FileListView::endDateSort() {
-    if (dateSortJob_ == 0)
+void FileListView::endBackgroundSort() {
+    if (sortJob_ == 0)
         return;
-    dateSortJob_ = 0;
+    sortJob_ = 0;
     viewport()->setCursor(cursorBeforeSort_);
 }
 
