@@ -6,6 +6,8 @@
 #include "ListSorting.h"
 #include "platform/Background.h"
 
+#include <QTimer>
+
 namespace vm {
 
 void FileListView::sortInBackground(RowOrderKind kind) {
@@ -27,20 +29,29 @@ void FileListView::sortInBackground(RowOrderKind kind) {
         [rows, kind] {
             return kind == RowOrderKind::Name ? OrderByName(rows) : OrderByDateTaken(rows);
         },
-        [this, job, kind, rows](const RowOrder& order) {
-            if (job != sortJob_)
-                return; // given up, or another order has taken its place
-            FileListModel* now = fileList();
-            if (now && now->paths() != rows) {
-                sortInBackground(kind); // the rows changed meanwhile: the rows as they are now
-                return;
-            }
-            endBackgroundSort();
-            if (now)
-                now->reorder(order);
-            if (currentIndex().isValid())
-                scrollTo(currentIndex());
-        });
+        [this, job, kind, rows](const RowOrder& order) { landSort(job, kind, rows, order); });
+}
+
+void FileListView::landSort(quint64 job, RowOrderKind kind, const QStringList& rows,
+                            const RowOrder& order) {
+    if (job != sortJob_)
+        return; // given up, or another order has taken its place
+    if (isBusy()) {
+        // A run that started meanwhile reads the rows by their places: the order waits for
+        // its end.
+        QTimer::singleShot(100, this, [=, this] { landSort(job, kind, rows, order); });
+        return;
+    }
+    FileListModel* now = fileList();
+    if (now && now->paths() != rows) {
+        sortInBackground(kind); // the rows changed meanwhile: the rows as they are now
+        return;
+    }
+    endBackgroundSort();
+    if (now)
+        now->reorder(order);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void FileListView::endBackgroundSort() {

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QMimeData;
@@ -80,7 +81,8 @@ public:
     // Puts the rows in that order, unless busy. By name and by date the order is worked out
     // in the background (each file looked at, dates read): the list shows the busy pointer
     // meanwhile and takes its new order when it is ready (worked out again for the rows as
-    // they are then, if the rows have changed in between). A later order replaces it.
+    // they are then, if the rows have changed in between; after the end of a run that started
+    // in between). A later order replaces it.
     void sortRows(RowOrderKind kind);
     bool sorting() const { return sortJob_ != 0; }
     bool sortingByDate() const { return sorting() && sortKind_ == RowOrderKind::DateTaken; }
@@ -138,6 +140,8 @@ private:
 
     void sortInBackground(RowOrderKind kind);
     void endBackgroundSort();
+    void landSort(quint64 job, RowOrderKind kind, const QStringList& rows,
+                  const std::vector<int>& order);
     quint64 sortJob_ = 0; // the sort in the background, if any
     quint64 lastSortJob_ = 0;
     RowOrderKind sortKind_ = RowOrderKind::Name;

@@ -453,6 +453,27 @@ private slots:
         QCOMPARE(list.paths(), reversed);
     }
 
+    // A run that starts while an order is worked out reads the rows by their places: the
+    // rows keep them until it ends, then take the order.
+    void sortWaitsForTheRunToEnd() {
+        QDir().mkpath(at("w"));
+        const QStringList files{at("w/c.jpg"), at("w/a.jpg"), at("w/b.jpg")};
+        for (const QString& f : files)
+            QVERIFY(test::WriteJpegWithExif(f, Striped(8, 8), ""));
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
+        for (const QString& f : files)
+            list.append(f);
+        view.sortRows(FileListView::RowOrderKind::Name);
+        desktop.beginBusy();
+        QTest::qWait(300);
+        QVERIFY(view.sorting());
+        QCOMPARE(list.paths(), files);
+        desktop.endBusy();
+        QTRY_VERIFY(!view.sorting());
+        QCOMPARE(list.paths(), QStringList({files[1], files[2], files[0]}));
+    }
+
     // Pictures arrive in the background; the cache keeps no more than its limit; a wish list
     // that is replaced drops what is no longer wanted.
     void cacheIsBoundedAndAnswers() {
