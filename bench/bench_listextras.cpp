@@ -275,12 +275,17 @@ int main(int argc, char* argv[]) {
                 return 1;
             list.append(p);
         }
-        t.restart();
-        view.sortRows(FileListView::RowOrderKind::DateTaken);
-        const double byDate = t.elapsed();
-        t.restart();
-        view.sortRows(FileListView::RowOrderKind::Name);
-        const double byName = t.elapsed();
+        // Both orders are worked out in the background: timed until the rows stand in order.
+        auto sorted = [&](FileListView::RowOrderKind kind) {
+            QElapsedTimer s;
+            s.start();
+            view.sortRows(kind);
+            while (view.sorting() && s.elapsed() < 120000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return double(s.elapsed());
+        };
+        const double byDate = sorted(FileListView::RowOrderKind::DateTaken);
+        const double byName = sorted(FileListView::RowOrderKind::Name);
         std::printf("10,000 rows: sorted by date taken in %.0f ms, by name in %.0f ms\n", byDate,
                     byName);
     }

@@ -6,14 +6,22 @@
 //  2. opening "Preview Slideshow": time until the preview knows its stage (every image's
 //     header read) and the longest stall, against reading the headers on the window's thread;
 //     then stepping the preview through three 6000x4000 photos;
+//  1b. Sort by Name as the list does it now (in the background) against the same order worked
+//     out on the window's thread;
+//  4. the other list actions on the 100,000 rows: Reverse Order, Delete of a row, Show
+//     Thumbnails on and off, the start of "Remove Files That Are Not JPEG Images" (stopped
+//     after a while, as closing the window stops it) and Clear List: the longest stall;
 //  3. the same list with thumbnails on, the named pipes in view: the longest stall until
 //     every row in view has its picture or its crossed frame.
 
 #include "../tests/support/ExifJpeg.h"
 #include "BenchSupport.h"
+#include "convert/JpegCheck.h"
+#include "convert/ToolRunner.h"
 #include "extras/SlideshowPreview.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
+#include "filelist/ListEditing.h"
 #include "filelist/ListSorting.h"
 #include "filelist/ThumbnailCache.h"
 #include "platform/QtDesktop.h"
@@ -163,6 +171,24 @@ int main(int argc, char* argv[]) {
                     t.elapsed() / 1000.0);
     }
 
+    // 1b. Sort by Name (the files are looked at to put gone ones last).
+    {
+        stall.start();
+        t.restart();
+        view.sortRows(FileListView::RowOrderKind::Name);
+        const double answered = t.elapsed();
+        RunUntil([&] { return !view.sorting(); }, 120000);
+        const double sorted = t.elapsed();
+        const double worst = stall.stopMs();
+        std::printf("Sort by Name, %d rows: the click returns after %.0f ms, rows in name order "
+                    "after %.2f s; longest event-loop stall %.1f ms (goal < 100 ms) %s\n",
+                    Rows, answered, sorted / 1000, worst, Verdict(worst));
+        t.restart();
+        const RowOrder order = OrderByName(list.paths());
+        std::printf("  the same order worked out on the window's thread: the window held %.2f s\n",
+                    t.elapsed() / 1000.0);
+    }
+
     // 2. Preview Slideshow.
     {
         stall.start();
@@ -215,6 +241,59 @@ int main(int argc, char* argv[]) {
                     "stall %.1f ms (goal < 100 ms) %s\n",
                     t.elapsed() / 9.0, worst, Verdict(worst));
         delete preview;
+    }
+
+    // 4. The other list actions. Each runs from the event loop while the meter turns, and the
+    // loop runs on a while after it, so the stall holds the action and the repaints it causes.
+    {
+        auto measure = [&](const char* what, const std::function<void()>& action, int after = 300) {
+            stall.start();
+            RunUntil([] { return false; }, 50);
+            double took = 0;
+            QTimer::singleShot(0, [&] {
+                QElapsedTimer a;
+                a.start();
+                action();
+                took = a.elapsed();
+            });
+            RunUntil([] { return false; }, after);
+            const double worst = stall.stopMs();
+            std::printf("%-58s the action %5.0f ms; longest event-loop stall %6.1f ms %s\n", what,
+                        took, worst, Verdict(worst));
+        };
+        std::printf("Other list actions on %lld rows:\n", qlonglong(list.rowCount()));
+        measure("  Reverse Order", [&] { view.sortRows(FileListView::RowOrderKind::Reverse); });
+        view.setFocus();
+        view.selectRow(Rows / 2);
+        RunUntil([] { return false; }, 100);
+        measure("  Delete (the selected row in the middle)",
+                [&] { QTest::keyClick(&view, Qt::Key_Delete); });
+        if (list.rowCount() != Rows - 1)
+            std::printf("    warning: Delete removed no row\n");
+        measure(
+            "  Show Thumbnails on", [&] { view.setThumbnailsShown(true); }, 1500);
+        measure("  Show Thumbnails off", [&] { view.setThumbnailsShown(false); });
+        const QString converter = QStringLiteral(VM_APP_DIR "/jpeg2swf");
+        qsizetype checkedAtStop = 0;
+        measure(
+            "  Remove Files That Are Not JPEG Images, its first 3 s",
+            [&] {
+                struct Count : ProgressBarControl {
+                    qsizetype* done;
+                    void setProgressText(const QString& text) override {
+                        const QStringList words = text.split(QLatin1Char(' '));
+                        if (words.size() > 1)
+                            *done = words[1].toLongLong();
+                    }
+                    void setProgressValue(double) override {}
+                } bar;
+                bar.done = &checkedAtStop;
+                QTimer::singleShot(3000, [] { StopRunningTools(); });
+                CheckFiles(desktop, converter, list.paths(), &bar);
+            },
+            100);
+        std::printf("    (%lld files checked when it was stopped)\n", qlonglong(checkedAtStop));
+        measure("  Clear List", [&] { ClearList(list, desktop); });
     }
 
     // 3. Thumbnails with the named pipes in view.

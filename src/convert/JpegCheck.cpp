@@ -26,11 +26,12 @@ constexpr qsizetype OutputLimit = 16 * 1024 * 1024;
 constexpr int NamedInBox = 12;
 
 // One converter process and the batch it checks. The process goes first, before what it
-// writes into.
+// writes into. Closing the window stops it like any converter the window waits for.
 struct CheckJob {
     CheckBatch batch;
     QByteArray output;
     QProcess process;
+    RunningTool counted{process};
 };
 
 // How a check process that did not give its verdict ended, in plain words.

@@ -28,18 +28,15 @@ QList<QProcess*>& Running() {
     return running;
 }
 
-// A program counted running for as long as its wait lasts.
-class RunningEntry {
-public:
-    explicit RunningEntry(QProcess& process) : process_(process) { Running().append(&process_); }
-    ~RunningEntry() { Running().removeOne(&process_); }
-    RunningEntry(const RunningEntry&) = delete;
-    RunningEntry& operator=(const RunningEntry&) = delete;
-
-private:
-    QProcess& process_;
-};
 } // namespace
+
+RunningTool::RunningTool(QProcess& process) : process_(process) {
+    Running().append(&process_);
+}
+
+RunningTool::~RunningTool() {
+    Running().removeOne(&process_);
+}
 
 void StopRunningTools(int graceMilliseconds) {
     const QList<QProcess*> running = Running();
@@ -92,7 +89,7 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
         return startFailure(StartErrorCannotRun,
                             QStringLiteral("%1: %2").arg(command.program, process.errorString()));
 
-    const RunningEntry entry(process);
+    const RunningTool entry(process);
 
     const int rows = rowCount < 1 ? 1 : rowCount;
     const double share = 100.0 / rows;

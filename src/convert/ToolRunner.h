@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QProcess;
+
 namespace vm {
 
 // The progress bar as the conversion drives it: a value from 0 to 100 (fractions allowed)
@@ -66,6 +68,20 @@ inline constexpr int StopGraceMilliseconds = 1000;
 // converter then removes the movie it has not finished), and one still running after the
 // grace is killed. Returns when all of them have ended; their waits see them ended.
 void StopRunningTools(int graceMilliseconds = StopGraceMilliseconds);
+
+// Counts a program among those StopRunningTools ends, for as long as this lives: RunAndWait's
+// own program, and any other the window starts and waits for. Only the window's thread
+// makes and ends these.
+class RunningTool {
+public:
+    explicit RunningTool(QProcess& process);
+    ~RunningTool();
+    RunningTool(const RunningTool&) = delete;
+    RunningTool& operator=(const RunningTool&) = delete;
+
+private:
+    QProcess& process_;
+};
 
 // Waits the given seconds by the desktop's monotonic clock while the event loop runs,
 // without keeping a processor busy.

@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QMenu;
 class QMimeData;
@@ -77,11 +78,14 @@ public:
     // for none. Items that change rows do nothing while the window is busy.
     std::unique_ptr<QMenu> contextMenuFor(std::optional<int> row);
     enum class RowOrderKind { Name, DateTaken, Reverse };
-    // Puts the rows in that order, unless busy. The dates are read in the background: the
-    // list shows the busy pointer meanwhile and takes its new order when they are all read
-    // (read again for the rows as they are then, if the rows have changed in between).
+    // Puts the rows in that order, unless busy. By name and by date the order is worked out
+    // in the background (each file looked at, dates read): the list shows the busy pointer
+    // meanwhile and takes its new order when it is ready (worked out again for the rows as
+    // they are then, if the rows have changed in between; after the end of a run that started
+    // in between). A later order replaces it.
     void sortRows(RowOrderKind kind);
-    bool sortingByDate() const { return dateSortJob_ != 0; }
+    bool sorting() const { return sortJob_ != 0; }
+    bool sortingByDate() const { return sorting() && sortKind_ == RowOrderKind::DateTaken; }
     // Shell opens of a row's folder and of its image.
     void openContainingFolder(int row);
     void openImage(int row);
@@ -134,10 +138,13 @@ private:
     int scrollDirection_ = 0;
     QPoint dragPoint_;
 
-    void sortByDateTaken();
-    void endDateSort();
-    quint64 dateSortJob_ = 0; // the date sort in the background, if any
-    quint64 lastDateSortJob_ = 0;
+    void sortInBackground(RowOrderKind kind);
+    void endBackgroundSort();
+    void landSort(quint64 job, RowOrderKind kind, const QStringList& rows,
+                  const std::vector<int>& order);
+    quint64 sortJob_ = 0; // the sort in the background, if any
+    quint64 lastSortJob_ = 0;
+    RowOrderKind sortKind_ = RowOrderKind::Name;
     QCursor cursorBeforeSort_;
 
     void scheduleThumbnails();

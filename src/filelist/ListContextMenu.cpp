@@ -68,19 +68,12 @@ void FileListView::sortRows(RowOrderKind kind) {
     FileListModel* list = fileList();
     if (!list || isBusy() || list->rowCount() < 2)
         return;
-    if (kind != RowOrderKind::DateTaken)
-        endDateSort(); // the newer order wins
-    switch (kind) {
-    case RowOrderKind::Name:
-        list->reorder(OrderByName(list->paths()));
-        break;
-    case RowOrderKind::DateTaken:
-        sortByDateTaken();
+    if (kind != RowOrderKind::Reverse) {
+        sortInBackground(kind); // replaces any sort still being worked out
         return;
-    case RowOrderKind::Reverse:
-        list->reorder(ReversedOrder(list->rowCount()));
-        break;
     }
+    endBackgroundSort(); // the newer order wins
+    list->reorder(ReversedOrder(list->rowCount()));
     if (currentIndex().isValid())
         scrollTo(currentIndex());
 }

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace vm;
 
@@ -237,6 +239,36 @@ private slots:
         QCOMPARE(outcome.failures.size(), files.size());
         for (int i = 0; i < files.size(); ++i)
             QCOMPARE(outcome.failures[i].position, i + 1);
+    }
+
+    // Closing the window stops the check's converters too, as it stops a conversion's: each
+    // process is gone once StopRunningTools returns.
+    void stoppingEndsTheChecks() {
+        const QString marks = at("stop-marks");
+        QDir().mkpath(marks);
+        const QString conv =
+            standIn("conv-stop", QString("touch '%1'/$$; exec sleep 60\n").arg(marks).toUtf8());
+        const QStringList files{"/p/a.jpg", "/p/b.jpg", "/p/c.jpg", "/p/d.jpg"};
+        test::ScriptedDesktop desktop;
+        desktop.realTime = true;
+        QList<qint64> stopped;
+        desktop.onYield = [&] {
+            const QStringList pids = QDir(marks).entryList(QDir::Files);
+            if (!stopped.isEmpty() || pids.size() < 2)
+                return;
+            StopRunningTools(200);
+            for (const QString& pid : pids) {
+                stopped << pid.toLongLong();
+                if (::kill(pid_t(pid.toLongLong()), 0) == 0)
+                    ::kill(pid_t(pid.toLongLong()), SIGKILL); // left running: the fault
+                else
+                    stopped.last() = -1;
+            }
+        };
+        const CheckOutcome outcome = CheckFiles(desktop, conv, files, nullptr, 2);
+        QCOMPARE(stopped, QList<qint64>({-1, -1}));
+        QVERIFY(!outcome.checked);
+        QVERIFY2(outcome.error.contains("SIGTERM"), qPrintable(outcome.error));
     }
 
     // The real converter: a text file, a raw camera file, a cut-off JPEG, a progressive one

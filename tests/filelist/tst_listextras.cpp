@@ -407,6 +407,73 @@ private slots:
         QCOMPARE(list.paths(), reversed);
     }
 
+    // Sort by Name, too, is worked out in the background and lands through the event loop:
+    // the click returns with the rows as they were and the busy pointer; a row added or
+    // removed meanwhile is sorted with the rest; gone files still go to the bottom; a later
+    // order of the user's replaces it.
+    void sortByNameFinishesThroughTheEventLoop() {
+        const QStringList files{at("n/IMG_10.jpg"), at("n/IMG_9.jpg"), at("n/IMG_2.jpg"),
+                                at("n/IMG_1.jpg")};
+        QDir().mkpath(at("n"));
+        for (const QString& f : files)
+            QVERIFY(test::WriteJpegWithExif(f, Striped(8, 8), ""));
+        const QString gone = at("n/IMG_0.jpg");
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
+        list.append(gone);
+        list.append(files[0]);
+        list.append(files[1]);
+        list.append(files[3]);
+        view.sortRows(FileListView::RowOrderKind::Name);
+        QVERIFY(view.sorting());
+        QVERIFY(!view.sortingByDate());
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
+        QCOMPARE(list.paths(), QStringList({gone, files[0], files[1], files[3]}));
+        list.append(files[2]);
+        list.removeAt(2); // IMG_9
+        QTRY_VERIFY(!view.sorting());
+        QCOMPARE(list.paths(), QStringList({files[3], files[2], files[0], gone}));
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::ArrowCursor);
+
+        // A date sort asked for meanwhile takes its place; Reverse Order ends either.
+        view.sortRows(FileListView::RowOrderKind::Reverse);
+        view.sortRows(FileListView::RowOrderKind::Name);
+        view.sortRows(FileListView::RowOrderKind::DateTaken);
+        QVERIFY(view.sortingByDate());
+        QTRY_VERIFY(!view.sorting());
+        QCOMPARE(list.paths().last(), gone); // no date: last
+        const QStringList before = list.paths();
+        view.sortRows(FileListView::RowOrderKind::Name);
+        view.sortRows(FileListView::RowOrderKind::Reverse);
+        QVERIFY(!view.sorting());
+        QStringList reversed = before;
+        std::reverse(reversed.begin(), reversed.end());
+        QCOMPARE(list.paths(), reversed);
+        QTest::qWait(200); // the name order worked out meanwhile changes nothing
+        QCOMPARE(list.paths(), reversed);
+    }
+
+    // A run that starts while an order is worked out reads the rows by their places: the
+    // rows keep them until it ends, then take the order.
+    void sortWaitsForTheRunToEnd() {
+        QDir().mkpath(at("w"));
+        const QStringList files{at("w/c.jpg"), at("w/a.jpg"), at("w/b.jpg")};
+        for (const QString& f : files)
+            QVERIFY(test::WriteJpegWithExif(f, Striped(8, 8), ""));
+        ViewedList viewed;
+        auto& [list, desktop, view] = viewed;
+        for (const QString& f : files)
+            list.append(f);
+        view.sortRows(FileListView::RowOrderKind::Name);
+        desktop.beginBusy();
+        QTest::qWait(300);
+        QVERIFY(view.sorting());
+        QCOMPARE(list.paths(), files);
+        desktop.endBusy();
+        QTRY_VERIFY(!view.sorting());
+        QCOMPARE(list.paths(), QStringList({files[1], files[2], files[0]}));
+    }
+
     // Pictures arrive in the background; the cache keeps no more than its limit; a wish list
     // that is replaced drops what is no longer wanted.
     void cacheIsBoundedAndAnswers() {
