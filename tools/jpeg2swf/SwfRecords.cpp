@@ -116,6 +116,32 @@ void StraightEdges(BitWriter& bw, Axis axis, int32_t delta) {
     }
 }
 
+// The shape records of a rectangle in fill style 1 (the only one): a style change that moves to
+// the top-left corner with the fill on the right of the edges, the edges clockwise on screen
+// (right, down, left, up), the end of the shape.
+void WriteFilledRectangle(ByteWriter& body, const Rect& area) {
+    BitWriter bw(body);
+    bw.Unsigned(1, 4); // fill index bits
+    bw.Unsigned(0, 4); // line index bits
+    bw.Flag(false);    // a style change
+    bw.Flag(false);    // new styles
+    bw.Flag(false);    // line style
+    bw.Flag(true);     // fill style 1
+    bw.Flag(false);    // fill style 0
+    bw.Flag(true);     // move to
+    const int moveBits = std::max(SignedBits(area.xMin), SignedBits(area.yMin));
+    bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
+    bw.Signed(area.xMin, moveBits);
+    bw.Signed(area.yMin, moveBits);
+    bw.Unsigned(1, 1); // fill style 1
+    StraightEdges(bw, Axis::Horizontal, area.xMax - area.xMin);
+    StraightEdges(bw, Axis::Vertical, area.yMax - area.yMin);
+    StraightEdges(bw, Axis::Horizontal, area.xMin - area.xMax);
+    StraightEdges(bw, Axis::Vertical, area.yMin - area.yMax);
+    bw.Flag(false); // end of shape
+    bw.Unsigned(0, 5);
+}
+
 } // namespace
 
 void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int32_t x, int32_t y,
@@ -134,11 +160,6 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, int3
 
 void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, const Rect& area,
                       const Matrix& fill) {
-    const int32_t x0 = area.xMin;
-    const int32_t y0 = area.yMin;
-    const int32_t w = area.xMax - area.xMin;
-    const int32_t h = area.yMax - area.yMin;
-
     ByteWriter body;
     body.U16(shapeId);
     WriteRect(body, area);
@@ -150,31 +171,7 @@ void WriteBitmapShape(ByteWriter& out, uint16_t shapeId, uint16_t bitmapId, cons
     WriteMatrix(body, fill);
     body.U8(0); // no line styles
 
-    {
-        BitWriter bw(body);
-        bw.Unsigned(1, 4); // fill index bits
-        bw.Unsigned(0, 4); // line index bits
-        // Style change: move to the top-left corner, fill style 1 on the right of the edges.
-        bw.Flag(false);
-        bw.Flag(false); // new styles
-        bw.Flag(false); // line style
-        bw.Flag(true);  // fill style 1
-        bw.Flag(false); // fill style 0
-        bw.Flag(true);  // move to
-        const int moveBits = std::max(SignedBits(x0), SignedBits(y0));
-        bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
-        bw.Signed(x0, moveBits);
-        bw.Signed(y0, moveBits);
-        bw.Unsigned(1, 1); // fill style 1 = the bitmap
-        // Clockwise on screen: right, down, left, up.
-        StraightEdges(bw, Axis::Horizontal, w);
-        StraightEdges(bw, Axis::Vertical, h);
-        StraightEdges(bw, Axis::Horizontal, -w);
-        StraightEdges(bw, Axis::Vertical, -h);
-        // End of shape.
-        bw.Flag(false);
-        bw.Unsigned(0, 5);
-    }
+    WriteFilledRectangle(body, area);
 
     WriteTagHeader(out, tag::DefineShape, static_cast<uint32_t>(body.Size()));
     out.Bytes(body.View());
@@ -227,28 +224,7 @@ void WriteSolidRectShape(ByteWriter& out, uint16_t shapeId, const Rect& area, ui
     body.U8(static_cast<uint8_t>(rgb >> 8));
     body.U8(static_cast<uint8_t>(rgb));
     body.U8(0); // no line styles
-    {
-        BitWriter bw(body);
-        bw.Unsigned(1, 4); // fill index bits
-        bw.Unsigned(0, 4); // line index bits
-        bw.Flag(false);
-        bw.Flag(false); // new styles
-        bw.Flag(false); // line style
-        bw.Flag(true);  // fill style 1
-        bw.Flag(false); // fill style 0
-        bw.Flag(true);  // move to
-        const int moveBits = std::max(SignedBits(area.xMin), SignedBits(area.yMin));
-        bw.Unsigned(static_cast<uint32_t>(moveBits), 5);
-        bw.Signed(area.xMin, moveBits);
-        bw.Signed(area.yMin, moveBits);
-        bw.Unsigned(1, 1);
-        StraightEdges(bw, Axis::Horizontal, area.xMax - area.xMin);
-        StraightEdges(bw, Axis::Vertical, area.yMax - area.yMin);
-        StraightEdges(bw, Axis::Horizontal, area.xMin - area.xMax);
-        StraightEdges(bw, Axis::Vertical, area.yMin - area.yMax);
-        bw.Flag(false);
-        bw.Unsigned(0, 5);
-    }
+    WriteFilledRectangle(body, area);
     WriteTagHeader(out, tag::DefineShape, static_cast<uint32_t>(body.Size()));
     out.Bytes(body.View());
 }
