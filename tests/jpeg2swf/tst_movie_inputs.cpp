@@ -364,8 +364,12 @@ private slots:
             clean[i] = a == "IN" ? alone : a == "GOOD" ? goods_[0] : a == "OUT" ? plain : a;
         }
         const Run r = RunConverter(tailed, QString(), [] {
+#ifndef __SANITIZE_ADDRESS__
+            // A sanitizer build's converter reserves far more address space than it uses: there
+            // the movie alone is checked, the bound by the plain build.
             rlimit lim{256u << 20, 256u << 20};
             ::setrlimit(RLIMIT_AS, &lim);
+#endif
         });
         QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
         if (args.contains("--check"))

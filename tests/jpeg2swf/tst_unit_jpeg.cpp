@@ -99,11 +99,11 @@ Bytes Recode(const Bytes& jpeg, Coding coding) {
 // The data without the scans that code only the component with this id.
 Bytes WithoutScansOf(const Bytes& jpeg, uint8_t componentId) {
     Bytes kept(jpeg.begin(), jpeg.begin() + 2);
-    for (size_t i = 2; i < jpeg.size();) {
-        size_t next = i + 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
-        if (jpeg[i + 1] == 0xD9) {
-            next = i + 2;
-        } else if (jpeg[i + 1] == 0xDA) {
+    for (size_t i = 2; i + 1 < jpeg.size();) {
+        size_t next = i + 2; // EOI has no length
+        if (jpeg[i + 1] != 0xD9 && i + 3 < jpeg.size())
+            next += size_t(jpeg[i + 2]) << 8 | jpeg[i + 3];
+        if (jpeg[i + 1] == 0xDA) {
             while (next + 1 < jpeg.size() && (jpeg[next] != 0xFF || jpeg[next + 1] == 0x00 ||
                                               (jpeg[next + 1] >= 0xD0 && jpeg[next + 1] <= 0xD7)))
                 ++next;
@@ -112,6 +112,7 @@ Bytes WithoutScansOf(const Bytes& jpeg, uint8_t componentId) {
                 continue;
             }
         }
+        next = std::min(next, jpeg.size());
         kept.insert(kept.end(), jpeg.begin() + i, jpeg.begin() + next);
         i = next;
     }
