@@ -97,9 +97,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QtDesktop desktop;
     QTemporaryDir dir;
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    bench::PrintLoadAverage();
 
     QElapsedTimer t;
     t.start();

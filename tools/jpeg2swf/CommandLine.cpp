@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #ifndef JPEG2SWF_VERSION
 #define JPEG2SWF_VERSION "0"
@@ -118,30 +120,37 @@ void SetQuality(Options& o, const std::string& v) {
     o.quality = static_cast<int>(*n);
 }
 
+// The value of an option that takes one of a few words, once. Throws UsageFailure.
+template <typename T>
+T Keyword(const std::string& option, const std::string& v, bool& given,
+          std::initializer_list<std::pair<const char*, T>> words) {
+    if (given)
+        throw UsageFailure("option " + option + " given twice");
+    std::string choices; // "a, b or c"
+    size_t i = 0;
+    for (const auto& [word, value] : words) {
+        if (v == word) {
+            given = true;
+            return value;
+        }
+        choices += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + std::string(word);
+        ++i;
+    }
+    throw UsageFailure("option " + option + " needs " + choices + ", not '" + v + "'");
+}
+
 // --end loop|stop; --no-loop is another name for --end stop.
 void SetEnd(Options& o, const std::string& v) {
-    if (o.endGiven)
-        throw UsageFailure("option --end given twice");
-    if (v != "loop" && v != "stop")
-        throw UsageFailure("option --end needs loop or stop, not '" + v + "'");
-    if (v == "loop" && !o.loop)
+    const bool loop = Keyword("--end", v, o.endGiven, {std::pair{"loop", true}, {"stop", false}});
+    if (loop && !o.loop)
         throw UsageFailure("--no-loop and --end loop contradict each other");
-    o.endGiven = true;
-    o.loop = v == "loop";
+    o.loop = loop;
 }
 
 void SetFit(Options& o, const std::string& v) {
-    if (o.fitGiven)
-        throw UsageFailure("option --fit given twice");
-    if (v == "shrink")
-        o.fit = Fit::Shrink;
-    else if (v == "contain")
-        o.fit = Fit::Contain;
-    else if (v == "cover")
-        o.fit = Fit::Cover;
-    else
-        throw UsageFailure("option --fit needs shrink, contain or cover, not '" + v + "'");
-    o.fitGiven = true;
+    o.fit = Keyword(
+        "--fit", v, o.fitGiven,
+        {std::pair{"shrink", Fit::Shrink}, {"contain", Fit::Contain}, {"cover", Fit::Cover}});
 }
 
 void SetCrossfade(Options& o, const std::string& v) {
@@ -158,17 +167,9 @@ void SetCrossfade(Options& o, const std::string& v) {
 }
 
 void SetAdvance(Options& o, const std::string& v) {
-    if (o.advanceGiven)
-        throw UsageFailure("option --advance given twice");
-    if (v == "time")
-        o.advance = Advance::Time;
-    else if (v == "click")
-        o.advance = Advance::Click;
-    else if (v == "both")
-        o.advance = Advance::Both;
-    else
-        throw UsageFailure("option --advance needs time, click or both, not '" + v + "'");
-    o.advanceGiven = true;
+    o.advance = Keyword(
+        "--advance", v, o.advanceGiven,
+        {std::pair{"time", Advance::Time}, {"click", Advance::Click}, {"both", Advance::Both}});
 }
 
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.

@@ -256,8 +256,8 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
     }
 }
 
-// Markers of the parts of JPEG that libjpeg stops at, wherever they stand: DHP and EXP of
-// hierarchical images, JPG and JPG0..JPG13 reserved for extensions (JPG7 frames JPEG-LS).
+// Markers that libjpeg stops at, wherever they stand: DHP and EXP of hierarchical images, JPG and
+// JPG0..JPG13 reserved for extensions (JPG7 frames JPEG-LS).
 void RefuseForeignMarker(uint8_t marker) {
     if (marker == 0xDE || marker == 0xDF)
         Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");

@@ -46,9 +46,9 @@ constexpr uint64_t kMaxSourcePixels = uint64_t{1} << 28;
 std::optional<JpegInfo> InspectJpegHeader(std::span<const uint8_t> data);
 // Whole stream: also walks the scans to the EOI marker (sets info.end). Throws JpegFailure.
 JpegInfo InspectJpeg(std::span<const uint8_t> data);
-// The same when `data` reaches the end marker; nothing when it is a prefix that ends before (more
-// of the file is needed). A prefix is refused exactly as the whole file would be. Throws
-// JpegFailure.
+// As InspectJpeg when `data` reaches the end marker; nothing when the data stops short of it (more
+// of the file is needed). Data that stops short is refused exactly as the whole file would be.
+// Throws JpegFailure.
 std::optional<JpegInfo> InspectJpegIfWhole(std::span<const uint8_t> data);
 
 // The same JPEG without the blocks that only describe it: APPn blocks (EXIF with its GPS position
