@@ -584,6 +584,7 @@ public:
     bool saveBesideSource() const override { return w_.Option4->isChecked(); }
     QString delayText() const override { return w_.Text1->text(); }
     QString outputFolder() const override { return w_.Text2->text(); }
+    MovieOptions movieOptions() const override { return ReadMovieOptions(w_.settings_); }
     void setProgressText(const QString& text) override {
         bringBarIntoView();
         w_.ProgressBar1->setCaption(text);
