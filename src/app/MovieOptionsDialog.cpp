@@ -143,7 +143,8 @@ void MovieOptionsDialog::buildControls() {
 
     estimate_ = new QLabel(this);
     estimate_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    form->addRow(EstimateCaption, estimate_);
+    // Text to read, no control: its caption is no label of a control.
+    form->addRow(new QLabel(EstimateCaption, this), estimate_);
 
     // The music's label leads to the button that chooses it.
     if (auto* musicLabel = qobject_cast<QLabel*>(form->labelForField(music)))
@@ -188,9 +189,9 @@ void MovieOptionsDialog::buildControls() {
         updateEnabled();
     });
 
-    QWidget* const order[] = {size_,       width_,   height_, fit_,   colourButton_,
+    QWidget* const order[] = {size_,       width_,   height_,      fit_,     colourButton_,
                               transition_, seconds_, chooseMusic_, noMusic_, spread_,
-                              atEnd_,      advance_, ok_,     cancel_};
+                              atEnd_,      advance_, ok_,          cancel_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     music_->setFocusPolicy(Qt::NoFocus); // shown, never typed in: Choose and No music change it

@@ -12,7 +12,8 @@ PictureFacts ReadPictureFacts(const QString& path) {
     PictureFacts facts;
     RegularImageReader reader(path);
     QIODevice* file = reader->device();
-    if (!file || reader->format() != "jpeg")
+    // A JPEG starts with its SOI marker and the next marker, whatever the file is named.
+    if (!file || !file->peek(3).startsWith("\xFF\xD8\xFF"))
         return facts;
     facts.bytes = file->size();
     facts.size = reader->size();
@@ -68,9 +69,12 @@ qint64 EstimateMovieBytes(const QList<PictureFacts>& pictures, const QSize& chos
         ++usable;
         const QSizeF shown = ShownSize(p.size, stage, fit);
         const double area = double(p.size.width()) * double(p.size.height());
-        const double shownArea = shown.width() * shown.height();
-        // Smaller: encoded again at the size shown, at the bytes a pixel the file has.
-        total += shownArea < area ? double(p.bytes) * shownArea / area : double(p.bytes);
+        // Smaller: encoded again at the size shown, at the bytes a pixel the file has, and of
+        // a picture that covers the stage only what the stage shows of it.
+        const bool smaller = shown.width() < p.size.width();
+        const double kept = std::min(shown.width(), double(stage.width())) *
+                            std::min(shown.height(), double(stage.height()));
+        total += smaller ? double(p.bytes) * kept / area : double(p.bytes);
         total += BytesPerPicture;
     }
     if (usable == 0)
@@ -85,7 +89,8 @@ QString AboutSizeText(qint64 bytes) {
         return QStringLiteral("about %1 MB").arg(locale.toString(std::llround(mb)));
     if (mb >= 0.995)
         return QStringLiteral("about %1 MB").arg(locale.toString(mb, 'f', 1));
-    return QStringLiteral("about %1 KB").arg(std::max<qint64>(1, std::llround(double(bytes) / 1e3)));
+    return QStringLiteral("about %1 KB")
+        .arg(std::max<qint64>(1, std::llround(double(bytes) / 1e3)));
 }
 
 } // namespace vm

@@ -2,7 +2,8 @@
 // How large the many-to-one movie of the listed pictures will be, from each file's size and
 // its picture's dimensions (read from the header, nothing decoded): a picture shown at its own
 // size or larger goes into the movie as it is, a picture shown smaller is encoded again at
-// the size shown, about as many bytes a pixel as its file has now.
+// the size shown (cut to the stage where it covers it), about as many bytes a pixel as its
+// file has now.
 
 #include "platform/MovieOptions.h"
 

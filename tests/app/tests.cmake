@@ -30,3 +30,5 @@ foreach(screen ${VM_SCREENS})
   set_tests_properties(app.screenfit.${screen} PROPERTIES TIMEOUT 120 ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${config};QT_SCALE_FACTOR=${scale};QTEST_FUNCTION_TIMEOUT=60000")
 endforeach()
+# "Movie Options": the dialog, its estimate, and the main window's button.
+vm_qtest(app tst_movieoptionsdialog LINKS vm_app)
