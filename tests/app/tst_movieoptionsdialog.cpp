@@ -85,8 +85,7 @@ private slots:
         QTest::addColumn<MovieOptions>("options");
         QTest::newRow("plain") << MovieOptions{};
         for (const QSize& s : MovieOptionsDialog::OfferedSizes())
-            QTest::newRow(qPrintable(MovieSizeText(s)))
-                << Changed([s](auto& o) { o.size = s; });
+            QTest::newRow(qPrintable(MovieSizeText(s))) << Changed([s](auto& o) { o.size = s; });
         QTest::newRow("typed size") << Changed([](auto& o) { o.size = {1000, 333}; });
         QTest::newRow("contain on black") << Changed([](auto& o) {
             o.fit = MovieFit::Contain;
@@ -214,8 +213,7 @@ private slots:
             reached << QApplication::focusWidget();
         }
         for (QWidget* c : d.findChildren<QWidget*>()) {
-            const bool control = qobject_cast<QAbstractButton*>(c) ||
-                                 qobject_cast<QComboBox*>(c) ||
+            const bool control = qobject_cast<QAbstractButton*>(c) || qobject_cast<QComboBox*>(c) ||
                                  qobject_cast<QAbstractSpinBox*>(c);
             if (control && c->isVisible())
                 QVERIFY2(reached.contains(c), c->metaObject()->className());
@@ -274,7 +272,8 @@ private slots:
         QVERIFY(EstimateMovieBytes(facts, {80, 60}, MovieFit::Shrink) <
                 EstimateMovieBytes(facts, {}, MovieFit::Shrink) / 10);
         Combo(d, 1)->setCurrentIndex(2);
-        QCOMPARE(d.estimateText(), AboutSizeText(EstimateMovieBytes(facts, {80, 60}, MovieFit::Cover)));
+        QCOMPARE(d.estimateText(),
+                 AboutSizeText(EstimateMovieBytes(facts, {80, 60}, MovieFit::Cover)));
         QVERIFY(shown.count() >= 4);
     }
 
@@ -344,8 +343,8 @@ private slots:
         if (ok)
             QCOMPARE(store.writesOf(keys),
                      (QStringList{"MovieSize=1280x720", "MovieFit=shrink", "MovieBackground=FFFFFF",
-                                  "Crossfade=0", "Music=", "SpreadOverMusic=False",
-                                  "AtEnd=stop", "Advance=time"}));
+                                  "Crossfade=0", "Music=", "SpreadOverMusic=False", "AtEnd=stop",
+                                  "Advance=time"}));
         else
             QCOMPARE(store.writesOf(keys), QStringList());
         test::PushButton5(w)->click();
@@ -356,8 +355,8 @@ private slots:
             QCOMPARE(calls[0], (QStringList{"-r", "1", "--skip-bad", "-W", "1280", "-H", "720",
                                             "--end", "stop", "-o", movie, "--", a}));
         else
-            QCOMPARE(calls[0], (QStringList{"-r", "1", "--skip-bad", "--audio", "/m/old.mp3",
-                                            "-o", movie, "--", a}));
+            QCOMPARE(calls[0], (QStringList{"-r", "1", "--skip-bad", "--audio", "/m/old.mp3", "-o",
+                                            movie, "--", a}));
         QCOMPARE(desktop.unexpected, 0);
     }
 };

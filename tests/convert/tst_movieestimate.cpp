@@ -51,18 +51,18 @@ private slots:
         QTest::addColumn<QSizeF>("shown");
         QTest::newRow("shrink: larger, wide stage")
             << QSize(4000, 3000) << QSize(1920, 1080) << MovieFit::Shrink << QSizeF(1440, 1080);
-        QTest::newRow("shrink: smaller stays") << QSize(640, 480) << QSize(1920, 1080)
-                                               << MovieFit::Shrink << QSizeF(640, 480);
-        QTest::newRow("shrink: one side larger") << QSize(800, 2000) << QSize(1000, 1000)
-                                                 << MovieFit::Shrink << QSizeF(400, 1000);
-        QTest::newRow("contain: smaller grows") << QSize(640, 480) << QSize(1920, 1080)
-                                                << MovieFit::Contain << QSizeF(1440, 1080);
-        QTest::newRow("contain: portrait") << QSize(3000, 4000) << QSize(800, 600)
-                                           << MovieFit::Contain << QSizeF(450, 600);
-        QTest::newRow("cover: larger") << QSize(4000, 3000) << QSize(1920, 1080)
-                                       << MovieFit::Cover << QSizeF(1920, 1440);
-        QTest::newRow("cover: smaller grows") << QSize(400, 300) << QSize(800, 800)
-                                              << MovieFit::Cover << QSizeF(800 * 4.0 / 3, 800);
+        QTest::newRow("shrink: smaller stays")
+            << QSize(640, 480) << QSize(1920, 1080) << MovieFit::Shrink << QSizeF(640, 480);
+        QTest::newRow("shrink: one side larger")
+            << QSize(800, 2000) << QSize(1000, 1000) << MovieFit::Shrink << QSizeF(400, 1000);
+        QTest::newRow("contain: smaller grows")
+            << QSize(640, 480) << QSize(1920, 1080) << MovieFit::Contain << QSizeF(1440, 1080);
+        QTest::newRow("contain: portrait")
+            << QSize(3000, 4000) << QSize(800, 600) << MovieFit::Contain << QSizeF(450, 600);
+        QTest::newRow("cover: larger")
+            << QSize(4000, 3000) << QSize(1920, 1080) << MovieFit::Cover << QSizeF(1920, 1440);
+        QTest::newRow("cover: smaller grows")
+            << QSize(400, 300) << QSize(800, 800) << MovieFit::Cover << QSizeF(800 * 4.0 / 3, 800);
     }
     void pictureShownAsTheConverterFitsIt() {
         QFETCH(QSize, picture);
