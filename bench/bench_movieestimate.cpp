@@ -41,7 +41,8 @@ int main(int argc, char* argv[]) {
     }
     QStringList rows;
     for (int i = 0; i < Rows; ++i) {
-        const QString path = dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
+        const QString path =
+            dir.filePath(QStringLiteral("IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0')));
         if (::link(QFile::encodeName(originals[i % 4]).constData(),
                    QFile::encodeName(path).constData()) != 0)
             QFile::copy(originals[i % 4], path);
@@ -76,8 +77,8 @@ int main(int argc, char* argv[]) {
         tick.stop();
         std::printf("round %d: %d rows, estimate \"%s\" after %.1f ms (dialog built in %.1f ms); "
                     "longest hold of the event loop %.1f ms\n",
-                    round + 1, Rows, qPrintable(dialog.estimateText()), arrived / 1e6,
-                    built / 1e6, longest / 1e6);
+                    round + 1, Rows, qPrintable(dialog.estimateText()), arrived / 1e6, built / 1e6,
+                    longest / 1e6);
         // A change of size afterwards: the sum alone, on the window's thread.
         QElapsedTimer change;
         change.start();

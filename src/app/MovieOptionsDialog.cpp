@@ -146,9 +146,12 @@ void MovieOptionsDialog::buildControls() {
     // Text to read, no control: its caption is no label of a control.
     form->addRow(new QLabel(EstimateCaption, this), estimate_);
 
-    // The music's label leads to the button that chooses it.
-    if (auto* musicLabel = qobject_cast<QLabel*>(form->labelForField(music)))
-        musicLabel->setBuddy(chooseMusic_);
+    // A label beside several controls leads to the first: the transition's to the choice of
+    // cut or crossfade, the music's to the button that chooses it.
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(fade)))
+        label->setBuddy(transition_);
+    if (auto* label = qobject_cast<QLabel*>(form->labelForField(music)))
+        label->setBuddy(chooseMusic_);
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QDialogButtonBox::Ok);

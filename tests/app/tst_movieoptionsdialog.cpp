@@ -220,9 +220,14 @@ private slots:
         }
         QMap<QChar, QString> keys;
         QStringList captions;
-        for (QLabel* l : All<QLabel>(d))
-            if (l->buddy() && l->buddy()->focusPolicy() != Qt::NoFocus)
+        for (QLabel* l : All<QLabel>(d)) {
+            // A label with an access key leads to a control (else it shows its '&').
+            if (l->text().contains('&'))
+                QVERIFY2(l->buddy() && l->buddy()->focusPolicy() != Qt::NoFocus,
+                         qPrintable(l->text()));
+            if (l->buddy())
                 captions << l->text();
+        }
         for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
             // Cancel is Escape; the colour button shows its colour.
             if (b->text() != "Cancel" && b->icon().isNull())
@@ -237,6 +242,10 @@ private slots:
         // Alt+Z: the size; Alt+S: the spread box.
         QTest::keyClick(&d, Qt::Key_Z, Qt::AltModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Combo(d, 0)));
+        QTest::keyClick(&d, Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Combo(d, 2)));
+        QTest::keyClick(&d, Qt::Key_M, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Button(d, "Choose...")));
         QTest::keyClick(&d, Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(All<QCheckBox>(d)[0]->isChecked());
         // Enter in a number box: OK.
