@@ -27,7 +27,8 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
-bench: build
+bench: deps
+	@$(MAKE) --no-print-directory build
 	@scripts/run-benchmarks $(BUILD)
 
 install: deps
