@@ -1,6 +1,6 @@
 # Velmarrow: the two commands a fresh Debian 12 machine needs are `make run` and `make test`.
 # `make deps` installs the Debian packages (scripts/setup); run, test, install and package do it
-# first. A plain `make build` only configures and builds: it never calls apt.
+# first (bench too). A plain `make build` only configures and builds: it never calls apt.
 BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
