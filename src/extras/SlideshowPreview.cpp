@@ -194,7 +194,7 @@ SlideshowPreview::SlideshowPreview(const QStringList& paths, int start,
                 stage_ = stage;
                 prepared_ = true;
                 unsetCursor();
-                pictureReady();
+                showPicture();
                 updateTitle();
                 update();
             });
@@ -233,13 +233,13 @@ void SlideshowPreview::goTo(int index) {
     fadeStarted_.reset();
     fadeTo_ = -1;
     mix_ = 0;
-    pictureReady();
+    showPicture();
     updateTitle();
     schedule();
     update();
 }
 
-void SlideshowPreview::pictureReady() {
+void SlideshowPreview::showPicture() {
     // The picture on show when at hand; else decoded in the background, the picture before
     // staying until it is replaced. The next one is decoded ahead, so that a fade never waits.
     if (paths_.isEmpty() || !prepared_) {
@@ -309,7 +309,7 @@ void SlideshowPreview::decode(int index) {
                 return; // the show has moved on meanwhile
             decoded_.insert(index, Decoded{shown.size, shown.image, generation_});
             if (index == current_)
-                pictureReady();
+                showPicture();
             update();
         });
 }
@@ -358,7 +358,7 @@ void SlideshowPreview::catchUp() {
         }
     }
     if (current_ != before) {
-        pictureReady();
+        showPicture();
         updateTitle();
     }
     schedule();
@@ -565,7 +565,7 @@ void SlideshowPreview::resizeEvent(QResizeEvent* event) {
     if (!paths_.isEmpty() && prepared_ && (picture_.isNull() || wanted > picture_.width() * 1.05)) {
         ++generation_;
         decoding_.clear();
-        pictureReady();
+        showPicture();
     }
 }
 

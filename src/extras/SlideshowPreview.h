@@ -118,8 +118,11 @@ private:
     void goTo(int index);
     // On to the next image: with a crossfade in a show the viewer advances, fading first.
     void advance();
+    // Decodes image `index` for the window in the background, unless it is at hand.
     void decode(int index);
-    void pictureReady();
+    // The decoded picture of the image on show, when at hand; asks for it and the next.
+    void showPicture();
+    // Wakes the preview when the show next changes by itself (a fade runs, an image's time ends).
     void schedule();
     void updateTitle();
     void drawImage(QPainter& painter, const QSize& size, const QImage& image, double opacity);
