@@ -56,8 +56,12 @@ QSize ReadMovieSize(const QString& text, bool* ok) {
     return {};
 }
 
-QString MovieFitText(MovieFit fit) { return FitNames[static_cast<int>(fit)]; }
-QString MovieEndText(MovieEnd end) { return EndNames[static_cast<int>(end)]; }
+QString MovieFitText(MovieFit fit) {
+    return FitNames[static_cast<int>(fit)];
+}
+QString MovieEndText(MovieEnd end) {
+    return EndNames[static_cast<int>(end)];
+}
 QString MovieAdvanceText(MovieAdvance advance) {
     return AdvanceNames[static_cast<int>(advance)];
 }

@@ -20,9 +20,9 @@ struct MovieOptions {
     QSize size;                      // empty: the original size (widest by tallest picture)
     MovieFit fit = MovieFit::Shrink; // how each picture meets the stage
     QColor background{255, 255, 255};
-    double crossfadeSeconds = 0;     // 0: a cut
-    QString music;                   // a sound file, or empty for none
-    bool spreadOverMusic = false;    // the delay is the music's length over the pictures
+    double crossfadeSeconds = 0;  // 0: a cut
+    QString music;                // a sound file, or empty for none
+    bool spreadOverMusic = false; // the delay is the music's length over the pictures
     MovieEnd atEnd = MovieEnd::Loop;
     MovieAdvance advance = MovieAdvance::Time;
 
@@ -47,8 +47,8 @@ QString MovieSizeText(const QSize& size);
 // The size a text names: "original" (any case) is the empty size; "WxH" with whole numbers of
 // 1 to MaxStageSide. Anything else gives no value (an invalid size).
 QSize ReadMovieSize(const QString& text, bool* ok = nullptr);
-QString MovieFitText(MovieFit fit);   // "shrink", "contain", "cover"
-QString MovieEndText(MovieEnd end);   // "loop", "stop"
+QString MovieFitText(MovieFit fit);             // "shrink", "contain", "cover"
+QString MovieEndText(MovieEnd end);             // "loop", "stop"
 QString MovieAdvanceText(MovieAdvance advance); // "time", "click", "both"
 // "RRGGBB", upper case, no '#'.
 QString ColourText(const QColor& colour);
