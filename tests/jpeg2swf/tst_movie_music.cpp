@@ -84,17 +84,10 @@ class TestMovieMusic : public QObject {
     QString makeSound(const QString& name, double seconds, int rate, int channels,
                       const QStringList& codec) {
         const QString p = path("sounds/" + name);
-        QStringList args{"-v",
-                         "error",
-                         "-y",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         QString("sine=frequency=440:sample_rate=%1:duration=%2")
-                             .arg(rate)
-                             .arg(seconds),
-                         "-ac",
-                         QString::number(channels)};
+        const QString tone =
+            QString("sine=frequency=440:sample_rate=%1:duration=%2").arg(rate).arg(seconds);
+        QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i", tone};
+        args << "-ac" << QString::number(channels);
         args << codec << p;
         const Run r = RunTool("ffmpeg", args);
         return r.exitCode == 0 ? p : QString();
@@ -147,8 +140,8 @@ private slots:
             << "44100 mono.mp3" << r1 << 2.0 << 44100 << 1 << true;
         QTest::newRow("MP3 22050 Hz, longer than the show")
             << "22050 stereo long.mp3" << r1 << 5.0 << 22050 << 2 << true;
-        QTest::newRow("MP3 11025 Hz") << "11025 mono.mp3" << QStringList{"-r", "2"} << 2.0 << 11025
-                                      << 1 << true;
+        QTest::newRow("MP3 11025 Hz")
+            << "11025 mono.mp3" << QStringList{"-r", "2"} << 2.0 << 11025 << 1 << true;
         QTest::newRow("MP3 with ID3v2, Xing and ID3v1")
             << "tagged.mp3" << r1 << 2.0 << 44100 << 2 << true;
         QTest::newRow("MP3 cut in a frame") << "cut.mp3" << r1 << 4.0 / 3 << 44100 << 1 << true;
@@ -164,19 +157,19 @@ private slots:
         QTest::newRow("Ogg Vorbis, converted") << "stereo.ogg" << r1 << 2.0 << 44100 << 2 << false;
         QTest::newRow("compressed movie")
             << "22050 stereo long.mp3" << QStringList{"-r", "1", "-z"} << 5.0 << 22050 << 2 << true;
-        QTest::newRow("crossfade") << "22050 stereo long.mp3"
-                                   << QStringList{"-r", "1", "--crossfade", "0.4"} << 5.0 << 22050
-                                   << 2 << true;
-        QTest::newRow("stop at the end") << "22050 stereo long.mp3"
-                                         << QStringList{"-r", "1", "--end", "stop"} << 5.0 << 22050
-                                         << 2 << true;
-        QTest::newRow("advance both") << "22050 stereo long.mp3"
-                                      << QStringList{"-r", "1", "--advance", "both"} << 5.0
-                                      << 22050 << 2 << true;
+        QTest::newRow("crossfade")
+            << "22050 stereo long.mp3" << QStringList{"-r", "1", "--crossfade", "0.4"} << 5.0
+            << 22050 << 2 << true;
+        QTest::newRow("stop at the end")
+            << "22050 stereo long.mp3" << QStringList{"-r", "1", "--end", "stop"} << 5.0 << 22050
+            << 2 << true;
+        QTest::newRow("advance both")
+            << "22050 stereo long.mp3" << QStringList{"-r", "1", "--advance", "both"} << 5.0
+            << 22050 << 2 << true;
         QTest::newRow("fit cover on a set stage")
             << "22050 stereo long.mp3"
-            << QStringList{"-r", "1.5", "--fit", "cover", "-W", "320", "-H", "180"} << 5.0
-            << 22050 << 2 << true;
+            << QStringList{"-r", "1.5", "--fit", "cover", "-W", "320", "-H", "180"} << 5.0 << 22050
+            << 2 << true;
         QTest::newRow("spread over the track")
             << "22050 stereo long.mp3" << QStringList{"--spread-over-audio"} << 5.0 << 22050 << 2
             << true;
@@ -199,8 +192,8 @@ private slots:
         const Movie m = ReadMovie(ReadAll(out));
         QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
         // The slideshow's own rules (those of a plain show: one placement per image at depth 1).
-        const bool plain = !args.contains("--crossfade") && !args.contains("--advance") &&
-                           !args.contains("--fit");
+        const bool plain =
+            !args.contains("--crossfade") && !args.contains("--advance") && !args.contains("--fit");
         if (plain)
             VERIFY_SOUND_MOVIE(m, 3);
         VERIFY_FFMPEG_DECODES(out);
@@ -230,9 +223,10 @@ private slots:
 
         // An independent reader: ffprobe finds the MP3 stream, ffmpeg decodes as much sound as
         // the show plays, within a frame.
-        const Run probe = RunTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
-                                              "stream=codec_name,sample_rate,channels", "-of",
-                                              "default=noprint_wrappers=1", out});
+        const Run probe =
+            RunTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                "stream=codec_name,sample_rate,channels", "-of",
+                                "default=noprint_wrappers=1", out});
         QCOMPARE(probe.exitCode, 0);
         QVERIFY2(probe.out.contains("codec_name=mp3") &&
                      probe.out.contains("sample_rate=" + QByteArray::number(rate)) &&
@@ -246,8 +240,8 @@ private slots:
     // One image without a rate stays as long as the track plays.
     void oneImageStaysForTheTrack() {
         const QString out = path("one image.swf");
-        const Run r = RunConverter(
-            {images_[0], "--audio", path("sounds/22050 stereo long.mp3"), "-o", out});
+        const Run r =
+            RunConverter({images_[0], "--audio", path("sounds/22050 stereo long.mp3"), "-o", out});
         QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
         const Movie m = ReadMovie(ReadAll(out));
         VERIFY_SOUND_MOVIE(m, 1);
@@ -261,8 +255,8 @@ private slots:
         const QString bad = path("bad.jpg");
         QVERIFY(WriteAll(bad, "not a picture"));
         const QString out = path("skip bad.swf");
-        const Run r = RunConverter({"--skip-bad", "-r", "1", images_[0], bad, images_[1],
-                                    "--audio", path("sounds/22050 stereo long.mp3"), "-o", out});
+        const Run r = RunConverter({"--skip-bad", "-r", "1", images_[0], bad, images_[1], "--audio",
+                                    path("sounds/22050 stereo long.mp3"), "-o", out});
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.errLines().size(), 1);
         const Movie m = ReadMovie(ReadAll(out));

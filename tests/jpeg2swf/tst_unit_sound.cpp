@@ -109,8 +109,7 @@ private slots:
         const Bytes five = Frames(5, 44100);
         QTest::newRow("bare frames") << five << 5 << 0 << 44100;
         QTest::newRow("ID3v2 in front") << Join({Id3v2(300), five}) << 5 << 310 << 44100;
-        QTest::newRow("two ID3v2 tags")
-            << Join({Id3v2(20), Id3v2(40), five}) << 5 << 80 << 44100;
+        QTest::newRow("two ID3v2 tags") << Join({Id3v2(20), Id3v2(40), five}) << 5 << 80 << 44100;
         QTest::newRow("Xing frame left out") << Join({XingFrame(), five}) << 5 << 417 << 44100;
         QTest::newRow("ID3v1 at the end") << Join({five, Id3v1()}) << 5 << 0 << 44100;
         QTest::newRow("APE and ID3v1 at the end")
@@ -219,8 +218,9 @@ private slots:
             samples += uint32_t(count);
             const double end = (frame + 1) * double(rate) * 256 / rate88;
             const bool trackEnded = samples == uint64_t(perFrame) * uint64_t(mp3Frames);
-            QVERIFY2(trackEnded || std::abs(double(samples) - end) <= perFrame / 2.0 + 1,
-                     qPrintable(QString("frame %1: %2 samples by %3").arg(frame).arg(samples).arg(end)));
+            QVERIFY2(
+                trackEnded || std::abs(double(samples) - end) <= perFrame / 2.0 + 1,
+                qPrintable(QString("frame %1: %2 samples by %3").arg(frame).arg(samples).arg(end)));
             // The track's frames, whole and in order.
             const Bytes& all = track->bytes;
             const size_t n = d.size() - body - 4;

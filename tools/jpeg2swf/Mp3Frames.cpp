@@ -25,8 +25,8 @@ bool StartsWith(std::span<const uint8_t> bytes, const char* text) {
 }
 
 uint32_t SyncSafe(const uint8_t* p) {
-    return uint32_t(p[0] & 0x7F) << 21 | uint32_t(p[1] & 0x7F) << 14 |
-           uint32_t(p[2] & 0x7F) << 7 | uint32_t(p[3] & 0x7F);
+    return uint32_t(p[0] & 0x7F) << 21 | uint32_t(p[1] & 0x7F) << 14 | uint32_t(p[2] & 0x7F) << 7 |
+           uint32_t(p[3] & 0x7F);
 }
 
 uint32_t LittleEndian32(const uint8_t* p) {
@@ -35,8 +35,8 @@ uint32_t LittleEndian32(const uint8_t* p) {
 
 // The bytes after any ID3v2 tags in front.
 std::span<const uint8_t> WithoutId3v2(std::span<const uint8_t> bytes) {
-    while (bytes.size() >= 10 && StartsWith(bytes, "ID3") && bytes[3] != 0xFF &&
-           bytes[4] != 0xFF && ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) == 0) {
+    while (bytes.size() >= 10 && StartsWith(bytes, "ID3") && bytes[3] != 0xFF && bytes[4] != 0xFF &&
+           ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) & 0x80) == 0) {
         const uint64_t size = 10 + uint64_t{SyncSafe(&bytes[6])} + ((bytes[5] & 0x10) ? 10 : 0);
         bytes = bytes.subspan(std::min<uint64_t>(size, bytes.size()));
     }
@@ -55,8 +55,8 @@ std::span<const uint8_t> WithoutTrailingTags(std::span<const uint8_t> bytes) {
             const uint8_t* footer = bytes.last(32).data();
             const uint64_t size = uint64_t{LittleEndian32(footer + 12)} +
                                   ((LittleEndian32(footer + 20) & 0x80000000U) ? 32 : 0);
-            bytes = bytes.first(bytes.size() - std::min<uint64_t>(std::max<uint64_t>(size, 32),
-                                                                   bytes.size()));
+            bytes = bytes.first(bytes.size() -
+                                std::min<uint64_t>(std::max<uint64_t>(size, 32), bytes.size()));
             trimmed = true;
         }
     }

@@ -127,8 +127,8 @@ std::vector<uint8_t> Convert(const std::string& path) {
             left[size_t(i)] = l / float((info.channels + 1) / 2);
             right[size_t(i)] = r / float(info.channels / 2);
         }
-        const int n = lame_encode_buffer_ieee_float(lame.get(), left.data(), right.data(),
-                                                    int(got), out.data(), int(out.size()));
+        const int n = lame_encode_buffer_ieee_float(lame.get(), left.data(), right.data(), int(got),
+                                                    out.data(), int(out.size()));
         if (n < 0)
             throw Failure(path + ": the sound cannot be encoded as MP3");
         mp3.insert(mp3.end(), out.begin(), out.begin() + n);

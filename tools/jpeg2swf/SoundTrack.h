@@ -47,9 +47,9 @@ private:
 
     const SoundTrack& track_;
     uint16_t rate88_;
-    uint64_t frame_ = 0;     // the next frame
-    size_t next_ = 0;        // the next MP3 frame
-    uint64_t written_ = 0;   // samples in the blocks so far
+    uint64_t frame_ = 0;   // the next frame
+    size_t next_ = 0;      // the next MP3 frame
+    uint64_t written_ = 0; // samples in the blocks so far
 };
 
 } // namespace j2s
