@@ -415,8 +415,6 @@ private slots:
                                                                     "-o",
                                                                     "OUT"}
                                                      << 2;
-        QTest::newRow("--audio with --advance click")
-            << QStringList{"--audio", "IN", "--advance", "click", "IN", "IN", "-o", "OUT"} << 2;
         QTest::newRow("--audio, several inputs, no rate")
             << QStringList{"--audio", "IN", "IN", "IN", "-o", "OUT"} << 2;
     }

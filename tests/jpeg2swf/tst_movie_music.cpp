@@ -26,6 +26,12 @@ struct StreamSound {
     QByteArray mp3;               // the MP3 frames of all blocks
 };
 
+// The sample rate of a sound format byte.
+int RateOf(int format) {
+    static const int rates[] = {5512, 11025, 22050, 44100};
+    return rates[(format >> 2) & 3];
+}
+
 StreamSound ReadStreamSound(const Movie& m) {
     StreamSound s;
     bool head = false;
@@ -39,7 +45,7 @@ StreamSound ReadStreamSound(const Movie& m) {
             const int format = quint8(t.body[1]);
             if (format >> 4 != 2)
                 s.error = "stream sound not MP3";
-            s.rate = (const int[]){5512, 11025, 22050, 44100}[(format >> 2) & 3];
+            s.rate = RateOf(format);
             s.stereo = format & 1;
         } else if (t.code == 19) {
             if (!head || t.body.size() < 4) {
@@ -235,6 +241,65 @@ private slots:
         const double decoded = DecodedSeconds(out);
         QVERIFY2(std::abs(decoded - heard) <= 1 / fps,
                  qPrintable(QString("decoded %1 s, the show plays %2 s").arg(decoded).arg(heard)));
+    }
+
+    // A show the viewer moves on stops on every image; its music is an event sound started in
+    // the first frame, the whole track, never started twice over itself, looping with the show.
+    void clickAdvanceHasTheTrackAsAnEventSound_data() {
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("passedThrough");
+        QTest::newRow("MP3, looping") << "22050 stereo long.mp3"
+                                      << "loop" << 22050 << true;
+        QTest::newRow("FLAC, once") << "stereo.flac"
+                                    << "stop" << 44100 << false;
+    }
+    void clickAdvanceHasTheTrackAsAnEventSound() {
+        QFETCH(QString, sound);
+        QFETCH(QString, end);
+        QFETCH(int, rate);
+        QFETCH(bool, passedThrough);
+        const QString out = path("click.swf");
+        const QString soundPath = path("sounds/" + sound);
+        const Run r = RunConverter(
+            QStringList{"--advance", "click", "--end", end, "--audio", soundPath, "-o", out} +
+            images_);
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
+        const Movie m = ReadMovie(ReadAll(out));
+        QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+        VERIFY_FFMPEG_DECODES(out);
+        int defined = 0, started = 0;
+        QByteArray mp3;
+        for (const Tag& t : m.tags) {
+            QVERIFY2(t.code != 19 && t.code != 45, "a stream sound in a show that stops");
+            if (t.code == 14) {
+                QCOMPARE(t.frame, 0);
+                QVERIFY(t.body.size() > 9);
+                QCOMPARE(quint8(t.body[2]) >> 4, 2); // MP3
+                QCOMPARE(RateOf(quint8(t.body[2])), rate);
+                mp3 = t.body.mid(9);
+                ++defined;
+            } else if (t.code == 15) {
+                QCOMPARE(t.frame, 0);
+                QVERIFY(defined == 1 && t.body.size() >= 3);
+                const int flags = quint8(t.body[2]);
+                QVERIFY(flags & 0x10); // never a second copy over one that plays
+                QCOMPARE(bool(flags & 0x04), end == "loop");
+                ++started;
+            }
+        }
+        QCOMPARE(defined, 1);
+        QCOMPARE(started, 1);
+        if (passedThrough)
+            QVERIFY(ReadAll(soundPath).contains(mp3));
+        const Run probe =
+            RunTool("ffprobe", {"-v", "error", "-select_streams", "a", "-show_entries",
+                                "stream=codec_name", "-of", "csv=p=0", out});
+        QCOMPARE(probe.out.trimmed(), QByteArray("mp3"));
+        // The whole track, however long the viewer looks.
+        const double track = DecodedSeconds(soundPath);
+        QVERIFY(std::abs(DecodedSeconds(out) - track) < 0.1);
     }
 
     // One image without a rate stays as long as the track plays.

@@ -263,8 +263,6 @@ void CheckCombination(const Options& o) {
         throw UsageFailure("--spread-over-audio needs a sound track (--audio FILE)");
     if (o.spreadOverAudio && o.rate)
         throw UsageFailure("--spread-over-audio sets the rate from the sound track; drop -r");
-    if (!o.audio.empty() && o.advance == Advance::Click && o.inputs.size() > 1)
-        throw UsageFailure("--audio needs a timed show; use --advance time or both, not click");
     if (o.check) {
         if (haveOutput)
             throw UsageFailure("--check writes nothing; it takes no -o");
@@ -326,7 +324,8 @@ std::string UsageText() {
            "              a sound track that plays in step with the pictures and ends with the\n"
            "              last one (looping, it starts again with the first); MP3 at 44100,\n"
            "              22050 or 11025 Hz goes in as it is, other MP3, WAV, FLAC and Ogg\n"
-           "              files are converted to MP3 at 44100 Hz; not with --advance click\n"
+           "              files are converted to MP3 at 44100 Hz; with --advance click the\n"
+           "              track plays on its own, whole, from the first image\n"
            "  --spread-over-audio\n"
            "              each image is shown for the track's length divided by the number\n"
            "              of images (in place of -r)\n"

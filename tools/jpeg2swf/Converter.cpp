@@ -120,6 +120,8 @@ uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t
 void SetAdvance(MovieSettings& movie, const Options& options, size_t images) {
     movie.advance = images > 1 ? options.advance : Advance::Time;
     movie.loops = options.loop;
+    // A timeline that stops on every image would stop a stream sound with it.
+    movie.eventSound = ClickOnly(options, images);
 }
 
 // The crossfade asked for is longer than half the time each image is shown.

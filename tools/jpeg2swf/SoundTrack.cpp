@@ -173,6 +173,39 @@ SoundTrack LoadSoundTrack(const std::string& path) {
     return track;
 }
 
+namespace {
+
+// The SoundStreamHead2 / DefineSound format byte: MP3, the rate, 16-bit, mono or stereo.
+uint8_t FormatByte(const Mp3Stream& s) {
+    const uint8_t rateCode = s.sampleRate == 44100 ? 3 : s.sampleRate == 22050 ? 2 : 1;
+    return uint8_t(2 << 4 | rateCode << 2 | 1 << 1 | (s.mono ? 0 : 1));
+}
+
+} // namespace
+
+void WriteEventSound(ByteWriter& out, const SoundTrack& track, uint16_t soundId, bool loop) {
+    const Mp3Stream& s = track.frames;
+    uint64_t bytes = 0;
+    for (size_t size : s.sizes)
+        bytes += size;
+    if (bytes + 16 > 0xFFFFFFFFULL)
+        throw Failure("the sound track is too large for a movie");
+    WriteLongTagHeader(out, tag::DefineSound, uint32_t(2 + 1 + 4 + 2 + bytes));
+    out.U16(soundId);
+    out.U8(FormatByte(s));
+    out.U32(uint32_t(std::min<uint64_t>(s.Samples(), 0xFFFFFFFFULL)));
+    out.U16(0); // seek samples
+    for (size_t f = 0; f < s.starts.size(); ++f)
+        out.Bytes(std::span(track.bytes).subspan(s.starts[f], s.sizes[f]));
+    // SOUNDINFO: no second copy over one that plays (SyncNoMultiple), and the loop count.
+    constexpr uint8_t kNoMultiple = 0x10, kHasLoops = 0x04;
+    WriteTagHeader(out, tag::StartSound, loop ? 5 : 3);
+    out.U16(soundId);
+    out.U8(loop ? kNoMultiple | kHasLoops : kNoMultiple);
+    if (loop)
+        out.U16(0xFFFF);
+}
+
 SoundBlocks::SoundBlocks(const SoundTrack& track, uint16_t rate88)
     : track_(track), rate88_(rate88) {}
 
@@ -182,13 +215,12 @@ uint64_t SoundBlocks::SamplesBy(uint64_t frame) const {
 
 void SoundBlocks::WriteHead(ByteWriter& out) const {
     const Mp3Stream& s = track_.frames;
-    const uint8_t rateCode = s.sampleRate == 44100 ? 3 : s.sampleRate == 22050 ? 2 : 1;
-    // Rate, 16-bit samples, stereo or mono: as played, and as streamed (compression 2, MP3).
-    const uint8_t format = uint8_t(rateCode << 2 | 1 << 1 | (s.mono ? 0 : 1));
+    // As played (the low four bits: rate, 16-bit, channels), and as streamed (with MP3 on top).
+    const uint8_t format = FormatByte(s);
     const uint64_t perFrame = (uint64_t{s.sampleRate} * 256 + rate88_ / 2) / rate88_;
     WriteTagHeader(out, tag::SoundStreamHead2, 6);
+    out.U8(format & 0x0F);
     out.U8(format);
-    out.U8(uint8_t(2 << 4 | format));
     out.U16(uint16_t(std::min<uint64_t>(perFrame, 0xFFFF)));
     out.U16(0); // latency seek
 }

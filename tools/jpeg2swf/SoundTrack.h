@@ -30,6 +30,10 @@ std::optional<SoundTrack> PassThroughTrack(std::vector<uint8_t> bytes);
 // The sound track of the file at `path`. Throws Failure("PATH: REASON").
 SoundTrack LoadSoundTrack(const std::string& path);
 
+// The track as an event sound: DefineSound with every frame, and StartSound that plays it once
+// the timeline reaches it, never a second time over itself, looping (65535 times) or once.
+void WriteEventSound(ByteWriter& out, const SoundTrack& track, uint16_t soundId, bool loop);
+
 // The stream sound of a movie: its head and, frame after frame, the block of whole MP3 frames
 // that keeps the sound in step with the frames (at rate88 / 256 frames a second). Frames after
 // the end of the track have no block.

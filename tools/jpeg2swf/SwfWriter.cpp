@@ -38,7 +38,9 @@ void SwfWriter::Begin(const MovieSettings& settings) {
     tags_.U16(static_cast<uint16_t>(settings.frameCount));
     WriteFileAttributes(tags_, 0); // no ActionScript 3, so a Stop action works
     WriteSetBackgroundColor(tags_, settings.background);
-    if (settings.sound) {
+    if (settings.sound && settings.eventSound) {
+        WriteEventSound(tags_, *settings.sound, nextId_++, settings.loops);
+    } else if (settings.sound) {
         sound_.emplace(*settings.sound, settings.rate88);
         sound_->WriteHead(tags_);
     }

@@ -40,6 +40,7 @@ struct MovieSettings {
     Advance advance = Advance::Time;
     bool loops = true; // the show starts again after the last image (for the keys' targets)
     const SoundTrack* sound = nullptr; // streamed with the frames, one block a frame, if any
+    bool eventSound = false; // the sound plays on its own from the first frame, not streamed
 };
 
 class SwfWriter {
