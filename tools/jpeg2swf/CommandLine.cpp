@@ -321,7 +321,7 @@ std::string UsageText() {
            "              Right, Down or Page Down (Left, Up, Page Up go back, Home and End\n"
            "              to the first and last); both: timed, and those skip at once\n"
            "  --audio FILE\n"
-           "              a sound track that plays in step with the pictures and ends with the\n"
+           "              a sound track played in step with the pictures, ending with the\n"
            "              last one (looping, it starts again with the first); MP3 at 44100,\n"
            "              22050 or 11025 Hz goes in as it is, other MP3, WAV, FLAC and Ogg\n"
            "              files are converted to MP3 at 44100 Hz; with --advance click the\n"
