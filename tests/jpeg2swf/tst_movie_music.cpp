@@ -302,6 +302,28 @@ private slots:
         QVERIFY(std::abs(DecodedSeconds(out) - track) < 0.1);
     }
 
+    // A show too long for 12 frames a second (16,000 frames at most) keeps its music in larger
+    // blocks, at one frame a second or more.
+    void aLongShowHasLargerBlocks() {
+        const QString sound =
+            makeSound("long.mp3", 1400, 11025, 1, {"-c:a", "libmp3lame", "-b:a", "8k"});
+        QVERIFY(!sound.isEmpty());
+        const QString out = path("long show.swf");
+        const Run r =
+            RunConverter(QStringList{"--spread-over-audio", "--audio", sound, "-o", out} + images_);
+        QVERIFY2(r.exitCode == 0 && r.err.isEmpty(), r.err.constData());
+        const Movie m = ReadMovie(ReadAll(out));
+        VERIFY_SOUND_MOVIE(m, 3);
+        VERIFY_FFMPEG_DECODES(out);
+        QVERIFY2(m.rate >= 256 && m.rate < 12 * 256, qPrintable(QString::number(m.rate / 256.0)));
+        const StreamSound s = ReadStreamSound(m);
+        QVERIFY2(s.error.isEmpty(), qPrintable(s.error));
+        QVERIFY(std::abs(int(s.blockFrames.size()) - m.frameCount) <= 1);
+        const double show = m.frameCount / (m.rate / 256.0);
+        QVERIFY2(std::abs(show - 1400) < 1400 * 0.005, qPrintable(QString::number(show)));
+        QVERIFY(std::abs(s.samples / 11025.0 - show) < 1);
+    }
+
     // One image without a rate stays as long as the track plays.
     void oneImageStaysForTheTrack() {
         const QString out = path("one image.swf");

@@ -101,11 +101,18 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
     if (!rate)
         return SingleFrameTiming();
     // A crossfade, and a click or key that skips ahead (between two images or more), need
-    // frames enough to be smooth and to answer at once; a sound track, blocks small enough to
-    // follow the pictures closely.
-    const bool quick =
-        ((options.crossfade > 0 || options.advance == Advance::Both) && images > 1) ||
-        options.sound;
+    // frames enough to be smooth and to answer at once.
+    const bool quick = (options.crossfade > 0 || options.advance == Advance::Both) && images > 1;
+    if (options.sound && !quick) {
+        // A sound track wants small blocks that follow the pictures closely; a show too long
+        // for that many frames has larger ones, at least one frame a second (a block holds at
+        // most 65,535 samples).
+        try {
+            return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), kFadeMinRate88);
+        } catch (const Failure&) {
+            return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), 256);
+        }
+    }
     return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), quick ? kFadeMinRate88 : 1);
 }
 
