@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "MovieOptionsDialog.h"
 
 #include "convert/ConversionRun.h"
 #include "extras/Help.h"
@@ -174,10 +175,10 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, const ProductI
     // White background to begin with; the hand over the push buttons, the normal pointer over
     // the background, label, text boxes, the first option group and the frames.
     ApplyPlainColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
-    InstallPointerEffects(
-        desktop_, this,
-        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7},
-        {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
+    InstallPointerEffects(desktop_, this,
+                          {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+                           PushButton6, PushButton7, PushButton8},
+                          {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
     connectListExtras();
 }
 
@@ -232,6 +233,10 @@ void MainWindow::buildControls() {
     Text1 = new QLineEdit(Frame1);
     place(Text1, 3840, 650, 735, 345);
     Label1->setBuddy(Text1);
+    // Beside the delay, at the frame's right edge: the options of the movie in either mode.
+    // Its access key is P: O stands for "original file" below.
+    PushButton8 = button("Movie O&ptions...", Frame1);
+    place(PushButton8, 5040, 620, 2640, 405, Across::Follow);
     Option2 = new QRadioButton(
         QStringLiteral("Convert &each JPG file into a SWF file (one to one)"), Frame1);
     place(Option2, 240, 1100, 5415, 270);
@@ -292,7 +297,8 @@ void MainWindow::buildControls() {
         {PushButton4, &MainWindow::PushButton4_Click},
         {PushButton5, &MainWindow::PushButton5_Click},
         {PushButton6, &MainWindow::PushButton6_Click},
-        {PushButton7, &MainWindow::PushButton7_Click}};
+        {PushButton7, &MainWindow::PushButton7_Click},
+        {PushButton8, &MainWindow::PushButton8_Click}};
     for (const auto& [button, handler] : buttons)
         connect(button, &QPushButton::clicked, this, [this, handler = handler] {
             if (!delayCheckComplained())
@@ -330,6 +336,7 @@ void MainWindow::nameControls() {
                                                       {PushButton5, "PushButton5"},
                                                       {PushButton6, "PushButton6"},
                                                       {PushButton7, "PushButton7"},
+                                                      {PushButton8, "PushButton8"},
                                                       {ListView1, "ListView1"},
                                                       {Frame1, "Frame1"},
                                                       {Frame2, "Frame2"},
@@ -348,9 +355,9 @@ void MainWindow::nameControls() {
 
 void MainWindow::setUpKeyboard() {
     // Tab goes from the top of the window to the bottom, left to right within a row.
-    QWidget* const order[] = {PushButton1, ListView1,   PushButton3, PushButton4, PushButton6,
-                              PushButton7, Option1,     Text1,       Option2,     Option3,
-                              Text2,       PushButton2, Option4,     PushButton5};
+    QWidget* const order[] = {PushButton1, ListView1, PushButton3, PushButton4, PushButton6,
+                              PushButton7, Option1,   Text1,       PushButton8, Option2,
+                              Option3,     Text2,     PushButton2, Option4,     PushButton5};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     // Of two option buttons, Tab stops at the selected one (at both while neither is); the
@@ -584,6 +591,7 @@ public:
     bool saveBesideSource() const override { return w_.Option4->isChecked(); }
     QString delayText() const override { return w_.Text1->text(); }
     QString outputFolder() const override { return w_.Text2->text(); }
+    MovieOptions movieOptions() const override { return ReadMovieOptions(w_.settings_); }
     void setProgressText(const QString& text) override {
         bringBarIntoView();
         w_.ProgressBar1->setCaption(text);
@@ -615,6 +623,17 @@ void MainWindow::PushButton6_Click() {
 void MainWindow::PushButton7_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::SamplesButton));
     trap.run(100, [&] { LoadSampleFiles(list_, settings_, desktop_); });
+}
+
+void MainWindow::PushButton8_Click() {
+    const QString location = TrapLocation(trapsite::MovieOptionsButton);
+    MovieOptions stored;
+    RunUntrapped(desktop_, location, [&] { stored = ReadMovieOptions(settings_); });
+    MovieOptionsDialog dialog(desktop_, stored, list_.paths(), this);
+    if (!desktop_.runDialog(dialog))
+        return;
+    // Written through as every other setting; a store that cannot be written is told once.
+    RunUntrapped(desktop_, location, [&] { WriteMovieOptions(settings_, dialog.options()); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

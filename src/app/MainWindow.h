@@ -92,6 +92,7 @@ public:
     void PushButton5_Click();
     void PushButton6_Click();
     void PushButton7_Click();
+    void PushButton8_Click();
     void Option1_Click();
     void Option2_Click();
     void Option3_Click();
@@ -125,6 +126,7 @@ private:
     //     Option1     many JPG files to one animated SWF file (many to one)
     //     Label1      "Delay between images (in seconds):", the caption of Text1
     //     Text1       the delay box
+    //     PushButton8 "Movie Options...", the movie's size, fit, transition, music, end, advance
     //     Option2     each JPG file into a SWF file of its own (one to one)
     //   Frame5        "Save Option", holding:
     //     Option3     save the results to the folder in Text2
@@ -139,6 +141,7 @@ private:
     QPushButton* PushButton5;
     QPushButton* PushButton6;
     QPushButton* PushButton7;
+    QPushButton* PushButton8;
     FileListView* ListView1;
     QGroupBox* Frame1;
     QGroupBox* Frame2;

@@ -376,12 +376,18 @@ void Run::manyToOne() {
     // delay the movie can show.
     QString typed;
     std::optional<double> delay;
+    MovieOptions movie;
     trap_.run(108, [&] {
         typed = c_.delayText().trimmed();
         delay = ReadDelay(typed);
+        movie = c_.movieOptions();
     });
+    // Pictures spread over the music take their time from it: the delay box is not read.
+    const bool fromMusic = DelayFromMusic(movie);
     QString refusal;
     trap_.guard([&] {
+        if (fromMusic)
+            return;
         if (!delay)
             refusal = typed.isEmpty()
                           ? QStringLiteral("Please enter the delay between images in seconds, "
@@ -395,7 +401,7 @@ void Run::manyToOne() {
         else
             refusal = DelayRefusal(typed, *delay, list_.rowCount());
     });
-    if (!delay || !refusal.isEmpty()) {
+    if (!fromMusic && (!delay || !refusal.isEmpty())) {
         trap_.guard([&] { say(refusal); });
         return;
     }
@@ -422,7 +428,8 @@ void Run::manyToOne() {
 
     ConverterCommand command;
     trap_.run(128, [&] {
-        command = ManyToOneCommand(ConverterPath(), RateText(1.0 / *delay), inputs, output);
+        command = ManyToOneCommand(ConverterPath(), fromMusic ? QString() : RateText(1.0 / *delay),
+                                   inputs, output, movie);
     });
     RunResult run;
     trap_.run(130, [&] { run = runConverter(command); });
@@ -469,7 +476,11 @@ void Run::oneToOne() {
     // gets the next free numbered name instead.
     QSet<QString> written;
     int n = 0;
-    trap_.run(140, [&] { n = list_.rowCount(); });
+    MovieOptions movie;
+    trap_.run(140, [&] {
+        n = list_.rowCount();
+        movie = c_.movieOptions();
+    });
     for (int i = 1; i <= n; ++i) {
         const QString row = showRow(i, 142);
         trap_.run(152, [&] {
@@ -484,7 +495,7 @@ void Run::oneToOne() {
                 used = NumberedOutputPath(output, number);
         });
         ConverterCommand command;
-        trap_.run(154, [&] { command = OneToOneCommand(ConverterPath(), row, used); });
+        trap_.run(154, [&] { command = OneToOneCommand(ConverterPath(), row, used, movie); });
         RunResult run;
         trap_.run(156, [&] { run = runConverter(command); });
         bool ok = false;

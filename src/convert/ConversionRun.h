@@ -6,6 +6,7 @@
 #include "filelist/FileListModel.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorTrap.h"
+#include "platform/MovieOptions.h"
 
 #include <QLocale>
 #include <QString>
@@ -23,6 +24,8 @@ public:
     virtual bool saveBesideSource() const = 0; // each movie beside its image
     virtual QString delayText() const = 0;     // seconds per image, as typed
     virtual QString outputFolder() const = 0;  // as typed
+    // The movie's options as stored; the plain movie's where nothing else is given.
+    virtual MovieOptions movieOptions() const { return {}; }
 };
 
 // The delay typed by the user; no value when the text is not a finite number. One "." or ","

@@ -77,31 +77,78 @@ std::optional<DelayRange> CarriedDelays(qsizetype images) {
     return DelayRange{256.0 / (MaxRate256 * (1.0 + MaxTimingError)), longest};
 }
 
+bool DelayFromMusic(const MovieOptions& movie) {
+    return movie.spreadOverMusic && !movie.music.isEmpty();
+}
+
+QStringList MovieArguments(const MovieOptions& movie, bool manyToOne) {
+    const MovieOptions plain;
+    QStringList a;
+    if (!movie.size.isEmpty())
+        a << QStringLiteral("-W") << QString::number(movie.size.width()) << QStringLiteral("-H")
+          << QString::number(movie.size.height());
+    if (movie.fit != plain.fit)
+        a << QStringLiteral("--fit") << MovieFitText(movie.fit);
+    if (movie.background.isValid() && movie.background.rgb() != plain.background.rgb())
+        a << QStringLiteral("-b") << ColourText(movie.background);
+    if (!manyToOne)
+        return a;
+    if (movie.crossfadeSeconds > 0)
+        a << QStringLiteral("--crossfade") << RateText(movie.crossfadeSeconds);
+    if (!movie.music.isEmpty())
+        a << QStringLiteral("--audio") << movie.music;
+    if (DelayFromMusic(movie))
+        a << QStringLiteral("--spread-over-audio");
+    if (movie.atEnd != plain.atEnd)
+        a << QStringLiteral("--end") << MovieEndText(movie.atEnd);
+    if (movie.advance != plain.advance)
+        a << QStringLiteral("--advance") << MovieAdvanceText(movie.advance);
+    return a;
+}
+
+namespace {
+// The options as the command's text shows them: the music's path between double quotes.
+QString OptionsText(const QStringList& options) {
+    QString text;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const bool path = i > 0 && options[i - 1] == QLatin1String("--audio");
+        text += (path ? Quoted(options[i]) : options[i]) + QLatin1Char(' ');
+    }
+    return text;
+}
+} // namespace
+
 ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateText,
-                                  const QStringList& inputs, const QString& output) {
+                                  const QStringList& inputs, const QString& output,
+                                  const MovieOptions& movie) {
     ConverterCommand c;
     QString argumentList;
     for (const QString& in : inputs)
         argumentList += Quoted(in) + QLatin1Char(' ');
     const QString skipBad = QLatin1String(SkipBadOption);
-    c.commandLine = Quoted(converter) + QLatin1String(" -r ") + rateText + QLatin1Char(' ') +
-                    skipBad + QLatin1Char(' ') + argumentList + QLatin1String(" -o ") +
-                    Quoted(output);
+    const QStringList options = MovieArguments(movie, true);
+    const QString rate =
+        rateText.isEmpty() ? QString() : QLatin1String("-r ") + rateText + QLatin1Char(' ');
+    c.commandLine = Quoted(converter) + QLatin1Char(' ') + rate + skipBad + QLatin1Char(' ') +
+                    OptionsText(options) + argumentList + QLatin1String(" -o ") + Quoted(output);
     c.program = converter;
     // The program is handed the same request with the options first and the inputs after
     // "--", so that no listed path, whatever its first character, is read as an option.
-    c.arguments << QStringLiteral("-r") << rateText << skipBad << QStringLiteral("-o") << output
-                << QStringLiteral("--") << inputs;
+    if (!rateText.isEmpty())
+        c.arguments << QStringLiteral("-r") << rateText;
+    c.arguments << skipBad << options << QStringLiteral("-o") << output << QStringLiteral("--")
+                << inputs;
     return c;
 }
 
 ConverterCommand OneToOneCommand(const QString& converter, const QString& input,
-                                 const QString& output) {
+                                 const QString& output, const MovieOptions& movie) {
     ConverterCommand c;
-    c.commandLine = Quoted(converter) + QLatin1Char(' ') + Quoted(input) + QLatin1String(" -o ") +
-                    Quoted(output);
+    const QStringList options = MovieArguments(movie, false);
+    c.commandLine = Quoted(converter) + QLatin1Char(' ') + OptionsText(options) + Quoted(input) +
+                    QLatin1String(" -o ") + Quoted(output);
     c.program = converter;
-    c.arguments << QStringLiteral("-o") << output << QStringLiteral("--") << input;
+    c.arguments << options << QStringLiteral("-o") << output << QStringLiteral("--") << input;
     return c;
 }
 

@@ -3,8 +3,9 @@
 // record, and the program with its argument vector, which is what gets started. Nothing
 // is ever handed to a shell or parsed back out of the text.
 //
-//   many to one:  "<converter>" -r <rate> --skip-bad "<in 1>" ... "<in n>"  -o
-//   "<folder>/output.swf" one to one:   "<converter>" "<in>" -o "<folder>/<name>.swf"
+//   many to one:  "<converter>" -r <rate> --skip-bad [movie options] "<in 1>" ... "<in n>"  -o
+//                 "<folder>/output.swf"
+//   one to one:   "<converter>" [movie options] "<in>" -o "<folder>/<name>.swf"
 //
 // Many to one asks the converter to leave out the inputs it cannot use (--skip-bad): each
 // one it leaves out gets one line on standard error, "jpeg2swf: [i/n] PATH: REASON", with i
@@ -12,6 +13,7 @@
 // no input was usable (nothing written).
 
 #include "fs/Paths.h"
+#include "platform/MovieOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,10 +58,19 @@ struct DelayRange {
 };
 std::optional<DelayRange> CarriedDelays(qsizetype images);
 
+// The converter's options for the movie's options, each one only where it differs from its
+// default, so that the plain movie's command stays as it always was. Many to one takes them
+// all; a movie of one image (one to one) takes the stage, the fit and the background. Music
+// spread over the pictures times the movie itself: then no rate is given (rateText empty).
+QStringList MovieArguments(const MovieOptions& movie, bool manyToOne);
+// Whether a many-to-one movie with these options takes its delay from the music.
+bool DelayFromMusic(const MovieOptions& movie);
+
 ConverterCommand ManyToOneCommand(const QString& converter, const QString& rateText,
-                                  const QStringList& inputs, const QString& output);
+                                  const QStringList& inputs, const QString& output,
+                                  const MovieOptions& movie = {});
 ConverterCommand OneToOneCommand(const QString& converter, const QString& input,
-                                 const QString& output);
+                                 const QString& output, const MovieOptions& movie = {});
 
 // Where the results go. saveToFolder: the folder box's option; beside: next to the source.
 // With neither, many to one has no output path and one to one keeps the previous one.

@@ -3,10 +3,14 @@
 // The program talks to the user only through this interface; QtDesktop is the real one,
 // tests use a scripted one that answers from a queue and records every box.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <utility>
+
+class QDialog;
 
 namespace vm {
 
@@ -43,6 +47,15 @@ public:
     // Folder dialog (directories only) opened at startFolder; the chosen folder as the
     // dialog gave it, or the empty text on cancel.
     virtual QString browseFolder(const QString& prompt, const QString& startFolder) = 0;
+    // Runs one of the program's own dialogs modally over the window; true when it was
+    // accepted (OK), false when cancelled.
+    virtual bool runDialog(QDialog& dialog) = 0;
+    // The colour dialog, opened at `initial`; no value on cancel.
+    virtual std::optional<QColor> chooseColour(const QColor& initial, const QString& title) = 0;
+    // File-open dialog for one existing file (filter as openFiles takes it), opened in
+    // startFolder; the chosen file's path, or the empty text on cancel.
+    virtual QString openFile(const QString& title, const QString& filter,
+                             const QString& startFolder) = 0;
     // Shell open request for a web address or a folder. The item may come wrapped in
     // double quotes, as a command line would carry it.
     virtual void shellOpen(const QString& item) = 0;

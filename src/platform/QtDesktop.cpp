@@ -3,6 +3,7 @@
 #include "Failure.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -321,6 +322,46 @@ FileDialogResult QtDesktop::openFiles(const QString& title, const QString& filte
         return result;
     result.paths = chosenPaths(dialog.selectedFiles());
     return result;
+}
+
+namespace {
+// The owner of a dialog opened now: the dialog of ours that is open, else the window.
+QWidget* DialogOwner(QWidget* window) {
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal ? modal : window;
+}
+} // namespace
+
+bool QtDesktop::runDialog(QDialog& dialog) {
+    ErrorTrap::Suspend others; // handlers that run while the dialog is open
+    ActivationBack back(window_);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<QColor> QtDesktop::chooseColour(const QColor& initial, const QString& title) {
+    ErrorTrap::Suspend others;
+    QWidget* owner = DialogOwner(window_);
+    ActivationBack back(owner);
+    QColorDialog dialog(initial, owner);
+    dialog.setWindowTitle(title);
+    if (dialog.exec() != QDialog::Accepted || !dialog.selectedColor().isValid())
+        return std::nullopt;
+    return dialog.selectedColor();
+}
+
+QString QtDesktop::openFile(const QString& title, const QString& filter,
+                            const QString& startFolder) {
+    ErrorTrap::Suspend others;
+    QWidget* owner = DialogOwner(window_);
+    ActivationBack back(owner);
+    QFileDialog dialog(owner);
+    setUpOpenFilesDialog(dialog, title, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!startFolder.isEmpty())
+        dialog.setDirectory(startFolder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return QDir::toNativeSeparators(dialog.selectedFiles().first());
 }
 
 QStringList QtDesktop::chosenPaths(const QStringList& files) {

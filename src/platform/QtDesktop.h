@@ -30,6 +30,10 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
     QString browseFolder(const QString& prompt, const QString& startFolder) override;
+    bool runDialog(QDialog& dialog) override;
+    std::optional<QColor> chooseColour(const QColor& initial, const QString& title) override;
+    QString openFile(const QString& title, const QString& filter,
+                     const QString& startFolder) override;
     void shellOpen(const QString& item) override;
 
     Pointer pointer() const override { return pointer_; }

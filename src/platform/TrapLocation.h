@@ -32,6 +32,7 @@ inline constexpr TrapSite AddFolderButton{MainForm, "PushButton4_Click"};
 inline constexpr TrapSite ConvertButton{MainForm, "PushButton5_Click"};
 inline constexpr TrapSite ClearListButton{MainForm, "PushButton6_Click"};
 inline constexpr TrapSite SamplesButton{MainForm, "PushButton7_Click"};
+inline constexpr TrapSite MovieOptionsButton{MainForm, "PushButton8_Click"};
 inline constexpr TrapSite ManyToOneOption{MainForm, "Option1_Click"};
 inline constexpr TrapSite OneToOneOption{MainForm, "Option2_Click"};
 inline constexpr TrapSite SaveToFolderOption{MainForm, "Option3_Click"};

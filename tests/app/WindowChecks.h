@@ -40,6 +40,7 @@ VM_FORM_CONTROL(QPushButton, PushButton4)
 VM_FORM_CONTROL(QPushButton, PushButton5)
 VM_FORM_CONTROL(QPushButton, PushButton6)
 VM_FORM_CONTROL(QPushButton, PushButton7)
+VM_FORM_CONTROL(QPushButton, PushButton8)
 VM_FORM_CONTROL(FileListView, ListView1)
 VM_FORM_CONTROL(QGroupBox, Frame1)
 VM_FORM_CONTROL(QGroupBox, Frame2)
@@ -58,9 +59,10 @@ VM_FORM_CONTROL(ProgressBar, ProgressBar1)
 inline std::vector<std::pair<QString, QWidget*>> NamedControls(MainWindow& w) {
     std::vector<std::pair<QString, QWidget*>> controls;
     for (const char* name :
-         {"PushButton1", "ListView1", "PushButton3", "PushButton4", "PushButton6", "PushButton7",
-          "Frame1", "Option1", "Label1", "Text1", "Option2", "Frame5", "Option3", "Frame2", "Text2",
-          "PushButton2", "Option4", "PushButton5", "ProgressBar1"})
+         {"PushButton1", "ListView1",   "PushButton3", "PushButton4", "PushButton6",
+          "PushButton7", "Frame1",      "Option1",     "Label1",      "Text1",
+          "PushButton8", "Option2",     "Frame5",      "Option3",     "Frame2",
+          "Text2",       "PushButton2", "Option4",     "PushButton5", "ProgressBar1"})
         controls.emplace_back(QString::fromLatin1(name), Find(w, QString::fromLatin1(name)));
     return controls;
 }

@@ -172,6 +172,7 @@ private slots:
             240, 300, 6375, 255);
         row("Label1", "Delay between images (in seconds):", "Frame1", 600, 705, 3060, 225);
         row("Text1", "", "Frame1", 3840, 650, 735, 345);
+        row("PushButton8", "Movie Options...", "Frame1", 5040, 620, 2640, 405);
         row("Option2", "Convert each JPG file into a SWF file (one to one)", "Frame1", 240, 1100,
             5415, 270);
         row("Frame5", "Save Option", "", 120, 5810, 7800, 1815);

@@ -304,11 +304,12 @@ private slots:
         QTest::newRow("as first started")
             << false << QStringList{"PushButton1", "ListView1",   "PushButton3", "PushButton4",
                                     "PushButton6", "PushButton7", "Option1",     "Text1",
-                                    "Option3",     "Text2",       "PushButton2", "PushButton5"};
+                                    "PushButton8", "Option3",     "Text2",       "PushButton2",
+                                    "PushButton5"};
         QTest::newRow("one to one, next to the source")
-            << true
-            << QStringList{"PushButton1", "ListView1", "PushButton3", "PushButton4", "PushButton6",
-                           "PushButton7", "Text1",     "Option2",     "Option4",     "PushButton5"};
+            << true << QStringList{"PushButton1", "ListView1",   "PushButton3", "PushButton4",
+                                   "PushButton6", "PushButton7", "Text1",       "PushButton8",
+                                   "Option2",     "Option4",     "PushButton5"};
     }
     void tabGoesFromTopToBottom() {
         QFETCH(bool, oneToOneNextToSource);
@@ -338,8 +339,9 @@ private slots:
         QMap<QChar, QString> keys;
         const QList<QWidget*> buttons{
             test::PushButton1(w), test::PushButton2(w), test::PushButton3(w), test::PushButton4(w),
-            test::PushButton5(w), test::PushButton6(w), test::PushButton7(w), test::Option1(w),
-            test::Option2(w),     test::Option3(w),     test::Option4(w),     test::Label1(w)};
+            test::PushButton5(w), test::PushButton6(w), test::PushButton7(w), test::PushButton8(w),
+            test::Option1(w),     test::Option2(w),     test::Option3(w),     test::Option4(w),
+            test::Label1(w)};
         for (QWidget* c : buttons) {
             const QString caption = qobject_cast<QAbstractButton*>(c)
                                         ? qobject_cast<QAbstractButton*>(c)->text()
@@ -363,6 +365,7 @@ private slots:
         QTest::newRow("Alt+E one to one") << int(Qt::Key_E) << "Option2";
         QTest::newRow("Alt+O next to the source") << int(Qt::Key_O) << "Option4";
         QTest::newRow("Alt+D the delay box") << int(Qt::Key_D) << "Text1";
+        QTest::newRow("Alt+P Movie Options") << int(Qt::Key_P) << "PushButton8";
     }
     void anAccessKeyDoesWhatItsControlDoes() {
         QFETCH(int, key);

@@ -532,6 +532,99 @@ private slots:
         QVERIFY(!f.busy);
     }
 
+    // The movie's options reach the converter; with none set the command is the plain one
+    // (manyToOne above).
+    void manyToOnePassesTheMovieOptions_data() {
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<QString>("delay");
+        QTest::newRow("timed by the delay") << false << "2";
+        // Spread over the music, the delay box is not read: not even a box holding no number
+        // stops the run.
+        QTest::newRow("spread over the music") << true << "abc";
+    }
+    void manyToOnePassesTheMovieOptions() {
+        QFETCH(bool, spread);
+        QFETCH(QString, delay);
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        const QString b = f.image("b.jpg");
+        f.c.text1 = delay;
+        f.c.movie.size = {1280, 720};
+        f.c.movie.fit = MovieFit::Contain;
+        f.c.movie.background = QColor(0, 0, 0x80);
+        f.c.movie.crossfadeSeconds = 0.5;
+        f.c.movie.music = f.img.filePath("Lied für dich.mp3");
+        f.c.movie.spreadOverMusic = spread;
+        f.c.movie.atEnd = MovieEnd::Stop;
+        f.c.movie.advance = MovieAdvance::Both;
+        f.run();
+        const QString output = f.out.filePath("output.swf");
+        QStringList expected;
+        if (!spread)
+            expected << "-r"
+                     << "0.5";
+        expected << "--skip-bad"
+                 << "-W"
+                 << "1280"
+                 << "-H"
+                 << "720"
+                 << "--fit"
+                 << "contain"
+                 << "-b"
+                 << "000080"
+                 << "--crossfade"
+                 << "0.5"
+                 << "--audio" << f.img.filePath("Lied für dich.mp3");
+        if (spread)
+            expected << "--spread-over-audio";
+        expected << "--end"
+                 << "stop"
+                 << "--advance"
+                 << "both"
+                 << "-o" << output << "--" << a << b;
+        QCOMPARE(f.calls(), QList<QStringList>{expected});
+        QCOMPARE(f.messages(), QStringList{Done + output});
+    }
+
+    void oneToOnePassesTheStageFitAndBackground() {
+        Fixture f;
+        const QString a = f.image("a.jpg");
+        f.c.one();
+        f.c.movie.size = {800, 600};
+        f.c.movie.fit = MovieFit::Cover;
+        f.c.movie.background = QColor(0xff, 0xee, 0xdd);
+        f.c.movie.crossfadeSeconds = 1;
+        f.c.movie.music = "/m/a.mp3";
+        f.c.movie.atEnd = MovieEnd::Stop;
+        f.c.movie.advance = MovieAdvance::Click;
+        f.run();
+        QCOMPARE(f.calls(),
+                 (QList<QStringList>{{"-W", "800", "-H", "600", "--fit", "cover", "-b", "FFEEDD",
+                                      "-o", f.out.filePath("a.swf"), "--", a}}));
+    }
+
+    // Music that is gone or that the converter refuses fails the run, in the converter's words.
+    void musicTheConverterRefusesFailsTheRun() {
+        Fixture f("printf 'jpeg2swf: %s: no such file\\n' \"$music\" >&2; exit 1");
+        // The stand-in names the file after --audio.
+        QFile script(f.app.filePath("jpeg2swf"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QByteArray body = script.readAll();
+        script.close();
+        body.replace("out=; prev=\n", "out=; prev=; music=\nfor a in \"$@\"; do [ \"$prev\" = "
+                                      "--audio ] && music=$a; prev=$a; done; prev=\n");
+        WriteFile(f.app.filePath("jpeg2swf"), body);
+        f.image("a.jpg");
+        f.image("b.jpg");
+        f.c.movie.music = f.img.filePath("gone.mp3");
+        f.run();
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxesOfKind(Box::Ok)[0].details;
+        QVERIFY2(details.contains("jpeg2swf: " + f.img.filePath("gone.mp3") + ": no such file"),
+                 qPrintable(details));
+        QVERIFY(!QFile::exists(f.out.filePath("output.swf")));
+    }
+
     void manyToOneFailures_data() {
         QTest::addColumn<QString>("behaviour");
         QTest::addColumn<bool>("oldOutput");

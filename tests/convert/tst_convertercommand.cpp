@@ -15,6 +15,28 @@
 
 using namespace vm;
 
+Q_DECLARE_METATYPE(vm::MovieOptions)
+
+namespace {
+// The stage of a movie from its frame rectangle (the bytes after the header's first eight).
+QSize StageSize(const QByteArray& rect) {
+    int bit = 0;
+    auto bits = [&](int n) {
+        qint64 v = 0;
+        for (int i = 0; i < n; ++i, ++bit)
+            v = (v << 1) | ((quint8(rect[bit / 8]) >> (7 - bit % 8)) & 1);
+        return v;
+    };
+    const int n = int(bits(5));
+    auto field = [&] {
+        const qint64 v = bits(n);
+        return v >= (qint64(1) << (n - 1)) ? v - (qint64(1) << n) : v;
+    };
+    const qint64 x0 = field(), x1 = field(), y0 = field(), y1 = field();
+    return QSize(int((x1 - x0) / 20), int((y1 - y0) / 20));
+}
+} // namespace
+
 class TestConverterCommand : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +88,134 @@ private slots:
         QCOMPARE(many.commandLine,
                  QString("\"/opt/vm/jpeg2swf\" -r 1 --skip-bad \"--help\" \"-o\"  -o "
                          "\"/out/output.swf\""));
+    }
+
+    // The movie's options become the converter's, each one only where it differs from the
+    // plain movie; one to one takes the stage, fit and background alone.
+    void movieOptionsBecomeTheConvertersOptions_data() {
+        QTest::addColumn<MovieOptions>("movie");
+        QTest::addColumn<QStringList>("many");
+        QTest::addColumn<QStringList>("one");
+        auto with = [](const std::function<void(MovieOptions&)>& change) {
+            MovieOptions o;
+            change(o);
+            return o;
+        };
+        QTest::newRow("plain") << MovieOptions{} << QStringList{} << QStringList{};
+        QTest::newRow("size") << with([](auto& o) {
+            o.size = {1920, 1080};
+        }) << QStringList{"-W", "1920", "-H", "1080"}
+                              << QStringList{"-W", "1920", "-H", "1080"};
+        QTest::newRow("contain") << with([](auto& o) { o.fit = MovieFit::Contain; })
+                                 << QStringList{"--fit", "contain"}
+                                 << QStringList{"--fit", "contain"};
+        QTest::newRow("cover on black") << with([](auto& o) {
+            o.fit = MovieFit::Cover;
+            o.background = Qt::black;
+        }) << QStringList{"--fit", "cover", "-b", "000000"}
+                                        << QStringList{"--fit", "cover", "-b", "000000"};
+        QTest::newRow("white given again")
+            << with([](auto& o) { o.background = QColor("#ffffff"); }) << QStringList{}
+            << QStringList{};
+        QTest::newRow("crossfade") << with([](auto& o) { o.crossfadeSeconds = 0.25; })
+                                   << QStringList{"--crossfade", "0.25"} << QStringList{};
+        QTest::newRow("music") << with([](auto& o) { o.music = "/m/-my song.mp3"; })
+                               << QStringList{"--audio", "/m/-my song.mp3"} << QStringList{};
+        QTest::newRow("spread over music") << with([](auto& o) {
+            o.music = "/m/a.mp3";
+            o.spreadOverMusic = true;
+        }) << QStringList{"--audio", "/m/a.mp3", "--spread-over-audio"}
+                                           << QStringList{};
+        QTest::newRow("spread over no music")
+            << with([](auto& o) { o.spreadOverMusic = true; }) << QStringList{} << QStringList{};
+        QTest::newRow("stop") << with([](auto& o) { o.atEnd = MovieEnd::Stop; })
+                              << QStringList{"--end", "stop"} << QStringList{};
+        QTest::newRow("click") << with([](auto& o) { o.advance = MovieAdvance::Click; })
+                               << QStringList{"--advance", "click"} << QStringList{};
+        QTest::newRow("both") << with([](auto& o) { o.advance = MovieAdvance::Both; })
+                              << QStringList{"--advance", "both"} << QStringList{};
+    }
+    void movieOptionsBecomeTheConvertersOptions() {
+        QFETCH(MovieOptions, movie);
+        QFETCH(QStringList, many);
+        QFETCH(QStringList, one);
+        QCOMPARE(MovieArguments(movie, true), many);
+        QCOMPARE(MovieArguments(movie, false), one);
+        const QString rate = DelayFromMusic(movie) ? QString() : QString("0.5");
+        const ConverterCommand m = ManyToOneCommand("/opt/vm/jpeg2swf", rate,
+                                                    {"/p/a.jpg", "-b.jpg"}, "/o/output.swf", movie);
+        QStringList expected;
+        if (!rate.isEmpty())
+            expected << "-r" << rate;
+        expected << "--skip-bad" << many << "-o"
+                 << "/o/output.swf"
+                 << "--"
+                 << "/p/a.jpg"
+                 << "-b.jpg";
+        QCOMPARE(m.arguments, expected);
+        const ConverterCommand o =
+            OneToOneCommand("/opt/vm/jpeg2swf", "-b.jpg", "/o/-b.swf", movie);
+        QCOMPARE(o.arguments, QStringList() << one << "-o"
+                                            << "/o/-b.swf"
+                                            << "--"
+                                            << "-b.jpg");
+        // The text names the same request, the music's path between quotes.
+        if (movie == MovieOptions{}) {
+            QCOMPARE(m.commandLine, QString("\"/opt/vm/jpeg2swf\" -r 0.5 --skip-bad \"/p/a.jpg\" "
+                                            "\"-b.jpg\"  -o \"/o/output.swf\""));
+            QCOMPARE(o.commandLine, QString("\"/opt/vm/jpeg2swf\" \"-b.jpg\" -o \"/o/-b.swf\""));
+        }
+        if (!movie.music.isEmpty())
+            QVERIFY2(m.commandLine.contains(" --audio \"" + movie.music + "\" "),
+                     qPrintable(m.commandLine));
+        QCOMPARE(m.commandLine.contains(" -r "), !rate.isEmpty());
+    }
+
+    // Every option as the window composes it is one the converter takes.
+    void theConverterTakesTheComposedOptions_data() {
+        QTest::addColumn<MovieOptions>("movie");
+        MovieOptions all;
+        all.size = {320, 200};
+        all.fit = MovieFit::Cover;
+        all.background = QColor(0x20, 0x40, 0x60);
+        all.crossfadeSeconds = 0.3;
+        all.atEnd = MovieEnd::Stop;
+        all.advance = MovieAdvance::Both;
+        QTest::newRow("all but music") << all;
+        MovieOptions contain;
+        contain.size = {64, 64};
+        contain.fit = MovieFit::Contain;
+        contain.advance = MovieAdvance::Click;
+        QTest::newRow("contain, click") << contain;
+    }
+    void theConverterTakesTheComposedOptions() {
+        QFETCH(MovieOptions, movie);
+        QTemporaryDir dir;
+        QStringList inputs;
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            QImage image(120, 80, QImage::Format_RGB32);
+            image.fill(name[0] == 'a' ? Qt::red : Qt::blue);
+            QVERIFY(image.save(dir.filePath(name), "JPEG"));
+            inputs << dir.filePath(name);
+        }
+        const ConverterCommand many =
+            ManyToOneCommand(test::Jpeg2SwfPath(), "1", inputs, dir.filePath("many.swf"), movie);
+        const ConverterCommand one =
+            OneToOneCommand(test::Jpeg2SwfPath(), inputs[0], dir.filePath("one.swf"), movie);
+        for (const ConverterCommand& c : {many, one}) {
+            QProcess p;
+            p.start(c.program, c.arguments);
+            QVERIFY(p.waitForFinished(30000));
+            QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        }
+        // The stage the movie has: the size chosen.
+        for (const QString name : {"many.swf", "one.swf"}) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray head = f.read(17);
+            QCOMPARE(head.left(3), QByteArray("FWS"));
+            QCOMPARE(StageSize(head.mid(8)), movie.size);
+        }
     }
 
     void numberedOutputPaths() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -211,6 +212,66 @@ private slots:
         QCOMPARE(d.inputBox(QStringLiteral("Extension?"), QStringLiteral("Velmarrow"),
                             QStringLiteral("jpg")),
                  QString());
+    }
+
+    void ownDialogAnswersOkOrCancel_data() {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void ownDialogAnswersOkOrCancel() {
+        QFETCH(bool, accept);
+        QtDesktop d;
+        QDialog dialog;
+        bool modal = false;
+        WhenDialogOpens([&](QWidget* w) {
+            modal = w == &dialog;
+            accept ? dialog.accept() : dialog.reject();
+        });
+        QCOMPARE(d.runDialog(dialog), accept);
+        QVERIFY(modal);
+    }
+
+    void colourDialogStartsAtTheColourAndCancelGivesNone() {
+        QtDesktop d;
+        QColor shown;
+        WhenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QColorDialog*>(w);
+            QVERIFY(dlg);
+            shown = dlg->currentColor();
+            dlg->setCurrentColor(QColor(0x10, 0x20, 0x30));
+            dlg->accept();
+        });
+        QCOMPARE(d.chooseColour(QColor(0xaa, 0xbb, 0xcc), QStringLiteral("Background")),
+                 std::optional<QColor>(QColor(0x10, 0x20, 0x30)));
+        QCOMPARE(shown, QColor(0xaa, 0xbb, 0xcc));
+        WhenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QCOMPARE(d.chooseColour(Qt::red, QStringLiteral("Background")), std::nullopt);
+    }
+
+    void oneFileDialogOffersOneExistingFileInTheStartFolder() {
+        QTemporaryDir dir;
+        const QString song = test::WriteFile(dir.filePath(QStringLiteral("Lied 1.MP3")), "ID3");
+        QtDesktop d;
+        int mode = -1;
+        QString folder;
+        WhenDialogOpens([&](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            QVERIFY(dlg);
+            mode = dlg->fileMode();
+            folder = dlg->directory().absolutePath();
+            dlg->selectFile(song);
+            static_cast<QDialog*>(dlg)->accept();
+        });
+        QCOMPARE(
+            d.openFile(QStringLiteral("Music"), QStringLiteral("Sound files (*.mp3)"), dir.path()),
+            song);
+        QCOMPARE(mode, int(QFileDialog::ExistingFile));
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
+        WhenDialogOpens([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+        QCOMPARE(
+            d.openFile(QStringLiteral("Music"), QStringLiteral("Sound files (*.mp3)"), dir.path()),
+            QString());
     }
 
     void folderDialogOpensWithTheStartFolderSelected() {

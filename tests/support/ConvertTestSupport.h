@@ -111,6 +111,8 @@ public:
     bool saveBesideSource() const override { return option4; }
     QString delayText() const override { return text1; }
     QString outputFolder() const override { return text2; }
+    MovieOptions movie;
+    MovieOptions movieOptions() const override { return movie; }
     void setProgressText(const QString& t) override {
         barText = t;
         textHistory << t;

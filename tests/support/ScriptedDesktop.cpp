@@ -3,6 +3,7 @@
 #include "platform/Failure.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -94,6 +95,31 @@ QString ScriptedDesktop::browseFolder(const QString& prompt, const QString& star
     b.preset = startFolder;
     record(b);
     return NextAnswer(folderAnswers, unexpected);
+}
+
+bool ScriptedDesktop::runDialog(QDialog& dialog) {
+    record(ShownBox(Box::Dialog, dialog.windowTitle(), {}));
+    if (!onDialog) {
+        ++unexpected;
+        return false;
+    }
+    return onDialog(dialog);
+}
+
+std::optional<QColor> ScriptedDesktop::chooseColour(const QColor& initial, const QString& title) {
+    Box b = ShownBox(Box::Colour, title, {});
+    b.preset = initial.name();
+    record(b);
+    return NextAnswer(colourAnswers, unexpected);
+}
+
+QString ScriptedDesktop::openFile(const QString& title, const QString& filter,
+                                  const QString& startFolder) {
+    Box b = ShownBox(Box::OneFile, title, {});
+    b.filter = filter;
+    b.preset = startFolder;
+    record(b);
+    return NextAnswer(oneFileAnswers, unexpected);
 }
 
 void ScriptedDesktop::shellOpen(const QString& item) {

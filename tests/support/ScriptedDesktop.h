@@ -13,13 +13,14 @@
 namespace vm::test {
 
 struct Box {
-    enum Kind { Ok, YesNo, Input, Files, Folder };
+    enum Kind { Ok, YesNo, Input, Files, Folder, Dialog, Colour, OneFile };
     Kind kind = Ok;
     QString title;
     QString text; // prompt for input boxes and folder dialogs
     BoxIcon icon = BoxIcon::None;
     QString details; // detailed text of OK boxes
-    QString preset;  // preset answer of input boxes and questions, start folder of folder dialogs
+    QString preset;  // preset answer of input boxes and questions, start folder of folder and
+                     // one-file dialogs, the first colour of colour dialogs (#rrggbb)
     QString filter;  // filter of file dialogs
 };
 
@@ -31,6 +32,11 @@ public:
     QQueue<FileDialogResult> fileAnswers;
     QQueue<QString> folderAnswers;
     QQueue<double> randomValues; // when empty, random() gives 0.5
+    QQueue<std::optional<QColor>> colourAnswers;
+    QQueue<QString> oneFileAnswers;
+    // Plays the user of a dialog of the program's own (the dialog is not shown yet); its
+    // answer is runDialog's. Without it, a dialog counts as unexpected and is cancelled.
+    std::function<bool(QDialog&)> onDialog;
 
     // Everything shown, in order.
     QList<Box> boxes;
@@ -61,6 +67,10 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
     QString browseFolder(const QString& prompt, const QString& startFolder) override;
+    bool runDialog(QDialog& dialog) override;
+    std::optional<QColor> chooseColour(const QColor& initial, const QString& title) override;
+    QString openFile(const QString& title, const QString& filter,
+                     const QString& startFolder) override;
     void shellOpen(const QString& item) override;
 
     Pointer pointer() const override { return pointer_; }
