@@ -27,6 +27,7 @@ QStringList ScriptedDesktop::messages() const {
 void ScriptedDesktop::clear() {
     boxes.clear();
     opened.clear();
+    shownInFolder.clear();
     pointerHistory.clear();
     unexpected = 0;
 }
@@ -67,6 +68,17 @@ void ScriptedDesktop::messageBox(const QString& text, const QString& title, BoxI
     record(b);
 }
 
+int ScriptedDesktop::messageBoxWithButtons(const QString& text, const QString& title,
+                                           const QStringList& buttons, BoxIcon icon,
+                                           const QString& details) {
+    Box b = ShownBox(Box::Ok, title, text);
+    b.icon = icon;
+    b.details = details;
+    b.buttons = buttons;
+    record(b);
+    return buttonAnswers.isEmpty() ? -1 : buttonAnswers.dequeue();
+}
+
 bool ScriptedDesktop::askYesNo(const QString& text, const QString& title, Answer preset) {
     Box b = ShownBox(Box::YesNo, title, text);
     b.preset = preset == Answer::Yes ? QStringLiteral("Yes") : QStringLiteral("No");
@@ -98,6 +110,10 @@ QString ScriptedDesktop::browseFolder(const QString& prompt, const QString& star
 
 void ScriptedDesktop::shellOpen(const QString& item) {
     opened << item;
+}
+
+void ScriptedDesktop::showInFolder(const QStringList& files) {
+    shownInFolder << files;
 }
 
 void ScriptedDesktop::setPointer(Pointer p) {

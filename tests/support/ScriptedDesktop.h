@@ -21,6 +21,7 @@ struct Box {
     QString details; // detailed text of OK boxes
     QString preset;  // preset answer of input boxes and questions, start folder of folder dialogs
     QString filter;  // filter of file dialogs
+    QStringList buttons; // the buttons an OK box offers beside OK
 };
 
 class ScriptedDesktop : public Desktop {
@@ -31,10 +32,14 @@ public:
     QQueue<FileDialogResult> fileAnswers;
     QQueue<QString> folderAnswers;
     QQueue<double> randomValues; // when empty, random() gives 0.5
+    // Which button of an OK box with more buttons is pressed (an index in its buttons, -1 for
+    // OK); when empty, OK, as Enter gives it.
+    QQueue<int> buttonAnswers;
 
     // Everything shown, in order.
     QList<Box> boxes;
-    QStringList opened; // items handed to shellOpen
+    QStringList opened;               // items handed to shellOpen
+    QList<QStringList> shownInFolder; // files handed to showInFolder, one list a request
     QList<Pointer> pointerHistory;
     int unexpected = 0;
 
@@ -61,7 +66,10 @@ public:
     QString inputBox(const QString& prompt, const QString& title, const QString& preset) override;
     FileDialogResult openFiles(const QString& title, const QString& filter) override;
     QString browseFolder(const QString& prompt, const QString& startFolder) override;
+    int messageBoxWithButtons(const QString& text, const QString& title, const QStringList& buttons,
+                              BoxIcon icon = BoxIcon::None, const QString& details = {}) override;
     void shellOpen(const QString& item) override;
+    void showInFolder(const QStringList& files) override;
 
     Pointer pointer() const override { return pointer_; }
     void setPointer(Pointer p) override;
