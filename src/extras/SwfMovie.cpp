@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <turbojpeg.h>
@@ -182,43 +182,97 @@ std::string Hex(unsigned v) {
 // The name of a tag this player does not show, by what it holds.
 std::string UnsupportedTagPart(uint16_t code) {
     switch (code) {
-    case 72: case 82: case 76: return "ActionScript 3 program code";
-    case 59: return "ActionScript program code (clip initialisation)";
-    case 10: case 48: case 75: case 13: case 62: case 73: case 88: case 91:
-    case 11: case 33: case 37: case 74: return "text";
-    case 60: case 61: return "video";
-    case 46: case 84: return "vector art (shape morphing)";
-    case 14: case 15: case 89: case 17: return "sound effects (event sounds)";
-    case 6: return "pictures stored as JPEG with shared tables";
-    case 20: case 36: return "pictures stored without loss (lossless bitmaps)";
-    case 35: case 90: return "pictures with a transparency mask";
-    case 4: case 5: return "the placements of Flash 1 movies";
-    case 7: case 23: return "the buttons of Flash 1 movies";
-    case 70: return "filters and blend modes";
-    case 57: case 71: return "parts loaded from other movies";
-    case 18: case 45: return "sound in a form other than MP3";
-    default: return "a part of unknown kind (tag " + std::to_string(code) + ")";
+    case 72:
+    case 82:
+    case 76:
+        return "ActionScript 3 program code";
+    case 59:
+        return "ActionScript program code (clip initialisation)";
+    case 10:
+    case 48:
+    case 75:
+    case 13:
+    case 62:
+    case 73:
+    case 88:
+    case 91:
+    case 11:
+    case 33:
+    case 37:
+    case 74:
+        return "text";
+    case 60:
+    case 61:
+        return "video";
+    case 46:
+    case 84:
+        return "vector art (shape morphing)";
+    case 14:
+    case 15:
+    case 89:
+    case 17:
+        return "sound effects (event sounds)";
+    case 6:
+        return "pictures stored as JPEG with shared tables";
+    case 20:
+    case 36:
+        return "pictures stored without loss (lossless bitmaps)";
+    case 35:
+    case 90:
+        return "pictures with a transparency mask";
+    case 4:
+    case 5:
+        return "the placements of Flash 1 movies";
+    case 7:
+    case 23:
+        return "the buttons of Flash 1 movies";
+    case 70:
+        return "filters and blend modes";
+    case 57:
+    case 71:
+        return "parts loaded from other movies";
+    case 18:
+    case 45:
+        return "sound in a form other than MP3";
+    default:
+        return "a part of unknown kind (tag " + std::to_string(code) + ")";
     }
 }
 
 const char* TagName(uint16_t code) {
     switch (code) {
-    case 1: return "ShowFrame";
-    case 2: return "DefineShape";
-    case 9: return "SetBackgroundColor";
-    case 12: return "DoAction";
-    case 19: return "SoundStreamBlock";
-    case 21: return "DefineBitsJPEG2";
-    case 22: return "DefineShape2";
-    case 26: return "PlaceObject2";
-    case 28: return "RemoveObject2";
-    case 32: return "DefineShape3";
-    case 34: return "DefineButton2";
-    case 39: return "DefineSprite";
-    case 45: return "SoundStreamHead2";
-    case 69: return "FileAttributes";
-    case 83: return "DefineShape4";
-    default: return "a tag";
+    case 1:
+        return "ShowFrame";
+    case 2:
+        return "DefineShape";
+    case 9:
+        return "SetBackgroundColor";
+    case 12:
+        return "DoAction";
+    case 19:
+        return "SoundStreamBlock";
+    case 21:
+        return "DefineBitsJPEG2";
+    case 22:
+        return "DefineShape2";
+    case 26:
+        return "PlaceObject2";
+    case 28:
+        return "RemoveObject2";
+    case 32:
+        return "DefineShape3";
+    case 34:
+        return "DefineButton2";
+    case 39:
+        return "DefineSprite";
+    case 45:
+        return "SoundStreamHead2";
+    case 69:
+        return "FileAttributes";
+    case 83:
+        return "DefineShape4";
+    default:
+        return "a tag";
     }
 }
 
@@ -355,7 +409,10 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
     case 1:
         ShowFrame();
         return;
-    case 2: case 22: case 32: case 83:
+    case 2:
+    case 22:
+    case 32:
+    case 83:
         DefineShape(code, body);
         return;
     case 9: {
@@ -396,7 +453,8 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
     case 39:
         DefineSprite(body);
         return;
-    case 18: case 45:
+    case 18:
+    case 45:
         SoundStreamHead(body);
         return;
     case 69: {
@@ -600,13 +658,25 @@ SwfActions SwfReader::Actions(Bits& in, size_t length) {
         Bits data(a.Take(len));
         Count(actions_, 1, SwfLimits::kMaxActions, "actions");
         switch (op) {
-        case 0x04: out.push_back({SwfAction::Op::NextFrame}); break;
-        case 0x05: out.push_back({SwfAction::Op::PreviousFrame}); break;
-        case 0x06: out.push_back({SwfAction::Op::Play}); break;
-        case 0x07: out.push_back({SwfAction::Op::Stop}); break;
-        case 0x08: break; // ToggleQuality
-        case 0x09: break; // StopSounds
-        case 0x81: out.push_back({SwfAction::Op::GotoFrame, data.U16()}); break;
+        case 0x04:
+            out.push_back({SwfAction::Op::NextFrame});
+            break;
+        case 0x05:
+            out.push_back({SwfAction::Op::PreviousFrame});
+            break;
+        case 0x06:
+            out.push_back({SwfAction::Op::Play});
+            break;
+        case 0x07:
+            out.push_back({SwfAction::Op::Stop});
+            break;
+        case 0x08:
+            break; // ToggleQuality
+        case 0x09:
+            break; // StopSounds
+        case 0x81:
+            out.push_back({SwfAction::Op::GotoFrame, data.U16()});
+            break;
         case 0x8B: {
             const std::string t = data.String();
             if (t.empty())
@@ -627,7 +697,7 @@ SwfActions SwfReader::Actions(Bits& in, size_t length) {
 std::vector<SwfEvent> SwfReader::ClipEvents(Bits& in) {
     constexpr uint32_t kKeyPress = 1U << 17;
     const bool wide = m_.version_ >= 6;
-    in.U16(); // reserved
+    in.U16();                   // reserved
     wide ? in.U32() : in.U16(); // all events
     std::vector<SwfEvent> events;
     for (;;) {
@@ -659,8 +729,7 @@ void SwfReader::PlaceObject2(Bits& in) {
             Broken("a frame shows the character " + std::to_string(*character) +
                    ", which the movie does not define before it");
         if (kind == SwfMovie::Character::Picture)
-            Broken("a frame places the picture " + std::to_string(*character) +
-                   " without a shape");
+            Broken("a frame places the picture " + std::to_string(*character) + " without a shape");
     }
     if (flags & 0x04)
         matrix = ReadMatrix(in);
@@ -755,8 +824,8 @@ void SwfReader::DefineButton2(Bits& in) {
         for (;;) {
             const uint16_t size = in.U16();
             const uint8_t c0 = in.U8(), c1 = in.U8();
-            Bits rest(size == 0 ? in.Take(in.Left()) : (size < 4 ? throw Overrun{}
-                                                                 : in.Take(size - 4)));
+            Bits rest(size == 0 ? in.Take(in.Left())
+                                : (size < 4 ? throw Overrun{} : in.Take(size - 4)));
             SwfEvent e;
             // Released over it (the click), or pressed over it.
             e.click = (c0 & 0x0C) != 0;
@@ -883,8 +952,8 @@ public:
             Broken("the file is not a Flash movie");
         if (sig == 'Z')
             Unsupported("LZMA-compressed movies");
-        const uint32_t declared = static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 |
-                                                        uint32_t(file[7]) << 24);
+        const uint32_t declared =
+            static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
         if (declared < 8)
             Broken("the movie's header gives a wrong length");
         SwfMovie m;
@@ -930,9 +999,8 @@ SwfMovie SwfMovie::ReadFile(const std::string& path) {
     ::close(fd);
     if (p == MAP_FAILED)
         Broken("the file cannot be read: " + std::string(std::strerror(errno)));
-    std::shared_ptr<const void> keep(p, [size](const void* q) {
-        ::munmap(const_cast<void*>(q), size);
-    });
+    std::shared_ptr<const void> keep(
+        p, [size](const void* q) { ::munmap(const_cast<void*>(q), size); });
     return SwfMovieBuilder::Build(std::move(keep),
                                   std::span<const uint8_t>(static_cast<const uint8_t*>(p), size));
 }

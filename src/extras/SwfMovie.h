@@ -32,13 +32,13 @@ private:
 
 // The limits of what is shown: a larger movie is refused, not shown in part.
 struct SwfLimits {
-    static constexpr uint32_t kMaxStageSide = 8192;          // pixels
-    static constexpr uint32_t kMaxPictureSide = 8191;        // pixels, as Flash Player 10
-    static constexpr uint64_t kMaxPicturePixels = 16777215;  // as Flash Player 10
-    static constexpr uint32_t kMaxFrames = 65535;            // what the header can announce
-    static constexpr uint64_t kMaxInflated = 3ULL << 30;     // a compressed movie, inflated
-    static constexpr size_t kMaxPlacements = 1U << 22;       // display list entries in all
-    static constexpr size_t kMaxActions = 1U << 22;          // action records in all
+    static constexpr uint32_t kMaxStageSide = 8192;         // pixels
+    static constexpr uint32_t kMaxPictureSide = 8191;       // pixels, as Flash Player 10
+    static constexpr uint64_t kMaxPicturePixels = 16777215; // as Flash Player 10
+    static constexpr uint32_t kMaxFrames = 65535;           // what the header can announce
+    static constexpr uint64_t kMaxInflated = 3ULL << 30;    // a compressed movie, inflated
+    static constexpr size_t kMaxPlacements = 1U << 22;      // display list entries in all
+    static constexpr size_t kMaxActions = 1U << 22;         // action records in all
 };
 
 // A 2x3 matrix: x' = a x + c y + tx, y' = b x + d y + ty (twips, or bitmap pixels to twips).
@@ -146,7 +146,7 @@ public:
     uint32_t StageWidth() const { return stageWidth_; } // pixels, rounded up
     uint32_t StageHeight() const { return stageHeight_; }
     const SwfRect& Stage() const { return stage_; }
-    double FrameRate() const { return rate_; } // frames a second, > 0
+    double FrameRate() const { return rate_; }          // frames a second, > 0
     uint32_t Background() const { return background_; } // 0xRRGGBB
     uint8_t Version() const { return version_; }
     bool Compressed() const { return compressed_; }

@@ -48,8 +48,12 @@ void SwfPlayhead::Run(const SwfActions& actions, bool fromClip) {
         if (!onMain)
             continue;
         switch (a.op) {
-        case Op::Stop: playing_ = false; break;
-        case Op::Play: playing_ = true; break;
+        case Op::Stop:
+            playing_ = false;
+            break;
+        case Op::Play:
+            playing_ = true;
+            break;
         case Op::NextFrame:
             playing_ = false;
             if (frame_ + 1 < movie_.FrameCount())
@@ -64,7 +68,8 @@ void SwfPlayhead::Run(const SwfActions& actions, bool fromClip) {
             playing_ = false;
             Enter(a.frame);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -92,8 +97,8 @@ bool SwfPlayhead::Click(double x, double y) {
             continue;
         const SwfButton& b = movie_.Button(it->character);
         const bool hit = std::any_of(b.parts.begin(), b.parts.end(), [&](const auto& part) {
-            return part.hit && Covers(movie_.Shape(part.character), part.matrix.Then(it->matrix),
-                                      x, y);
+            return part.hit &&
+                   Covers(movie_.Shape(part.character), part.matrix.Then(it->matrix), x, y);
         });
         if (!hit)
             continue;

@@ -65,8 +65,8 @@ private slots:
         QTest::addColumn<double>("rate");
         QTest::addRow("plain") << QStringList{"-r", "2"} << 3 << 2.0;
         QTest::addRow("compressed") << QStringList{"-r", "2", "-z"} << 3 << 2.0;
-        QTest::addRow("contain") << QStringList{"-r", "2", "--fit", "contain", "-b", "102030"}
-                                 << 3 << 2.0;
+        QTest::addRow("contain") << QStringList{"-r", "2", "--fit", "contain", "-b", "102030"} << 3
+                                 << 2.0;
         QTest::addRow("cover") << QStringList{"-r", "1", "--fit", "cover", "-W", "100", "-H", "100"}
                                << 3 << 1.0;
         QTest::addRow("crossfade") << QStringList{"-r", "0.5", "--crossfade", "1"} << 72 << 12.0;
@@ -78,7 +78,8 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(int, frames);
         QFETCH(double, rate);
-        const SwfMovie m = ReadPath(Convert(QTest::currentDataTag() + QStringLiteral(".swf"), options));
+        const SwfMovie m =
+            ReadPath(Convert(QTest::currentDataTag() + QStringLiteral(".swf"), options));
         QCOMPARE(int(m.FrameCount()), frames);
         QCOMPARE(m.FrameRate(), rate);
         QCOMPARE(m.Pictures().size(), size_t(3));
@@ -194,9 +195,13 @@ private slots:
     // Actions that jump in a ring end within the frame; the movie goes on afterwards.
     void actionRing() {
         SwfBuild b(10, 10, 2);
-        b.Tag(12, QByteArray::fromHex("8102000100" "06" "00")); // goto 1, play
+        b.Tag(12, QByteArray::fromHex("8102000100"
+                                      "06"
+                                      "00")); // goto 1, play
         b.ShowFrame();
-        b.Tag(12, QByteArray::fromHex("8102000000" "06" "00")); // goto 0, play
+        b.Tag(12, QByteArray::fromHex("8102000000"
+                                      "06"
+                                      "00")); // goto 0, play
         b.ShowFrame();
         b.End();
         const SwfMovie m = ReadBytes(b.Bytes());
@@ -229,9 +234,7 @@ private slots:
             img.save(&buf, "JPEG");
             return j;
         }();
-        const auto Picture = [&](SwfBuild& b) {
-            b.Tag(21, QByteArray("\x01\x00", 2) + jpeg);
-        };
+        const auto Picture = [&](SwfBuild& b) { b.Tag(21, QByteArray("\x01\x00", 2) + jpeg); };
         QTest::addRow("empty file") << QByteArray() << false << "too short";
         QTest::addRow("not a movie") << QByteArray("GIF89a\0\0\0\0", 10) << false << "not a Flash";
         QTest::addRow("cut") << good.left(good.size() - 3) << false << "cut short";
@@ -240,8 +243,8 @@ private slots:
             b[b.size() - 5] = 0x40; // the ShowFrame's length: past the end
             QTest::addRow("wrong tag length") << b << false << "cut short";
         }
-        QTest::addRow("frames missing") << Movie([](SwfBuild& b) { b.ShowFrame(); }, 3) << false
-                                        << "announces 3 frames";
+        QTest::addRow("frames missing")
+            << Movie([](SwfBuild& b) { b.ShowFrame(); }, 3) << false << "announces 3 frames";
         QTest::addRow("huge frame count")
             << Movie([](SwfBuild& b) { b.ShowFrame(); }, 65535) << false << "65535";
         QTest::addRow("huge stage") << Movie([](SwfBuild& b) { b.ShowFrame(); }, 1, 10000, 10000)
@@ -251,59 +254,52 @@ private slots:
             QByteArray bytes = b.Bytes();
             QTest::addRow("no frames at all") << bytes << false << "cut short";
         }
-        QTest::addRow("missing character")
-            << Movie([](SwfBuild& b) {
-                   b.Tag(26, QByteArray::fromHex("02" "0100" "6300"));
-                   b.ShowFrame();
-               })
-            << false << "does not define";
-        QTest::addRow("missing picture")
-            << Movie([](SwfBuild& b) {
-                   // DefineShape 2 filled with picture 7, never defined.
-                   b.Tag(2, test::Body([](SwfBuild& s) {
-                             s.U16(2);
-                             s.Rect(0, 200, 0, 200);
-                             s.U8(1);
-                             s.U8(0x41);
-                             s.U16(7);
-                             s.Bits({{0, 1}, {0, 1}, {0, 5}});
-                             s.U8(0);
-                             s.Bits({{1, 4}, {0, 4}, {0, 1}, {0, 5}});
-                         }));
-                   b.ShowFrame();
-               })
-            << false << "does not define";
-        QTest::addRow("damaged picture")
-            << Movie([](SwfBuild& b) {
-                   b.Tag(21, QByteArray::fromHex("0100FFD8FFE000"));
-                   b.ShowFrame();
-               })
-            << false << "damaged JPEG";
-        QTest::addRow("picture twice")
-            << Movie([&](SwfBuild& b) {
-                   Picture(b);
-                   Picture(b);
-                   b.ShowFrame();
-               })
-            << false << "defined twice";
+        QTest::addRow("missing character") << Movie([](SwfBuild& b) {
+            b.Tag(26, QByteArray::fromHex("02"
+                                          "0100"
+                                          "6300"));
+            b.ShowFrame();
+        }) << false << "does not define";
+        QTest::addRow("missing picture") << Movie([](SwfBuild& b) {
+            // DefineShape 2 filled with picture 7, never defined.
+            b.Tag(2, test::Body([](SwfBuild& s) {
+                      s.U16(2);
+                      s.Rect(0, 200, 0, 200);
+                      s.U8(1);
+                      s.U8(0x41);
+                      s.U16(7);
+                      s.Bits({{0, 1}, {0, 1}, {0, 5}});
+                      s.U8(0);
+                      s.Bits({{1, 4}, {0, 4}, {0, 1}, {0, 5}});
+                  }));
+            b.ShowFrame();
+        }) << false << "does not define";
+        QTest::addRow("damaged picture") << Movie([](SwfBuild& b) {
+            b.Tag(21, QByteArray::fromHex("0100FFD8FFE000"));
+            b.ShowFrame();
+        }) << false << "damaged JPEG";
+        QTest::addRow("picture twice") << Movie([&](SwfBuild& b) {
+            Picture(b);
+            Picture(b);
+            b.ShowFrame();
+        }) << false << "defined twice";
         QTest::addRow("LZMA") << QByteArray("ZWS\x0d\x20\0\0\0xxxxxxxxxx", 18) << true << "LZMA";
         {
             QByteArray c = good;
             c[0] = 'C';
             QTest::addRow("compressed garbage") << c << false << "damaged";
         }
-        QTest::addRow("ActionScript 3")
-            << Movie([](SwfBuild& b) {
-                   b.Tag(69, QByteArray::fromHex("08000000"));
-                   b.ShowFrame();
-               })
-            << true << "ActionScript 3";
+        QTest::addRow("ActionScript 3") << Movie([](SwfBuild& b) {
+            b.Tag(69, QByteArray::fromHex("08000000"));
+            b.ShowFrame();
+        }) << true << "ActionScript 3";
         QTest::addRow("DoABC") << Movie([](SwfBuild& b) {
             b.Tag(82, "abc");
             b.ShowFrame();
         }) << true << "ActionScript 3";
         QTest::addRow("AS2 code") << Movie([](SwfBuild& b) {
-            b.Tag(12, QByteArray::fromHex("960300007800" "00"));
+            b.Tag(12, QByteArray::fromHex("960300007800"
+                                          "00"));
             b.ShowFrame();
         }) << true << "ActionScript";
         QTest::addRow("text") << Movie([](SwfBuild& b) {
@@ -318,22 +314,31 @@ private slots:
             b.Tag(21, QByteArray::fromHex("010089504E470D0A1A0A"));
             b.ShowFrame();
         }) << true << "PNG";
-        QTest::addRow("curves")
-            << Movie([&](SwfBuild& b) {
-                   b.Tag(2, test::Body([](SwfBuild& s) {
-                             s.U16(2);
-                             s.Rect(0, 200, 0, 200);
-                             s.U8(1);
-                             s.U8(0x00);
-                             s.U8(1), s.U8(2), s.U8(3);
-                             s.U8(0);
-                             // fill 1, then one curved edge.
-                             s.Bits({{1, 4}, {0, 4}, {0, 1}, {0x04, 5}, {1, 1}, {1, 1}, {0, 1},
-                                     {0, 4}, {1, 2}, {1, 2}, {1, 2}, {1, 2}, {0, 6}});
-                         }));
-                   b.ShowFrame();
-               })
-            << true << "vector art";
+        QTest::addRow("curves") << Movie([&](SwfBuild& b) {
+            b.Tag(2, test::Body([](SwfBuild& s) {
+                      s.U16(2);
+                      s.Rect(0, 200, 0, 200);
+                      s.U8(1);
+                      s.U8(0x00);
+                      s.U8(1), s.U8(2), s.U8(3);
+                      s.U8(0);
+                      // fill 1, then one curved edge.
+                      s.Bits({{1, 4},
+                              {0, 4},
+                              {0, 1},
+                              {0x04, 5},
+                              {1, 1},
+                              {1, 1},
+                              {0, 1},
+                              {0, 4},
+                              {1, 2},
+                              {1, 2},
+                              {1, 2},
+                              {1, 2},
+                              {0, 6}});
+                  }));
+            b.ShowFrame();
+        }) << true << "vector art";
     }
     void refused() {
         QFETCH(QByteArray, bytes);
