@@ -33,9 +33,9 @@ QImage DecodeJpegAtSize(std::span<const uint8_t> jpeg, QSize size) {
         if (!decoded.isNull() &&
             tjDecompress2(tj, data, length, decoded.bits(), bw, int(decoded.bytesPerLine()), bh,
                           TJPF_BGRX, TJFLAG_FASTUPSAMPLE) == 0)
-            out = decoded.size() == size ? decoded
-                                         : decoded.scaled(size, Qt::IgnoreAspectRatio,
-                                                          Qt::SmoothTransformation);
+            out = decoded.size() == size
+                      ? decoded
+                      : decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         else if (!decoded.isNull() && tjGetErrorCode(tj) == TJERR_WARNING)
             out = decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }

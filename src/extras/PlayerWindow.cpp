@@ -16,8 +16,8 @@ QString CannotPlayText(const SwfError& error) {
     const QString part = QString::fromStdString(error.what());
     const QString first =
         error.kind() == SwfError::Kind::Unsupported
-            ? QStringLiteral("This movie holds %1, which Velmarrow's player does not show.").arg(part)
-            : QStringLiteral("This movie cannot be shown: %1.").arg(part);
+            ? QStringLiteral("Velmarrow's player cannot show a part of this movie: %1.").arg(part)
+            : QStringLiteral("Velmarrow's player cannot show this movie: %1.").arg(part);
     return first + QStringLiteral("\r\n\r\nRuffle, a Flash Player emulator, may show it: %1")
                        .arg(QLatin1String(kRuffleDownloads));
 }
@@ -42,8 +42,8 @@ PlayerWindow* PlayerWindow::Open(const QString& path, Desktop& desktop) {
 
 PlayerWindow::PlayerWindow(std::shared_ptr<const SwfMovie> movie, const QString& path,
                            Desktop& desktop, QWidget* parent)
-    : QWidget(parent, Qt::Window), movie_(std::move(movie)), desktop_(desktop),
-      playhead_(*movie_), cache_(std::make_unique<PictureCache>(*movie_, 3)) {
+    : QWidget(parent, Qt::Window), movie_(std::move(movie)), desktop_(desktop), playhead_(*movie_),
+      cache_(std::make_unique<PictureCache>(*movie_, 3)) {
     setWindowTitle(QStringLiteral("%1 - Velmarrow").arg(QFileInfo(path).fileName()));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -264,15 +264,24 @@ namespace {
 // The Flash key code of a key, 0 for none.
 uint8_t FlashKey(const QKeyEvent* e) {
     switch (e->key()) {
-    case Qt::Key_Left: return 1;
-    case Qt::Key_Right: return 2;
-    case Qt::Key_Home: return 3;
-    case Qt::Key_End: return 4;
-    case Qt::Key_Up: return 14;
-    case Qt::Key_Down: return 15;
-    case Qt::Key_PageUp: return 16;
-    case Qt::Key_PageDown: return 17;
-    default: break;
+    case Qt::Key_Left:
+        return 1;
+    case Qt::Key_Right:
+        return 2;
+    case Qt::Key_Home:
+        return 3;
+    case Qt::Key_End:
+        return 4;
+    case Qt::Key_Up:
+        return 14;
+    case Qt::Key_Down:
+        return 15;
+    case Qt::Key_PageUp:
+        return 16;
+    case Qt::Key_PageDown:
+        return 17;
+    default:
+        break;
     }
     const QString t = e->text();
     if (t.size() == 1 && t[0].unicode() >= 32 && t[0].unicode() <= 126)

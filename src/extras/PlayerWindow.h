@@ -33,8 +33,8 @@ struct PlayerDraw {
     double opacity = 1;
     SwfColorTransform colour;
     uint32_t rgba = 0;
-    bool rotated = false;  // the matrix turns or skews it: drawn through a transform
-    SwfMatrix transform;   // picture pixels to window pixels, when rotated
+    bool rotated = false; // the matrix turns or skews it: drawn through a transform
+    SwfMatrix transform;  // picture pixels to window pixels, when rotated
 };
 
 class PlayerWindow : public QWidget {
@@ -87,8 +87,8 @@ private:
     std::unique_ptr<PictureCache> cache_;
     QTimer timer_;
     bool paused_ = false;
-    double base_ = 0;  // when tick 0 was due
-    long ticks_ = 0;   // ticks run since base_
+    double base_ = 0; // when tick 0 was due
+    long ticks_ = 0;  // ticks run since base_
     long due_ = 0, shown_ = 0, skipped_ = 0;
     double firstPaintAt_ = -1;
     size_t painted_ = SIZE_MAX;

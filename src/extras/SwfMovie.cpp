@@ -353,12 +353,12 @@ void SwfReader::Read() {
         // 0 means "as fast as it can" to Flash; a steady 60 here.
         m_.rate_ = rate == 0 ? 60.0 : rate / 256.0;
     } catch (const Overrun&) {
-        Broken("the movie is cut short in its header");
+        Broken("it is cut short in its header");
     }
     const SwfRect& s = m_.stage_;
     const int64_t w = int64_t(s.xMax) - s.xMin, h = int64_t(s.yMax) - s.yMin;
     if (w <= 0 || h <= 0)
-        Broken("the movie's stage has no area");
+        Broken("its stage has no area");
     m_.stageWidth_ = static_cast<uint32_t>((w + 19) / 20);
     m_.stageHeight_ = static_cast<uint32_t>((h + 19) / 20);
     if (m_.stageWidth_ > SwfLimits::kMaxStageSide || m_.stageHeight_ > SwfLimits::kMaxStageSide)
@@ -366,7 +366,7 @@ void SwfReader::Read() {
                     std::to_string(m_.stageHeight_) + " pixels (at most " +
                     std::to_string(SwfLimits::kMaxStageSide) + " a side)");
     if (declaredFrames_ == 0)
-        Broken("the movie announces no frames");
+        Broken("it announces no frames");
 
     bool ended = false;
     while (!in.AtEnd() && !ended) {
@@ -381,8 +381,7 @@ void SwfReader::Read() {
                 length = in.U32();
             in.Need(length);
         } catch (const Overrun&) {
-            Broken("the movie is cut short: a tag at byte " + std::to_string(at) +
-                   " runs past its end");
+            Broken("it is cut short: a tag at byte " + std::to_string(at) + " runs past its end");
         }
         const size_t bodyAt = in.Pos();
         Bits body(in.Take(length));
@@ -393,14 +392,14 @@ void SwfReader::Read() {
         try {
             Tag(code, body, bodyAt);
         } catch (const Overrun&) {
-            Broken(std::string("the movie is damaged: its ") + TagName(code) + " tag at byte " +
+            Broken(std::string("it is damaged: its ") + TagName(code) + " tag at byte " +
                    std::to_string(at) + " is shorter than what it holds");
         }
         if (m_.frames_.size() >= declaredFrames_)
             break; // frames past the announced count are not played
     }
     if (m_.frames_.size() < declaredFrames_)
-        Broken("the movie is cut short: it announces " + std::to_string(declaredFrames_) +
+        Broken("it is cut short: it announces " + std::to_string(declaredFrames_) +
                " frames and holds " + std::to_string(m_.frames_.size()));
 }
 
@@ -544,7 +543,7 @@ void SwfReader::DefineShape(uint16_t code, Bits& in) {
             f.matrix = ReadMatrix(in);
             if (m_.Kind(f.picture) != SwfMovie::Character::Picture && f.picture != 0xFFFF)
                 Broken("the shape " + std::to_string(id) + " is filled with the picture " +
-                       std::to_string(f.picture) + ", which the movie does not define");
+                       std::to_string(f.picture) + ", which it does not define");
         } else {
             Unsupported("vector art (gradient fills)");
         }
@@ -727,7 +726,7 @@ void SwfReader::PlaceObject2(Bits& in) {
         const auto kind = m_.Kind(*character);
         if (kind == SwfMovie::Character::None)
             Broken("a frame shows the character " + std::to_string(*character) +
-                   ", which the movie does not define before it");
+                   ", which it does not define before");
         if (kind == SwfMovie::Character::Picture)
             Broken("a frame places the picture " + std::to_string(*character) + " without a shape");
     }
@@ -812,7 +811,7 @@ void SwfReader::DefineButton2(Bits& in) {
         const auto kind = m_.Kind(part.character);
         if (kind == SwfMovie::Character::None)
             Broken("the button " + std::to_string(id) + " shows the character " +
-                   std::to_string(part.character) + ", which the movie does not define");
+                   std::to_string(part.character) + ", which it does not define");
         if (kind != SwfMovie::Character::Shape)
             Unsupported("buttons made of other than shapes");
         button.parts.push_back(part);
@@ -905,7 +904,7 @@ struct Inflated {
 std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declared) {
     auto out = std::make_shared<Inflated>();
     if (declared > SwfLimits::kMaxInflated)
-        Unsupported("a movie larger than this player holds");
+        Unsupported("a size larger than this player holds");
     out->bytes.resize(declared);
     std::memcpy(out->bytes.data(), file.data(), 8);
     z_stream z{};
@@ -933,9 +932,9 @@ std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declar
     inflateEnd(&z);
     if (outLeft > 0) {
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
-            Broken("the movie is damaged: its compressed data cannot be read");
-        Broken("the movie is cut short: it announces " + std::to_string(declared) +
-               " bytes and holds " + std::to_string(declared - outLeft));
+            Broken("it is damaged: its compressed data cannot be read");
+        Broken("it is cut short: it announces " + std::to_string(declared) + " bytes and holds " +
+               std::to_string(declared - outLeft));
     }
     return out;
 }
@@ -951,17 +950,17 @@ public:
         if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
             Broken("the file is not a Flash movie");
         if (sig == 'Z')
-            Unsupported("LZMA-compressed movies");
+            Unsupported("LZMA compression");
         const uint32_t declared =
             static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
         if (declared < 8)
-            Broken("the movie's header gives a wrong length");
+            Broken("its header gives a wrong length");
         SwfMovie m;
         m.version_ = file[3];
         m.compressed_ = sig == 'C';
         if (sig == 'F') {
             if (declared > file.size())
-                Broken("the movie is cut short: it announces " + std::to_string(declared) +
+                Broken("it is cut short: it announces " + std::to_string(declared) +
                        " bytes and holds " + std::to_string(file.size()));
             m.keep_ = std::move(keep);
             m.data_ = file.first(declared);

@@ -27,9 +27,7 @@ class TestPlayerWindow : public QObject {
         return out;
     }
     // The colour at a point of what the window shows.
-    static QColor At(PlayerWindow& w, QPoint p) {
-        return w.grab().toImage().pixelColor(p);
-    }
+    static QColor At(PlayerWindow& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
     static QColor Centre(PlayerWindow& w) { return At(w, w.rect().center()); }
     static bool Near(QColor a, QColor b, int tolerance = 24) {
         return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
@@ -166,11 +164,12 @@ private slots:
         as3.Tag(69, QByteArray::fromHex("08000000"));
         as3.ShowFrame();
         as3.End();
-        QTest::addRow("ActionScript 3") << as3.Bytes() << "holds ActionScript 3 program code";
+        QTest::addRow("ActionScript 3")
+            << as3.Bytes() << "cannot show a part of this movie: ActionScript 3 program code.";
         test::SwfBuild cut(10, 10, 1);
         cut.ShowFrame();
         cut.End();
-        QTest::addRow("cut") << cut.Bytes().left(20) << "cannot be shown: the movie is cut short";
+        QTest::addRow("cut") << cut.Bytes().left(20) << "cannot show this movie: it is cut short";
     }
     void cannotShow() {
         QFETCH(QByteArray, bytes);
