@@ -130,9 +130,10 @@ std::vector<PlayerDraw> PlayerWindow::draws(size_t frame) const {
         const SwfMatrix t = s.fill.Then(w);
         d.key.picture = s.picture;
         d.target = Mapped(t, 0, 0, p.width, p.height);
-        constexpr double kMaxSide = 16384;
-        if (t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0 || d.target.width() > kMaxSide ||
-            d.target.height() > kMaxSide) {
+        // Shown larger than the largest picture decoded: decoded at its own size and scaled
+        // as it is drawn.
+        const bool huge = d.target.width() * d.target.height() > SwfLimits::kMaxPicturePixels;
+        if (t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0 || huge) {
             d.rotated = true;
             d.transform = t;
             d.key.size = QSize(int(p.width), int(p.height));

@@ -905,36 +905,38 @@ std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declar
     auto out = std::make_shared<Inflated>();
     if (declared > SwfLimits::kMaxInflated)
         Unsupported("a size larger than this player holds");
-    out->bytes.resize(declared);
-    std::memcpy(out->bytes.data(), file.data(), 8);
+    // Grown as the data comes: a header that announces more than the data holds costs nothing.
+    std::vector<uint8_t>& bytes = out->bytes;
+    bytes.assign(file.begin(), file.begin() + 8);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw std::bad_alloc();
     z.next_in = const_cast<Bytef*>(file.data() + 8);
     size_t inLeft = file.size() - 8;
-    uint8_t* dst = out->bytes.data() + 8;
-    size_t outLeft = declared - 8;
     int rc = Z_OK;
-    while (rc == Z_OK && outLeft > 0) {
+    while (rc == Z_OK && bytes.size() < declared) {
+        const size_t have = bytes.size();
+        const size_t step = std::min<size_t>(declared - have, std::max<size_t>(have, 1U << 16));
+        bytes.resize(have + step);
         const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, 1U << 30));
-        const uInt outStep = static_cast<uInt>(std::min<size_t>(outLeft, 1U << 30));
         z.avail_in = inStep;
-        z.next_out = dst;
-        z.avail_out = outStep;
+        z.next_out = bytes.data() + have;
+        z.avail_out = static_cast<uInt>(step);
         rc = inflate(&z, Z_NO_FLUSH);
-        const size_t used = inStep - z.avail_in, made = outStep - z.avail_out;
-        inLeft -= used;
-        dst += made;
-        outLeft -= made;
-        if (rc == Z_BUF_ERROR && inLeft > 0 && made + used > 0)
+        inLeft -= inStep - z.avail_in;
+        const size_t made = step - z.avail_out;
+        bytes.resize(have + made);
+        if (rc == Z_BUF_ERROR && inLeft > 0 && made > 0)
             rc = Z_OK;
+        if (made == 0 && rc == Z_OK && inLeft == 0)
+            break;
     }
     inflateEnd(&z);
-    if (outLeft > 0) {
+    if (bytes.size() < declared) {
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
             Broken("it is damaged: its compressed data cannot be read");
         Broken("it is cut short: it announces " + std::to_string(declared) + " bytes and holds " +
-               std::to_string(declared - outLeft));
+               std::to_string(bytes.size()));
     }
     return out;
 }
