@@ -30,8 +30,7 @@ void CheckMovie(const vm::SwfMovie& m) {
             Check(i == 0 || list[i - 1].depth < list[i].depth);
             const auto kind = m.Kind(list[i].character);
             Check(kind == vm::SwfMovie::Character::Shape ||
-                  kind == vm::SwfMovie::Character::Button ||
-                  kind == vm::SwfMovie::Character::Clip);
+                  kind == vm::SwfMovie::Character::Button || kind == vm::SwfMovie::Character::Clip);
             if (kind == vm::SwfMovie::Character::Shape) {
                 const uint16_t pic = m.Shape(list[i].character).picture;
                 Check(pic == 0 || m.Kind(pic) == vm::SwfMovie::Character::Picture);

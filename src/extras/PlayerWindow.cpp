@@ -231,6 +231,13 @@ void PlayerWindow::advance() {
     schedule();
 }
 
+void PlayerWindow::showFrame(size_t frame) {
+    paused_ = true;
+    playhead_.ShowFrame(frame);
+    restartClock();
+    changed();
+}
+
 void PlayerWindow::changed() {
     lookAhead();
     update();

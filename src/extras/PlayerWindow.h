@@ -63,6 +63,8 @@ public:
     double firstPaintAt() const { return firstPaintAt_; }
     const PictureCache& pictures() const { return *cache_; }
 
+    // Shows a frame of the timeline as it stands, paused (no action run).
+    void showFrame(size_t frame);
     // Brings the movie up to the desktop clock's time (the timer calls it; tests may too).
     void advance();
 
