@@ -39,7 +39,8 @@ int WriteFrames(const QString& path, const QString& outDir) {
     w.resize(int(movie->StageWidth()), int(movie->StageHeight()));
     for (size_t f = 0; f < movie->FrameCount(); ++f) {
         w.showFrame(f);
-        const QString name = QStringLiteral("%1/frame%2.png").arg(outDir).arg(f + 1, 3, 10, QChar('0'));
+        const QString name =
+            QStringLiteral("%1/frame%2.png").arg(outDir).arg(f + 1, 3, 10, QChar('0'));
         if (!w.grab().toImage().convertToFormat(QImage::Format_RGB888).save(name))
             return 1;
     }
@@ -86,9 +87,8 @@ int main(int argc, char* argv[]) {
     std::printf("read %.3f s, first picture %.3f s, due %ld, shown %ld, skipped %ld, "
                 "longest gap %.0f ms (a frame: %.0f ms), decoded ahead %d, late %d, "
                 "memory %ld MB (before the movie %ld MB)\n",
-                read, w.firstPaintAt() - t0, w.framesDue() + 1, w.framesShown(),
-                w.framesSkipped(), longestGap * 1000, 1000 / movie->FrameRate(),
-                w.pictures().DecodedAhead(), w.pictures().DecodedLate(), peak / 1024,
-                before / 1024);
+                read, w.firstPaintAt() - t0, w.framesDue() + 1, w.framesShown(), w.framesSkipped(),
+                longestGap * 1000, 1000 / movie->FrameRate(), w.pictures().DecodedAhead(),
+                w.pictures().DecodedLate(), peak / 1024, before / 1024);
     return 0;
 }

@@ -30,9 +30,8 @@ QImage DecodeJpegAtSize(std::span<const uint8_t> jpeg, QSize size) {
             }
         }
         QImage decoded(bw, bh, QImage::Format_RGB32);
-        if (!decoded.isNull() &&
-            tjDecompress2(tj, data, length, decoded.bits(), bw, int(decoded.bytesPerLine()), bh,
-                          TJPF_BGRX, TJFLAG_FASTUPSAMPLE) == 0)
+        if (!decoded.isNull() && tjDecompress2(tj, data, length, decoded.bits(), bw,
+                                               int(decoded.bytesPerLine()), bh, TJPF_BGRX, 0) == 0)
             out = decoded.size() == size
                       ? decoded
                       : decoded.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -58,6 +58,8 @@ PlayerWindow::PlayerWindow(std::shared_ptr<const SwfMovie> movie, const QString&
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &PlayerWindow::advance);
+    if (movie_->HasSound())
+        sound_ = new SoundOutput(*movie_, this);
     playhead_.Start();
     restartClock();
     changed();
@@ -199,6 +201,12 @@ void PlayerWindow::paintEvent(QPaintEvent*) {
 void PlayerWindow::restartClock() {
     base_ = desktop_.now();
     ticks_ = 0;
+    if (sound_ && sound_->available()) {
+        if (!paused_ && playhead_.Playing())
+            sound_->start(playhead_.Frame());
+        else
+            sound_->stop();
+    }
     schedule();
 }
 
@@ -208,7 +216,8 @@ void PlayerWindow::schedule() {
         return;
     }
     const double next = base_ + double(ticks_ + 1) / movie_->FrameRate();
-    const double wait = std::max(0.0, next - desktop_.now());
+    // Following the sound, the next frame may be due later than the desktop's clock says.
+    const double wait = std::max(soundPlays() ? 0.005 : 0.0, next - desktop_.now());
     timer_.start(int(std::ceil(wait * 1000)));
 }
 
@@ -217,7 +226,17 @@ void PlayerWindow::advance() {
         schedule();
         return;
     }
-    const long target = long(std::floor((desktop_.now() - base_) * movie_->FrameRate()));
+    double elapsed = desktop_.now() - base_;
+    if (sound_) {
+        // The sound's clock leads while it keeps time; a device that falls a second behind is
+        // given up rather than let it hold the pictures back.
+        const double played = sound_->played();
+        if (played >= 0 && elapsed - played > 1.0)
+            sound_->drop();
+        else if (played >= 0 && played > elapsed - 0.5)
+            elapsed = played;
+    }
+    const long target = long(std::floor(elapsed * movie_->FrameRate()));
     if (target > ticks_) {
         const long steps = target - ticks_;
         // Behind time: frames in between are run (their actions count) but not painted.

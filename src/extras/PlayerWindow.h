@@ -6,6 +6,7 @@
 // the movie first, so a show the viewer moves on waits for the viewer.
 
 #include "PictureCache.h"
+#include "SoundOutput.h"
 #include "SwfMovie.h"
 #include "SwfPlayhead.h"
 
@@ -65,7 +66,9 @@ public:
 
     // Shows a frame of the timeline as it stands, paused (no action run).
     void showFrame(size_t frame);
-    // Brings the movie up to the desktop clock's time (the timer calls it; tests may too).
+    // Whether the movie's sound plays (its clock then leads the pictures).
+    bool soundPlays() const { return sound_ && sound_->played() >= 0; }
+    // Brings the movie up to the clock's time (the timer calls it; tests may too).
     void advance();
 
 signals:
@@ -87,6 +90,7 @@ private:
     Desktop& desktop_;
     SwfPlayhead playhead_;
     std::unique_ptr<PictureCache> cache_;
+    SoundOutput* sound_ = nullptr; // the movie's stream sound, when it has one and it plays
     QTimer timer_;
     bool paused_ = false;
     double base_ = 0; // when tick 0 was due
