@@ -263,12 +263,12 @@ void PlayerWindow::changed() {
 }
 
 void PlayerWindow::lookAhead() {
-    // The pictures of the frame on show, then those of the frames to come, until three more.
+    // The pictures of the frame on show, then those of the frames to come, until four more.
     std::vector<PictureCache::Key> keys;
     const size_t n = movie_->FrameCount();
     size_t fresh = 0;
     const SwfDisplayList* last = nullptr;
-    for (size_t i = 0; i < std::min<size_t>(n, 2000) && fresh < 3; ++i) {
+    for (size_t i = 0; i < std::min<size_t>(n, 2000) && fresh < 4; ++i) {
         const size_t f = (playhead_.Frame() + i) % n;
         if (movie_->Frame(f).shown.get() == last)
             continue;
