@@ -21,7 +21,9 @@ for tool in Xvfb xdotool dbus-daemon ffmpeg; do
 done
 
 T=$(mktemp -d /tmp/velmarrow-resultbox.XXXXXX)
-APP_PID= BUS_PID= FM_PID=
+APP_PID=''
+BUS_PID=''
+FM_PID=''
 cleanup() {
     local pid
     for pid in "$APP_PID" "$FM_PID" "$BUS_PID"; do
@@ -99,8 +101,8 @@ opened() { wc -l <"$OPENED"; }
 uri() { python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$1"; }
 # Waits until the stand-in file manager has printed the given number of requests.
 requests() {
-    local want=$1 i
-    for i in $(seq 25); do
+    local want=$1
+    for _ in $(seq 25); do
         [ "$(grep -c '^ShowItems' "$T/fm.log")" -ge "$want" ] && return 0
         sleep 0.2
     done
@@ -125,19 +127,20 @@ stop_app
 
 echo "2. a session bus, no file manager on it"
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || skip "dbus-daemon does not start"
-export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+export DBUS_SESSION_BUS_ADDRESS
 BUS_PID=$(sed -n 2p <<<"$bus")
 start_app
 convert "$MOVIE"
 answer_box "$BOX" alt+o || fail "Alt+O (Open Folder) does not close the result box"
-for i in $(seq 25); do [ "$(opened)" = 1 ] && break; sleep 0.2; done
+for _ in $(seq 25); do [ "$(opened)" = 1 ] && break; sleep 0.2; done
 [ "$(cat "$OPENED")" = "$(uri "$HOME/Desktop")" ] || fail "Open Folder opened '$(cat "$OPENED")'"
 echo "   Open Folder: the folder opened"
 
 echo "3. a file manager on the bus"
 "$FILE_MANAGER" >"$T/fm.log" 2>&1 &
 FM_PID=$!
-for i in $(seq 50); do grep -q '^ready' "$T/fm.log" && break; sleep 0.1; done
+for _ in $(seq 50); do grep -q '^ready' "$T/fm.log" && break; sleep 0.1; done
 grep -q '^ready' "$T/fm.log" || fail "the stand-in file manager did not start: $(cat "$T/fm.log")"
 : >"$OPENED"
 convert "$MOVIE"
