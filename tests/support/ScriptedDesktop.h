@@ -18,10 +18,10 @@ struct Box {
     QString title;
     QString text; // prompt for input boxes and folder dialogs
     BoxIcon icon = BoxIcon::None;
-    QString details; // detailed text of OK boxes
-    QString preset;  // preset answer of input boxes and questions, start folder of folder and
-                     // one-file dialogs, the first colour of colour dialogs (#rrggbb)
-    QString filter;  // filter of file dialogs
+    QString details;     // detailed text of OK boxes
+    QString preset;      // preset answer of input boxes and questions, start folder of folder and
+                         // one-file dialogs, the first colour of colour dialogs (#rrggbb)
+    QString filter;      // filter of file dialogs
     QStringList buttons; // the buttons an OK box offers beside OK
 };
 
