@@ -25,6 +25,9 @@ int main(int argc, char* argv[]) {
         return players > 0 ? app.exec() : 1;
     vm::MainWindow window(desktop, settings);
     desktop.setWindow(&window);
+    // "Play Movie" of the result box opens the movie in a player window of its own.
+    window.setMoviePlayer(
+        [&desktop](const QString& movie) { vm::PlayerWindow::Open(movie, desktop); });
     window.Form_Load();
     // The boxes and dialogs carry the main window's icon too.
     QApplication::setWindowIcon(window.windowIcon());
