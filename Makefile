@@ -1,6 +1,6 @@
 # Velmarrow: the two commands a fresh Debian 12 machine needs are `make run` and `make test`.
 # `make deps` installs the Debian packages (scripts/setup); run, test, install and package do it
-# first. A plain `make build` only configures and builds: it never calls apt.
+# first (bench too). A plain `make build` only configures and builds: it never calls apt.
 BUILD     ?= build
 BUILDTYPE ?= RelWithDebInfo
 JOBS      ?= $(shell nproc)
@@ -27,7 +27,8 @@ test: deps
 	@$(MAKE) --no-print-directory build
 	@JOBS=$(JOBS) scripts/run-tests $(BUILD)
 
-bench: build
+bench: deps
+	@$(MAKE) --no-print-directory build
 	@scripts/run-benchmarks $(BUILD)
 
 install: deps

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Slideshow benchmark: camera-size photos (4000x3000) fitted to a 1920x1080 movie (wall time and
 # peak memory for 25, 50 and 100 photos, beside libvips' vipsthumbnail making 1920x1080
-# thumbnails of the same photos when it is installed), and what a crossfade costs in bytes and
-# time for a 60-photo show. Usage: bench/bench_slideshow.sh BUILD_DIR   (REPS=1)
+# thumbnails of the same photos when it is installed), and what a crossfade and music cost in
+# bytes and time for a 60-photo show. Usage: bench/bench_slideshow.sh BUILD_DIR   (REPS=1)
 set -euo pipefail
 BUILD=${1:-build}
 CONV=$BUILD/bin/jpeg2swf
@@ -90,5 +90,25 @@ row "--crossfade 1" "$fade_bytes"
 awk -v a="$fade_bytes" -v b="$cut_bytes" -v s="$SECONDS_BEST" -v t="$cut_s" 'BEGIN {
   printf "  the crossfade adds %d bytes (%.1f per photo, %.4f %%) and %+.2f s\n",
     a - b, (a - b) / 60, 100 * (a - b) / b, s - t }'
+
+# ---- music's cost ----------------------------------------------------------------------------
+# A 300 s track (the show's length): MP3 at 44100 Hz passes through, WAV is converted with LAME.
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=300" -ac 2 \
+  -c:a libmp3lame -b:a 128k "$WORK/music.mp3"
+ffmpeg -v error -y -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=300" -ac 2 \
+  "$WORK/music.wav"
+measure "$CONV" -r 0.2 -W 1920 -H 1080 --fit contain --audio "$WORK/music.mp3" "${LIST[@]}" \
+  -o "$WORK/out/mp3.swf"
+mp3_bytes=$(stat -c %s "$WORK/out/mp3.swf")
+row "--audio, 300 s MP3 128 kbit/s, passed through" "$mp3_bytes"
+mp3_s=$SECONDS_BEST
+measure "$CONV" -r 0.2 -W 1920 -H 1080 --fit contain --audio "$WORK/music.wav" "${LIST[@]}" \
+  -o "$WORK/out/wav.swf"
+wav_bytes=$(stat -c %s "$WORK/out/wav.swf")
+row "--audio, 300 s WAV 48000 Hz, converted" "$wav_bytes"
+awk -v a="$mp3_bytes" -v w="$wav_bytes" -v b="$cut_bytes" -v s="$mp3_s" -v x="$SECONDS_BEST" \
+  -v t="$cut_s" 'BEGIN {
+  printf "  music adds %.0f bytes a second passed through (%+.2f s), %.0f converted (%+.2f s)\n",
+    (a - b) / 300, s - t, (w - b) / 300, x - t }'
 echo
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

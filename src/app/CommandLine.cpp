@@ -34,7 +34,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& workin
         }
         if (a.isEmpty())
             continue;
-        result.paths << QDir::toNativeSeparators(QDir::cleanPath(base.absoluteFilePath(a)));
+        const QString path = QDir::toNativeSeparators(QDir::cleanPath(base.absoluteFilePath(a)));
+        (path.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive) ? result.movies : result.paths)
+            << path;
     }
     return result;
 }
@@ -45,7 +47,8 @@ QString CommandLineHelp() {
         "Turns JPEG images into Flash movies (SWF).\n"
         "\n"
         "The named files start in the list; a folder adds its files and those of all\n"
-        "its sub-folders, as if they had been dropped on the list.\n"
+        "its sub-folders, as if they had been dropped on the list. A movie (.swf) is\n"
+        "played, each in a window of its own; with movies alone, no list opens.\n"
         "\n"
         "  -h, --help   show this text and exit\n"
         "  --version    show the version and exit\n"
@@ -71,13 +74,13 @@ void ShowHelpAndExitIfAsked(int argc, char* argv[]) {
     }
 }
 
-QStringList CommandLinePathsOrExit() {
+CommandLine CommandLineOrExit() {
     const CommandLine cl = ParseCommandLine(QCoreApplication::arguments(), QDir::currentPath());
     if (!cl.error.isEmpty()) {
         std::fprintf(stderr, "%s\n\n%s", qPrintable(cl.error), qPrintable(CommandLineHelp()));
         std::exit(2);
     }
-    return cl.paths;
+    return cl;
 }
 
 } // namespace vm

@@ -11,6 +11,9 @@ namespace vm {
 struct CommandLine {
     // The named paths in their order, absolute and cleaned ("." and ".." resolved).
     QStringList paths;
+    // The named movies (names ending in ".swf", in any case), the same way: played, each in a
+    // player window of its own, not listed.
+    QStringList movies;
     bool showHelp = false;
     bool showVersion = false;
     // Set when an unknown option was given.
@@ -33,7 +36,7 @@ QString VersionText();
 void ShowHelpAndExitIfAsked(int argc, char* argv[]);
 
 // For main(), once the application object exists: parses the program's arguments; on an
-// unknown option prints the error and the help and exits with 2; otherwise returns the paths.
-QStringList CommandLinePathsOrExit();
+// unknown option prints the error and the help and exits with 2; otherwise returns what it read.
+CommandLine CommandLineOrExit();
 
 } // namespace vm

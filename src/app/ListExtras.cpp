@@ -9,6 +9,7 @@
 #include "platform/AppInfo.h"
 #include "platform/ErrorTrap.h"
 #include "platform/Failure.h"
+#include "platform/MovieOptions.h"
 
 namespace vm {
 
@@ -60,7 +61,16 @@ void MainWindow::removeNonJpegFiles() {
 void MainWindow::previewSlideshow(int startRow) {
     if (list_.rowCount() == 0)
         return;
-    auto* preview = new SlideshowPreview(list_.paths(), startRow, ReadDelay(Text1->text()), this);
+    // The movie's options as stored; a store that cannot be read leaves the plain movie's.
+    MovieOptions options;
+    try {
+        options = ReadMovieOptions(settings_);
+    } catch (const Failure&) {
+        options = MovieOptions();
+    }
+    auto* preview = new SlideshowPreview(
+        list_.paths(), startRow, ReadDelay(Text1->text()), options,
+        [this] { return desktop_.now(); }, this);
     preview->setWindowIcon(windowIcon());
     preview->show();
     preview->activateWindow();

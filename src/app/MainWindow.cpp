@@ -615,7 +615,10 @@ private:
 void MainWindow::PushButton5_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::ConvertButton));
     WindowControls controls(*this);
-    RunConversion(desktop_, trap, list_, controls, conversionBusy_);
+    const ConversionResult result =
+        RunConversion(desktop_, trap, list_, controls, conversionBusy_, bool(playMovie_));
+    if (result.choice == ResultChoice::PlayMovie && playMovie_)
+        trap.guard([&] { playMovie_(result.movie); });
 }
 void MainWindow::PushButton6_Click() {
     ClearList(list_, desktop_);

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 
 namespace vm {
 
@@ -83,6 +84,11 @@ public:
 
     // Set while a conversion runs: a second "Start Converting" then does nothing.
     bool conversionBusy() const { return conversionBusy_; }
+
+    // What plays a movie the window has made; the result box offers "Play Movie" only when
+    // one is set.
+    using MoviePlayer = std::function<void(const QString& movie)>;
+    void setMoviePlayer(MoviePlayer player) { playMovie_ = std::move(player); }
 
     // Handlers.
     void PushButton1_Click();
@@ -179,6 +185,7 @@ private:
     bool delayCheckComplained();
 
     Desktop& desktop_;
+    MoviePlayer playMovie_;
     SettingsStore& settings_;
     FileListModel list_;
     QButtonGroup* modeGroup_;

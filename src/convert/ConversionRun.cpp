@@ -225,12 +225,22 @@ private:
     double value_ = 0;
 };
 
+// The buttons the box of a successful run offers beside OK.
+const QString PlayMovieButton = QStringLiteral("&Play Movie");
+const QString OpenFolderButton = QStringLiteral("&Open Folder");
+
+// A file's size in bytes, 0 when it cannot be read.
+qint64 FileBytes(const QString& path) {
+    return QFileInfo(path).size();
+}
+
 class Run {
 public:
-    Run(Desktop& desktop, ErrorTrap& trap, const FileListModel& list, ConversionControls& controls)
-        : desktop_(desktop), trap_(trap), list_(list), c_(controls) {}
+    Run(Desktop& desktop, ErrorTrap& trap, const FileListModel& list, ConversionControls& controls,
+        bool offerPlay)
+        : desktop_(desktop), trap_(trap), list_(list), c_(controls), offerPlay_(offerPlay) {}
 
-    void start();
+    ConversionResult start();
 
 private:
     void manyToOne();
@@ -238,6 +248,10 @@ private:
     void say(const QString& text, const QString& details = {}) {
         desktop_.messageBox(text, ApplicationTitle(), BoxIcon::None, details);
     }
+    // The box of a successful run, with its buttons; "Open Folder" shows the movies (in one
+    // folder) selected there.
+    void sayDone(const QString& text, const QString& details, const QStringList& movies,
+                 bool playable);
     // The steps that open a row in either mode, firstStep to firstStep + 8: busy pointer, row
     // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
     // stands at i of the rows while the row is shown.
@@ -255,23 +269,25 @@ private:
     ErrorTrap& trap_;
     const FileListModel& list_;
     ConversionControls& c_;
+    const bool offerPlay_;
+    ConversionResult result_;
     ShownProgress bar_{c_};
     // The run counts busy from its first row to the reset of the bar; a folder walk that
     // overlaps it keeps its own count.
     BusyHold busy_{desktop_};
 };
 
-void Run::start() {
+ConversionResult Run::start() {
     if (trap_.test(102, [&] { return list_.rowCount() == 0; })) {
         trap_.guard([&] { say(QStringLiteral("No files added.")); });
-        return;
+        return result_;
     }
     if (trap_.test(104, [&] {
             return !IsDirectory(c_.outputFolder()).value_or(false) && !c_.saveBesideSource();
         })) {
         trap_.guard(
             [&] { say(QStringLiteral("Folder does not exist. Please select another folder.")); });
-        return;
+        return result_;
     }
     bool many = false;
     bool one = false;
@@ -283,6 +299,24 @@ void Run::start() {
         manyToOne();
     else if (one)
         oneToOne();
+    return result_;
+}
+
+void Run::sayDone(const QString& text, const QString& details, const QStringList& movies,
+                  bool playable) {
+    QStringList buttons;
+    if (playable)
+        buttons << PlayMovieButton;
+    buttons << OpenFolderButton;
+    const int pressed =
+        desktop_.messageBoxWithButtons(text, ApplicationTitle(), buttons, BoxIcon::None, details);
+    const QString chosen = pressed >= 0 && pressed < buttons.size() ? buttons[pressed] : QString();
+    if (chosen == PlayMovieButton) {
+        result_.choice = ResultChoice::PlayMovie;
+    } else if (chosen == OpenFolderButton) {
+        result_.choice = ResultChoice::OpenFolder;
+        desktop_.showInFolder(movies);
+    }
 }
 
 QString Run::showRow(int i, int firstStep) {
@@ -449,11 +483,14 @@ void Run::manyToOne() {
         })) {
         trap_.guard([&] {
             QString text = QStringLiteral("Done.\r\rSWF file created: ") + output;
+            if (const QString note = LargeMovieNote(FileBytes(output)); !note.isEmpty())
+                text += QStringLiteral("\r\r") + note;
             if (leftOut.count() > 0)
                 text += QStringLiteral("\r\r%1 of %2 files were left out; see the details.")
                             .arg(leftOut.count())
                             .arg(inputs.size());
-            say(text, JoinDetails({leftOut.text(), otherText}));
+            result_.movie = output;
+            sayDone(text, JoinDetails({leftOut.text(), otherText}), {output}, offerPlay_);
         });
     } else {
         trap_.guard([&] {
@@ -475,6 +512,9 @@ void Run::oneToOne() {
     // The outputs this run has written; a later row that would write one of them again
     // gets the next free numbered name instead.
     QSet<QString> written;
+    // The movies written in the folder of the first one, and the largest movie written.
+    QStringList firstFolderMovies;
+    qint64 largest = 0;
     int n = 0;
     MovieOptions movie;
     trap_.run(140, [&] {
@@ -513,6 +553,10 @@ void Run::oneToOne() {
                 return;
             }
             written.insert(OutputKey(used));
+            largest = std::max(largest, FileBytes(used));
+            if (firstFolderMovies.isEmpty() ||
+                QFileInfo(used).absolutePath() == QFileInfo(firstFolderMovies[0]).absolutePath())
+                firstFolderMovies << used;
             if (used != output)
                 renamed.add(row, used);
         });
@@ -534,11 +578,13 @@ void Run::oneToOne() {
                                   "files");
         else
             return;
+        if (const QString note = LargeMovieNote(largest); !note.isEmpty())
+            text += QStringLiteral("\r\r") + note;
         if (failures.count() > 0)
             text += QStringLiteral("\r\r%1 of %2 files could not be converted; see the details.")
                         .arg(failures.count())
                         .arg(n);
-        say(text, JoinDetails({failures.text(), renamed.text()}));
+        sayDone(text, JoinDetails({failures.text(), renamed.text()}), firstFolderMovies, false);
     });
 }
 
@@ -565,6 +611,14 @@ std::optional<double> ReadDelay(const QString& text, const QLocale& locale) {
     return value;
 }
 
+QString LargeMovieNote(qint64 bytes) {
+    constexpr qint64 Megabyte = 1000000;
+    if (bytes <= 100 * Megabyte)
+        return {};
+    return QStringLiteral("The movie is %1 MB; \"Movie Options...\" can make it smaller.")
+        .arg((bytes + Megabyte / 2) / Megabyte);
+}
+
 std::optional<QString> FolderWriteProblem(const QString& folder) {
     const int error = FolderWriteError(folder);
     if (error == 0)
@@ -572,13 +626,13 @@ std::optional<QString> FolderWriteProblem(const QString& folder) {
     return WriteErrorWords(error);
 }
 
-void RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
-                   ConversionControls& controls, bool& busy) {
+ConversionResult RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
+                               ConversionControls& controls, bool& busy, bool offerPlay) {
     trap.step(100);
     if (busy)
-        return;
+        return {};
     BusyScope scope(busy);
-    Run(desktop, trap, list, controls).start();
+    return Run(desktop, trap, list, controls, offerPlay).start();
 }
 
 } // namespace vm

@@ -37,9 +37,23 @@ std::optional<double> ReadDelay(const QString& text, const QLocale& locale = QLo
 // Why the process cannot write in the folder, in plain words; no value when it can.
 std::optional<QString> FolderWriteProblem(const QString& folder);
 
+// The sentence the result box adds about a movie of this many bytes: its size in MB
+// (1,000,000 bytes) when it is over 100 MB, else the empty text.
+QString LargeMovieNote(qint64 bytes);
+
+// The button of the result box the user left it with. After a successful run the box offers
+// "Open Folder" beside OK, and many to one also "Play Movie" when the run may offer it.
+enum class ResultChoice { Ok, PlayMovie, OpenFolder };
+
+struct ConversionResult {
+    ResultChoice choice = ResultChoice::Ok;
+    QString movie; // the movie a successful many-to-one run made
+};
+
 // Runs a conversion of every row under the given trap. busy guards against a second run
-// while one is waiting: a call that finds it set returns at once.
-void RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
-                   ConversionControls& controls, bool& busy);
+// while one is waiting: a call that finds it set returns at once. "Open Folder" is carried
+// out by the run (the movies shown in their folder); "Play Movie" is left to the caller.
+ConversionResult RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
+                               ConversionControls& controls, bool& busy, bool offerPlay = false);
 
 } // namespace vm

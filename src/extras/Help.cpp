@@ -6,11 +6,19 @@
 
 namespace vm {
 
+namespace {
+// Where the finished movies play, beside the download that the question offers.
+QString PlayerSentence() {
+    return QStringLiteral("The movies play in Velmarrow's own player, and on the web with Ruffle.");
+}
+} // namespace
+
 QString HelpQuestion() {
     const QString lineBreak = QStringLiteral("\r\n");
     return QStringLiteral("Questions? Please contact Team Marrowind at ") +
            QString::fromLatin1(config::ContactPage) + lineBreak + lineBreak +
-           QStringLiteral("Some Flash players are better than others.") + lineBreak + lineBreak +
+           QStringLiteral("Some Flash players are better than others.") + QLatin1Char(' ') +
+           PlayerSentence() + lineBreak + lineBreak +
            QStringLiteral("Would you like to download a specific Flash Movie Player to view the "
                           "SWF results created by this software?");
 }

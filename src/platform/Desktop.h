@@ -37,6 +37,12 @@ public:
     // them into line breaks. details is shown behind a "Show Details" button when not empty.
     virtual void messageBox(const QString& text, const QString& title, BoxIcon icon = BoxIcon::None,
                             const QString& details = {}) = 0;
+    // OK box with more buttons beside OK (captions in order, access keys marked by "&"). OK is
+    // the default: Enter and Escape give it. The index in `buttons` of the button pressed, or
+    // -1 for OK.
+    virtual int messageBoxWithButtons(const QString& text, const QString& title,
+                                      const QStringList& buttons, BoxIcon icon = BoxIcon::None,
+                                      const QString& details = {}) = 0;
     // Yes/No question without icon; true for Yes. Enter picks `preset`, Escape No.
     virtual bool askYesNo(const QString& text, const QString& title, Answer preset) = 0;
     // Input box with a preset answer; the empty text on cancel.
@@ -59,6 +65,10 @@ public:
     // Shell open request for a web address or a folder. The item may come wrapped in
     // double quotes, as a command line would carry it.
     virtual void shellOpen(const QString& item) = 0;
+    // Asks the file manager to show the files (local paths, all in one folder) selected in
+    // their folder; where no file manager takes such a request, the folder is opened as
+    // shellOpen opens it.
+    virtual void showInFolder(const QStringList& files) = 0;
 
     // The main window's pointer (0 default, 11 wait, 99 custom).
     virtual Pointer pointer() const = 0;

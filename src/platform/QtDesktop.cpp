@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
@@ -20,6 +23,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScreen>
@@ -233,14 +237,28 @@ QString QtDesktop::displayText(const QString& text) {
 
 void QtDesktop::messageBox(const QString& text, const QString& title, BoxIcon icon,
                            const QString& details) {
+    messageBoxWithButtons(text, title, {}, icon, details);
+}
+
+int QtDesktop::messageBoxWithButtons(const QString& text, const QString& title,
+                                     const QStringList& buttons, BoxIcon icon,
+                                     const QString& details) {
     ErrorTrap::Suspend others; // handlers that run while the dialog is open
     ActivationBack back(window_);
     ReadableBox box(icon == BoxIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                     title, displayText(text), QMessageBox::Ok, window_);
     box.setTextFormat(Qt::PlainText); // a path may hold "<b>" or "&amp;"
+    QList<QPushButton*> extra;
+    for (const QString& caption : buttons)
+        extra << box.addButton(caption, QMessageBox::ActionRole);
     if (!details.isEmpty())
         box.setDetails(details);
+    if (!extra.isEmpty()) {
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    }
     box.exec();
+    return int(extra.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
 }
 
 bool QtDesktop::askYesNo(const QString& text, const QString& title, Answer preset) {
@@ -419,6 +437,37 @@ QUrl QtDesktop::shellTarget(const QString& item) {
 
 void QtDesktop::shellOpen(const QString& item) {
     QDesktopServices::openUrl(shellTarget(item));
+}
+
+QStringList QtDesktop::fileManagerUris(const QStringList& files) {
+    QStringList uris;
+    for (const QString& f : files)
+        uris << QUrl::fromLocalFile(QFileInfo(f).absoluteFilePath()).toString(QUrl::FullyEncoded);
+    return uris;
+}
+
+void QtDesktop::showInFolder(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    const QString folder = QFileInfo(files.first()).absolutePath();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        shellOpen(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << fileManagerUris(files) << QString(); // no startup notification id
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, FileManagerWaitMs),
+                                               fileManagerCalls_.get());
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, fileManagerCalls_.get(),
+                     [this, answer, folder] {
+                         answer->deleteLater();
+                         if (answer->isError())
+                             shellOpen(folder);
+                     });
 }
 
 void QtDesktop::setPointer(Pointer p) {

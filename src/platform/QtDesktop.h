@@ -34,7 +34,13 @@ public:
     std::optional<QColor> chooseColour(const QColor& initial, const QString& title) override;
     QString openFile(const QString& title, const QString& filter,
                      const QString& startFolder) override;
+    int messageBoxWithButtons(const QString& text, const QString& title, const QStringList& buttons,
+                              BoxIcon icon = BoxIcon::None, const QString& details = {}) override;
     void shellOpen(const QString& item) override;
+    // Through the file manager's D-Bus service (org.freedesktop.FileManager1 ShowItems) on the
+    // session bus, without waiting for it; with no bus, or when no file manager answers in
+    // time, the first file's folder is opened by shellOpen.
+    void showInFolder(const QStringList& files) override;
 
     Pointer pointer() const override { return pointer_; }
     void setPointer(Pointer p) override;
@@ -62,6 +68,11 @@ public:
     // What a shell open request opens: a web or mail address as it stands, anything else as
     // a local file or folder. Surrounding double quotes are dropped.
     static QUrl shellTarget(const QString& item);
+    // The addresses the file manager is handed: each file's absolute path as a file:// URI,
+    // fully percent-encoded (blanks, "#", "%", non-Latin letters as UTF-8).
+    static QStringList fileManagerUris(const QStringList& files);
+    // How long a file manager may take to answer (it may first have to be started).
+    static constexpr int FileManagerWaitMs = 10000;
     // The hot spot of a cursor file's first image; a point near the top left for files
     // that keep none.
     static QPoint cursorHotSpot(const QString& cursorFile, const QSize& size);
@@ -75,6 +86,8 @@ private:
 
     QPointer<QWidget> window_;
     std::shared_ptr<QObject> waitCover_;
+    // Owner of the file manager's pending answers: with the desktop gone, none is acted on.
+    std::unique_ptr<QObject> fileManagerCalls_ = std::make_unique<QObject>();
     Pointer pointer_ = Pointer::Default;
     std::optional<QCursor> custom_;
     QElapsedTimer clock_;

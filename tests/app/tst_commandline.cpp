@@ -47,6 +47,16 @@ private slots:
             << QStringList{p, "-"} << QStringList{"/home/ann/pics/-"} << false << false;
     }
 
+    // Movies are played, not listed, whatever the case of their extension; the rest keep their
+    // order.
+    void movies() {
+        const CommandLine cl = ParseCommandLine(
+            {"velmarrow", "a.jpg", "show.swf", "/m/B.SWF", "c.jpg", "swf", "x.swf.jpg"},
+            QStringLiteral("/p"));
+        QCOMPARE(cl.movies, (QStringList{"/p/show.swf", "/m/B.SWF"}));
+        QCOMPARE(cl.paths, (QStringList{"/p/a.jpg", "/p/c.jpg", "/p/swf", "/p/x.swf.jpg"}));
+    }
+
     void paths() {
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, paths);

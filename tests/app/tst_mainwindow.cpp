@@ -874,6 +874,41 @@ private slots:
         QVERIFY(!w.conversionBusy());
     }
 
+    // "Play Movie" hands the movie just made to the player the window was given, if any.
+    void theResultBoxPlaysTheMovieWithTheWindowsPlayer_data() {
+        QTest::addColumn<bool>("player");
+        QTest::addColumn<int>("pressed");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<bool>("played");
+        QTest::newRow("play") << true << 0 << QStringList{"&Play Movie", "&Open Folder"} << true;
+        QTest::newRow("OK") << true << -1 << QStringList{"&Play Movie", "&Open Folder"} << false;
+        QTest::newRow("open folder")
+            << true << 1 << QStringList{"&Play Movie", "&Open Folder"} << false;
+        QTest::newRow("no player") << false << -1 << QStringList{"&Open Folder"} << false;
+    }
+    void theResultBoxPlaysTheMovieWithTheWindowsPlayer() {
+        QFETCH(bool, player);
+        QFETCH(int, pressed);
+        QFETCH(QStringList, buttons);
+        QFETCH(bool, played);
+        QTemporaryDir img, out;
+        Fixture f(Stored{{"Text2", out.path() + "/"}});
+        test::WriteConverter(f.dir.filePath("app"));
+        QStringList playedMovies;
+        if (player)
+            f.w().setMoviePlayer([&](const QString& movie) { playedMovies << movie; });
+        QVERIFY(f.showLoaded());
+        f.w().fileList().append(test::WriteFile(img.filePath("a.jpg"), "JPEG"));
+        f.desktop.buttonAnswers << pressed;
+        test::PushButton5(f.w())->click();
+        const QString movie = out.filePath("output.swf");
+        QCOMPARE(f.boxTexts(), QStringList{"Done.\r\rSWF file created: " + movie});
+        QCOMPARE(f.desktop.boxes[0].buttons, buttons);
+        QCOMPARE(playedMovies, played ? QStringList{movie} : QStringList{});
+        QCOMPARE(f.desktop.shownInFolder,
+                 pressed == 1 ? QList<QStringList>{{movie}} : QList<QStringList>{});
+    }
+
     // A click on a push button moves the focus out of the delay box and clicks at once; the
     // box's message comes first, and a click that drew it is not acted on.
     void aClickOutOfTheDelayBoxIsCheckedFirst_data() {

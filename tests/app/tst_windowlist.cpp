@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "extras/SlideshowPreview.h"
 #include "platform/AppInfo.h"
+#include "platform/MovieOptions.h"
 
 #include <QDir>
 #include <QImage>
@@ -117,6 +118,37 @@ private slots:
         QVERIFY(previews[0]->isVisible());
         previews[0]->close();
         QTRY_VERIFY(win.w->findChildren<SlideshowPreview*>().isEmpty());
+    }
+
+    // The movie's options as stored reach the preview, and its time is the desktop's clock.
+    void previewTakesTheMovieOptions() {
+        Window win({});
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        for (const char* n : {"1.jpg", "2.jpg"}) {
+            QVERIFY(img.save(win.dir.filePath(n), "JPG"));
+            win.w->fileList().append(win.dir.filePath(n));
+        }
+        for (const auto& [key, value] : {std::pair{MovieSizeKey, "1280x720"},
+                                         {MovieFitKey, "cover"},
+                                         {MovieBackgroundKey, "102030"},
+                                         {CrossfadeKey, "2"},
+                                         {AtEndKey, "stop"},
+                                         {AdvanceKey, "click"}})
+            win.store->SettingsStore::writeSetting(QLatin1String(key), QLatin1String(value));
+        win.w->previewSlideshow(1);
+        auto previews = win.w->findChildren<SlideshowPreview*>();
+        QCOMPARE(previews.size(), 1);
+        SlideshowPreview& p = *previews[0];
+        QCOMPARE(p.options(), ReadMovieOptions(*win.store));
+        QCOMPARE(p.options().fit, MovieFit::Cover);
+        QCOMPARE(p.stageSize(), QSize(1280, 720));
+        QTest::keyClick(&p, Qt::Key_Space);
+        QCOMPARE(p.fadeTarget(), 2);
+        win.desktop.clock += 1;
+        p.catchUp();
+        QCOMPARE(p.fadeMix(), 0.5);
+        p.close();
     }
 };
 

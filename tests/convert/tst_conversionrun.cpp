@@ -60,6 +60,8 @@ struct Fixture {
     FakeControls c;
     FileListModel list;
     bool busy = false;
+    bool offerPlay = false;
+    ConversionResult result;
 
     explicit Fixture(const QString& behaviour = "WRITE") {
         WriteConverter(app.path(), behaviour);
@@ -74,7 +76,7 @@ struct Fixture {
     }
     void run() {
         ErrorTrap trap(d, TrapLocation(trapsite::ConvertButton));
-        RunConversion(d, trap, list, c, busy);
+        result = RunConversion(d, trap, list, c, busy, offerPlay);
     }
     QList<QStringList> calls() const { return ConverterCalls(app.path()); }
     QStringList messages() const { return d.messages(); }
@@ -1108,6 +1110,160 @@ private slots:
                  (QList<QStringList>{{"-r", "1", "--skip-bad", "-o", output, "--", a, b}}));
         // The added row counts in the progress values computed afterwards.
         QCOMPARE(f.c.valueHistory, (QList<double>{50, 2.0 / 3 * 100, 0}));
+    }
+
+    void largeMovieNote_data() {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("note");
+        const QString sentence = "The movie is %1 MB; \"Movie Options...\" can make it smaller.";
+        QTest::newRow("empty") << qint64(0) << QString();
+        QTest::newRow("100 MB exactly") << qint64(100000000) << QString();
+        QTest::newRow("one byte over") << qint64(100000001) << sentence.arg(100);
+        QTest::newRow("rounded down") << qint64(100499999) << sentence.arg(100);
+        QTest::newRow("rounded up") << qint64(100500000) << sentence.arg(101);
+        QTest::newRow("camera card") << qint64(338600000) << sentence.arg(339);
+        QTest::newRow("over 2 GiB") << qint64(4321987654) << sentence.arg(4322);
+    }
+    void largeMovieNote() {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, note);
+        QCOMPARE(LargeMovieNote(bytes), note);
+    }
+
+    // The converter stand-in writes a sparse movie of the size its last image's name asks for
+    // ("big" 339 MB, "fair" 150 MB, "limit" exactly 100 MB, "over" one byte more), else a
+    // small one.
+    static QString SizedMovies() {
+        return "for last; do :; done\n"
+               "case \"$(basename \"$last\")\" in\n"
+               "  big*) truncate -s 339000000 \"$out\" ;;\n"
+               "  fair*) truncate -s 150000000 \"$out\" ;;\n"
+               "  limit*) truncate -s 100000000 \"$out\" ;;\n"
+               "  over*) truncate -s 100000001 \"$out\" ;;\n"
+               "  *) WRITE ;;\n"
+               "esac";
+    }
+
+    void aLargeMovieIsToldItsSize_data() {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("megabytes"); // 0: no sentence
+        QTest::newRow("many, 339 MB") << true << QStringList{"b.jpg", "big.jpg"} << 339;
+        QTest::newRow("many, 100 MB") << true << QStringList{"b.jpg", "limit.jpg"} << 0;
+        QTest::newRow("many, a byte over") << true << QStringList{"b.jpg", "over.jpg"} << 100;
+        QTest::newRow("many, small") << true << QStringList{"a.jpg", "b.jpg"} << 0;
+        QTest::newRow("one, the largest named")
+            << false << QStringList{"a.jpg", "fair.jpg", "big.jpg", "b.jpg"} << 339;
+        QTest::newRow("one, 150 MB") << false << QStringList{"fair.jpg", "a.jpg"} << 150;
+        QTest::newRow("one, none over") << false << QStringList{"limit.jpg", "a.jpg"} << 0;
+    }
+    void aLargeMovieIsToldItsSize() {
+        QFETCH(bool, many);
+        QFETCH(QStringList, names);
+        QFETCH(int, megabytes);
+        Fixture f(SizedMovies());
+        for (const QString& n : names)
+            f.image(n);
+        many ? f.c.many() : f.c.one();
+        f.run();
+        QString text = many ? Done + f.out.filePath("output.swf")
+                            : "Done.\r\rOutput SWF files are located in " + f.out.path() + "/";
+        if (megabytes > 0)
+            text += QString("\r\rThe movie is %1 MB; \"Movie Options...\" can make it smaller.")
+                        .arg(megabytes);
+        QCOMPARE(f.messages(), QStringList{text});
+    }
+
+    void theSizeComesBeforeWhatWasLeftOut() {
+        Fixture f(SizedMovies() + "\necho \"jpeg2swf: [1/2] a.jpg: not a JPEG file\" >&2; exit 3");
+        f.image("a.jpg");
+        f.image("big.jpg");
+        f.run();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY2(f.messages()[0].startsWith(Done + f.out.filePath("output.swf") +
+                                            "\r\rThe movie is 339 MB; \"Movie Options...\" can "
+                                            "make it smaller.\r\r1 of 2 files were left out"),
+                 qPrintable(f.messages()[0]));
+    }
+
+    void theResultBoxLeadsToTheMovie_data() {
+        QTest::addColumn<bool>("many");
+        QTest::addColumn<bool>("offerPlay");
+        QTest::addColumn<int>("pressed"); // -1: OK, as Enter and Escape give it
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<int>("choice");
+        const QStringList both{"&Play Movie", "&Open Folder"};
+        const QStringList folder{"&Open Folder"};
+        QTest::newRow("many, OK") << true << true << -1 << both << int(ResultChoice::Ok);
+        QTest::newRow("many, play") << true << true << 0 << both << int(ResultChoice::PlayMovie);
+        QTest::newRow("many, folder") << true << true << 1 << both << int(ResultChoice::OpenFolder);
+        QTest::newRow("many, no player, OK")
+            << true << false << -1 << folder << int(ResultChoice::Ok);
+        QTest::newRow("many, no player, folder")
+            << true << false << 0 << folder << int(ResultChoice::OpenFolder);
+        QTest::newRow("one, OK") << false << true << -1 << folder << int(ResultChoice::Ok);
+        QTest::newRow("one, folder")
+            << false << true << 0 << folder << int(ResultChoice::OpenFolder);
+    }
+    void theResultBoxLeadsToTheMovie() {
+        QFETCH(bool, many);
+        QFETCH(bool, offerPlay);
+        QFETCH(int, pressed);
+        QFETCH(QStringList, buttons);
+        QFETCH(int, choice);
+        Fixture f;
+        f.image("a b.jpg");
+        f.image("Ünïcode ы.jpg");
+        many ? f.c.many() : f.c.one();
+        f.offerPlay = offerPlay;
+        f.d.buttonAnswers << pressed;
+        f.run();
+        QCOMPARE(f.d.boxes.size(), 1);
+        QVERIFY(f.d.boxes[0].text.startsWith("Done.\r\r"));
+        QCOMPARE(f.d.boxes[0].buttons, buttons);
+        QCOMPARE(int(f.result.choice), choice);
+        const QStringList movies =
+            many ? QStringList{f.out.filePath("output.swf")}
+                 : QStringList{f.out.filePath("a b.swf"), f.out.filePath("Ünïcode ы.swf")};
+        QCOMPARE(f.result.movie, many ? movies[0] : QString());
+        QCOMPARE(f.d.shownInFolder, choice == int(ResultChoice::OpenFolder)
+                                        ? QList<QStringList>{movies}
+                                        : QList<QStringList>{});
+        QVERIFY(f.d.opened.isEmpty());
+    }
+
+    void openFolderShowsTheMoviesOfOneFolder() {
+        // Beside their images, one to one writes in several folders; the first one is shown.
+        Fixture f;
+        f.image("trip/a.jpg");
+        f.image("home/b.jpg");
+        f.image("trip/c.jpg");
+        f.c.one();
+        f.c.beside();
+        f.d.buttonAnswers << 0;
+        f.run();
+        QCOMPARE(f.d.shownInFolder, (QList<QStringList>{{f.img.filePath("trip/a.swf"),
+                                                         f.img.filePath("trip/c.swf")}}));
+    }
+
+    void aFailedRunOffersNoButtons_data() {
+        QTest::addColumn<bool>("many");
+        QTest::newRow("many") << true;
+        QTest::newRow("one") << false;
+    }
+    void aFailedRunOffersNoButtons() {
+        QFETCH(bool, many);
+        Fixture f("exit 1");
+        f.image("a.jpg");
+        many ? f.c.many() : f.c.one();
+        f.offerPlay = true;
+        f.d.buttonAnswers << 0;
+        f.run();
+        QCOMPARE(f.messages().size(), 1);
+        QVERIFY(f.messages()[0].startsWith(Failed));
+        QVERIFY(f.d.boxes[0].buttons.isEmpty());
+        QCOMPARE(int(f.result.choice), int(ResultChoice::Ok));
+        QVERIFY(f.d.shownInFolder.isEmpty());
     }
 };
 

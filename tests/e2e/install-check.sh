@@ -61,7 +61,7 @@ elif [ $rc -ne 0 ] || [ -z "$out" ]; then
     fail "jpeg2swf --help (exit $rc): $out"
 fi
 
-# Launcher: the desktop's menu and "Open with" for JPEG images.
+# Launcher: the desktop's menu and "Open with" for JPEG images and Flash movies.
 D=$P/share/applications/velmarrow.desktop
 if [ ! -f "$D" ]; then
     fail "no launcher at $D"
@@ -69,6 +69,9 @@ else
     grep -qx 'Exec=velmarrow %F' "$D" || fail "launcher does not start velmarrow with the files"
     grep -qx 'Icon=velmarrow' "$D" || fail "launcher names another icon"
     grep -q '^MimeType=.*image/jpeg;' "$D" || fail "launcher does not offer itself for JPEG images"
+    for type in application/vnd.adobe.flash.movie application/x-shockwave-flash; do
+        grep -q "^MimeType=.*$type;" "$D" || fail "launcher does not offer itself for $type movies"
+    done
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$D" || fail "desktop-file-validate"
     else

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The software-centre entry: appstreamcli (pedantic, without the network) finds no error and no
 # warning, and the entry agrees with what we ship: the launcher it names, both programs, the
-# JPEG type the launcher opens, and the release of this build.
+# types the launcher opens (JPEG images, Flash movies), and the release of this build.
 # Usage: metainfo-check.sh SOURCE VERSION      Exit code 77: appstreamcli is not installed.
 set -uo pipefail
 SOURCE=$(cd "$1" && pwd)

@@ -15,3 +15,12 @@ set_tests_properties(e2e.install e2e.manpages e2e.metainfo PROPERTIES TIMEOUT 12
 # lintian alone takes half a minute on a busy machine.
 set_tests_properties(e2e.package PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 set_tests_properties(e2e.first_run PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+# The result box's buttons on a private X server, with and without a file manager on a session
+# bus of the check's own; the file manager is a stand-in that prints what it is asked.
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+add_executable(fake_file_manager ${VM_E2E}/fake_file_manager.cpp)
+target_link_libraries(fake_file_manager PRIVATE Qt6::DBus)
+set_target_properties(fake_file_manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_test(NAME e2e.result_box COMMAND bash ${VM_E2E}/result-box-check.sh ${CMAKE_BINARY_DIR}
+                                     $<TARGET_FILE:fake_file_manager>)
+set_tests_properties(e2e.result_box PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)

@@ -2,3 +2,6 @@
 vm_qtest(extras tst_help LINKS vm_extras)
 vm_qtest(extras tst_shipped LINKS vm_extras)
 vm_qtest(extras tst_slideshowpreview LINKS vm_extras)
+vm_qtest(extras tst_swfmovie LINKS vm_extras)
+vm_qtest(extras tst_playerwindow LINKS vm_extras)
+vm_qtest(extras tst_streamsound LINKS vm_extras)

@@ -35,7 +35,9 @@ private slots:
         QCOMPARE(HelpQuestion(),
                  QStringLiteral("Questions? Please contact Team Marrowind at ") +
                      QString::fromLatin1(config::ContactPage) +
-                     QStringLiteral("\r\n\r\nSome Flash players are better than others.\r\n\r\n"
+                     QStringLiteral("\r\n\r\nSome Flash players are better than others. The "
+                                    "movies play in Velmarrow's own player, and on the web with "
+                                    "Ruffle.\r\n\r\n"
                                     "Would you like to download a specific Flash Movie Player to "
                                     "view the SWF results created by this software?"));
         QVERIFY(QString::fromLatin1(config::ContactPage).endsWith(QStringLiteral("/contact/")));

@@ -12,10 +12,12 @@ target_link_libraries(vm_moviekit PRIVATE PkgConfig::VM_LIBJPEG)
 vm_qtest(jpeg2swf tst_movie LINKS vm_moviekit)
 vm_qtest(jpeg2swf tst_movie_errors LINKS vm_moviekit)
 vm_qtest(jpeg2swf tst_movie_inputs LINKS vm_moviekit)
+vm_qtest(jpeg2swf tst_movie_music LINKS vm_moviekit)
 vm_qtest(jpeg2swf tst_movie_mutations LINKS vm_moviekit)
 vm_qtest(jpeg2swf tst_movie_timing LINKS vm_moviekit)
 
 # Unit tests of the converter's internals link its core library.
 vm_qtest(jpeg2swf tst_unit_jpeg LINKS jpeg2swf_core)
 vm_qtest(jpeg2swf tst_unit_swf LINKS jpeg2swf_core)
+vm_qtest(jpeg2swf tst_unit_sound LINKS jpeg2swf_core)
 vm_qtest(jpeg2swf tst_unit_timing LINKS jpeg2swf_core)

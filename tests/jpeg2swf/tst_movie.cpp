@@ -724,6 +724,49 @@ private slots:
                                              "stage scaled down to fit"});
     }
 
+    // -v says what was done to each image: scaled up or down to fit or cover the stage, and
+    // cropped to it.
+    void verboseSaysHowAnImageMeetsTheStage_data() {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("note"); // empty: none
+        const QStringList stage{"-W", "200", "-H", "100"};
+        QTest::newRow("cover, larger") << 400 << 300 << QStringList{"--fit", "cover"} + stage
+                                       << "400x300 scaled down to 200x150 to cover the stage, "
+                                          "cropped to 200x100";
+        QTest::newRow("cover, smaller") << 100 << 40 << QStringList{"--fit", "cover"} + stage
+                                        << "100x40 scaled up to 250x100 to cover the stage, "
+                                           "cropped to 200x100";
+        QTest::newRow("cover, same width") << 200 << 300 << QStringList{"--fit", "cover"} + stage
+                                           << "200x300 cropped to 200x100 to cover the stage";
+        QTest::newRow("contain, larger") << 400 << 300 << QStringList{"--fit", "contain"} + stage
+                                         << "400x300 scaled down to 133x100 to fit the stage";
+        QTest::newRow("contain, smaller") << 100 << 40 << QStringList{"--fit", "contain"} + stage
+                                          << "100x40 scaled up to 200x80 to fit the stage";
+        QTest::newRow("contain, the stage's size")
+            << 200 << 100 << QStringList{"--fit", "contain"} + stage << QString();
+        QTest::newRow("shrink, larger") << 400 << 300 << stage
+                                        << "400x300 is larger than the stage; scaled down to "
+                                           "133x100";
+    }
+    void verboseSaysHowAnImageMeetsTheStage() {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(QStringList, args);
+        QFETCH(QString, note);
+        const QString in = makeJpeg(QString("fit %1x%2.jpg").arg(w).arg(h), Pattern(w, h, 4));
+        const QString out = path("fit note.swf");
+        Run run;
+        const Movie m = convert(args + QStringList{"-v", in, "-o", out}, out, &run);
+        QVERIFY2(m.error.isEmpty(), qPrintable(m.error));
+        const QStringList notes = run.errLines().filter("note:");
+        if (note.isEmpty())
+            QCOMPARE(notes, QStringList());
+        else
+            QCOMPARE(notes, QStringList{"jpeg2swf: [1/1] " + in + ": note: " + note});
+    }
+
     void metadataStaysOutOfTheMovie_data() {
         QTest::addColumn<int>("orientation");
         QTest::newRow("upright, passed through") << 1;

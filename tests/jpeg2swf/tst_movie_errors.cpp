@@ -399,6 +399,24 @@ private slots:
             << QStringList{"--advance", "both", "IN", "IN", "-o", "OUT"} << 2;
         QTest::newRow("--end loop with --no-loop")
             << QStringList{"--no-loop", "--end", "loop", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--audio without a file") << QStringList{"IN", "-o", "OUT", "--audio"} << 2;
+        QTest::newRow("--audio ''") << QStringList{"--audio", "", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--audio twice")
+            << QStringList{"--audio", "IN", "--audio", "IN", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--spread-over-audio without --audio")
+            << QStringList{"--spread-over-audio", "IN", "IN", "-o", "OUT"} << 2;
+        QTest::newRow("--spread-over-audio with -r") << QStringList{"--spread-over-audio",
+                                                                    "--audio",
+                                                                    "IN",
+                                                                    "-r",
+                                                                    "1",
+                                                                    "IN",
+                                                                    "IN",
+                                                                    "-o",
+                                                                    "OUT"}
+                                                     << 2;
+        QTest::newRow("--audio, several inputs, no rate")
+            << QStringList{"--audio", "IN", "IN", "IN", "-o", "OUT"} << 2;
     }
     void wrongCommandLinesAreUsageErrors() {
         QFETCH(QStringList, args);

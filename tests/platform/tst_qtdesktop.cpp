@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QColorDialog>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -14,10 +17,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -63,6 +68,61 @@ QByteArray CursorFile(int hotX, int hotY) {
     b[13] = 0;
     return b;
 }
+
+// A file manager on the session bus that only notes what it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+    QStringList startupIds;
+public slots:
+    Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString& startupId) {
+        shown << uris;
+        startupIds << startupId;
+    }
+};
+
+// Takes the addresses the desktop services open, in place of the desktop's handler.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// A session bus of the test's own, with no service that it could start: the desktop's
+// connection goes there whatever bus the machine runs.
+class PrivateBus {
+public:
+    PrivateBus() {
+        config_.setFileTemplate(QDir::tempPath() + QStringLiteral("/bus-XXXXXX.conf"));
+        if (!config_.open())
+            return;
+        config_.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                      "<auth>EXTERNAL</auth><policy context=\"default\">"
+                      "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+        config_.flush();
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                       QStringLiteral("--config-file=") + config_.fileName()});
+        if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10000))
+            return;
+        address_ = QString::fromUtf8(daemon_.readLine().trimmed());
+    }
+    ~PrivateBus() {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+    QString address() const { return address_; }
+
+private:
+    QTemporaryFile config_;
+    QProcess daemon_;
+    QString address_;
+};
 
 } // namespace
 
@@ -356,6 +416,127 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QUrl, url);
         QCOMPARE(QtDesktop::shellTarget(item), url);
+    }
+
+    void fileManagerUris_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("uri");
+        QTest::newRow("plain") << "/tmp/output.swf"
+                               << "file:///tmp/output.swf";
+        QTest::newRow("blanks") << "/home/ann/My Movies/summer trip.swf"
+                                << "file:///home/ann/My%20Movies/summer%20trip.swf";
+        QTest::newRow("non-Latin") << "/tmp/Фото/日本.swf"
+                                   << "file:///tmp/%D0%A4%D0%BE%D1%82%D0%BE/%E6%97%A5%E6%9C%AC.swf";
+        QTest::newRow("hash, percent, question mark") << "/tmp/#1 100% sure?.swf"
+                                                      << "file:///tmp/%231%20100%25%20sure%3F.swf";
+        QTest::newRow("leading dash") << "/tmp/-o.swf"
+                                      << "file:///tmp/-o.swf";
+        QTest::newRow("relative") << "movie.swf"
+                                  << QUrl::fromLocalFile(QDir::current().filePath("movie.swf"))
+                                         .toString(QUrl::FullyEncoded);
+    }
+    void fileManagerUris() {
+        QFETCH(QString, file);
+        QFETCH(QString, uri);
+        QCOMPARE(QtDesktop::fileManagerUris({file}), QStringList{uri});
+    }
+
+    // The file manager is asked to show the movies; where none answers, the folder opens.
+    void showInFolderAsksTheFileManagerElseOpensTheFolder_data() {
+        QTest::addColumn<bool>("fileManager");
+        QTest::newRow("a file manager on the bus") << true;
+        QTest::newRow("none") << false;
+    }
+    void showInFolderAsksTheFileManagerElseOpensTheFolder() {
+        QFETCH(bool, fileManager);
+        // The desktop's connection is made once, to the bus of the first call: ours.
+        static PrivateBus bus;
+        if (bus.address().isEmpty())
+            QSKIP("dbus-daemon (package dbus) is needed");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        QVERIFY(QDBusConnection::sessionBus().isConnected());
+        QCOMPARE(QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS")), bus.address());
+
+        FakeFileManager manager;
+        QDBusConnection service = QDBusConnection::connectToBus(bus.address(), "file manager");
+        if (fileManager) {
+            QVERIFY(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"),
+                                           &manager, QDBusConnection::ExportScriptableSlots));
+            QVERIFY(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+        }
+        OpenedUrls opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        QTemporaryDir dir;
+        const QStringList movies{dir.filePath("summer trip.swf"), dir.filePath("Фото #2.swf")};
+        {
+            QtDesktop d;
+            d.showInFolder(movies);
+            QTRY_VERIFY(!manager.shown.isEmpty() || !opened.urls.isEmpty());
+            QTest::qWait(50); // nothing else follows
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        if (fileManager) {
+            service.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+            service.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        }
+        QDBusConnection::disconnectFromBus("file manager");
+        if (fileManager) {
+            QCOMPARE(manager.shown, QList<QStringList>{QtDesktop::fileManagerUris(movies)});
+            QCOMPARE(manager.startupIds, QStringList{QString()});
+            QVERIFY(opened.urls.isEmpty());
+        } else {
+            QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+        }
+    }
+
+    void boxWithButtonsSaysWhichWasPressed_data() {
+        QTest::addColumn<QString>("press"); // a caption, or a key
+        QTest::addColumn<QString>("details");
+        QTest::addColumn<int>("pressed");
+        QTest::newRow("OK") << "OK" << QString() << -1;
+        QTest::newRow("first") << "&Play Movie" << QString() << 0;
+        QTest::newRow("second") << "&Open Folder" << QString() << 1;
+        QTest::newRow("Enter") << "Enter" << QString() << -1;
+        QTest::newRow("Escape") << "Escape" << QString() << -1;
+        QTest::newRow("second, with details") << "&Open Folder"
+                                              << "a.jpg\nnot a JPEG file" << 1;
+        QTest::newRow("Enter, with details") << "Enter"
+                                             << "a.jpg\nnot a JPEG file" << -1;
+    }
+    void boxWithButtonsSaysWhichWasPressed() {
+        QFETCH(QString, press);
+        QFETCH(QString, details);
+        QFETCH(int, pressed);
+        QtDesktop d;
+        QStringList captions;
+        QString text;
+        bool okIsDefault = false;
+        WhenDialogOpens([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY(box);
+            text = box->text();
+            okIsDefault = box->defaultButton() == box->button(QMessageBox::Ok);
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            if (press == "Enter" || press == "Escape") {
+                QTest::keyClick(box, press == "Enter" ? Qt::Key_Return : Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == press)
+                    b->click();
+        });
+        const int answer =
+            d.messageBoxWithButtons(QStringLiteral("Done.\r\rSWF file created: /tmp/output.swf"),
+                                    QStringLiteral("Velmarrow"),
+                                    {QStringLiteral("&Play Movie"), QStringLiteral("&Open Folder")},
+                                    BoxIcon::None, details);
+        QCOMPARE(answer, pressed);
+        QCOMPARE(text, QStringLiteral("Done.\n\nSWF file created: /tmp/output.swf"));
+        QVERIFY(okIsDefault);
+        QVERIFY(captions.contains("&Play Movie"));
+        QVERIFY(captions.contains("&Open Folder"));
+        QCOMPARE(captions.size(), details.isEmpty() ? 3 : 4); // and OK, and "Show Details..."
     }
 
     void customPointerComesFromTheCursorFile() {

@@ -28,6 +28,7 @@ QStringList ScriptedDesktop::messages() const {
 void ScriptedDesktop::clear() {
     boxes.clear();
     opened.clear();
+    shownInFolder.clear();
     pointerHistory.clear();
     unexpected = 0;
 }
@@ -66,6 +67,17 @@ void ScriptedDesktop::messageBox(const QString& text, const QString& title, BoxI
     b.icon = icon;
     b.details = details;
     record(b);
+}
+
+int ScriptedDesktop::messageBoxWithButtons(const QString& text, const QString& title,
+                                           const QStringList& buttons, BoxIcon icon,
+                                           const QString& details) {
+    Box b = ShownBox(Box::Ok, title, text);
+    b.icon = icon;
+    b.details = details;
+    b.buttons = buttons;
+    record(b);
+    return buttonAnswers.isEmpty() ? -1 : buttonAnswers.dequeue();
 }
 
 bool ScriptedDesktop::askYesNo(const QString& text, const QString& title, Answer preset) {
@@ -124,6 +136,10 @@ QString ScriptedDesktop::openFile(const QString& title, const QString& filter,
 
 void ScriptedDesktop::shellOpen(const QString& item) {
     opened << item;
+}
+
+void ScriptedDesktop::showInFolder(const QStringList& files) {
+    shownInFolder << files;
 }
 
 void ScriptedDesktop::setPointer(Pointer p) {

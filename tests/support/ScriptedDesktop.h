@@ -18,10 +18,11 @@ struct Box {
     QString title;
     QString text; // prompt for input boxes and folder dialogs
     BoxIcon icon = BoxIcon::None;
-    QString details; // detailed text of OK boxes
-    QString preset;  // preset answer of input boxes and questions, start folder of folder and
-                     // one-file dialogs, the first colour of colour dialogs (#rrggbb)
-    QString filter;  // filter of file dialogs
+    QString details;     // detailed text of OK boxes
+    QString preset;      // preset answer of input boxes and questions, start folder of folder and
+                         // one-file dialogs, the first colour of colour dialogs (#rrggbb)
+    QString filter;      // filter of file dialogs
+    QStringList buttons; // the buttons an OK box offers beside OK
 };
 
 class ScriptedDesktop : public Desktop {
@@ -37,10 +38,14 @@ public:
     // Plays the user of a dialog of the program's own (the dialog is not shown yet); its
     // answer is runDialog's. Without it, a dialog counts as unexpected and is cancelled.
     std::function<bool(QDialog&)> onDialog;
+    // Which button of an OK box with more buttons is pressed (an index in its buttons, -1 for
+    // OK); when empty, OK, as Enter gives it.
+    QQueue<int> buttonAnswers;
 
     // Everything shown, in order.
     QList<Box> boxes;
-    QStringList opened; // items handed to shellOpen
+    QStringList opened;               // items handed to shellOpen
+    QList<QStringList> shownInFolder; // files handed to showInFolder, one list a request
     QList<Pointer> pointerHistory;
     int unexpected = 0;
 
@@ -71,7 +76,10 @@ public:
     std::optional<QColor> chooseColour(const QColor& initial, const QString& title) override;
     QString openFile(const QString& title, const QString& filter,
                      const QString& startFolder) override;
+    int messageBoxWithButtons(const QString& text, const QString& title, const QStringList& buttons,
+                              BoxIcon icon = BoxIcon::None, const QString& details = {}) override;
     void shellOpen(const QString& item) override;
+    void showInFolder(const QStringList& files) override;
 
     Pointer pointer() const override { return pointer_; }
     void setPointer(Pointer p) override;

@@ -62,10 +62,15 @@ struct Switch {
 };
 
 constexpr Switch kSwitches[] = {
-    {"-h", &Options::help, true},           {"--help", &Options::help, true},
-    {"--version", &Options::version, true}, {"-z", &Options::compress, true},
-    {"-v", &Options::verbose, true},        {"--skip-bad", &Options::skipBad, true},
-    {"--check", &Options::check, true},     {"--no-loop", &Options::loop, false},
+    {"-h", &Options::help, true},
+    {"--help", &Options::help, true},
+    {"--version", &Options::version, true},
+    {"-z", &Options::compress, true},
+    {"-v", &Options::verbose, true},
+    {"--skip-bad", &Options::skipBad, true},
+    {"--check", &Options::check, true},
+    {"--no-loop", &Options::loop, false},
+    {"--spread-over-audio", &Options::spreadOverAudio, true},
 };
 
 void SetRate(Options& o, const std::string& v) {
@@ -172,6 +177,14 @@ void SetAdvance(Options& o, const std::string& v) {
         {std::pair{"time", Advance::Time}, {"click", Advance::Click}, {"both", Advance::Both}});
 }
 
+void SetAudio(Options& o, const std::string& v) {
+    if (!o.audio.empty())
+        throw UsageFailure("option --audio given twice");
+    if (v.empty())
+        throw UsageFailure("the --audio file name is empty");
+    o.audio = v;
+}
+
 // An option with a value: `set` checks the value and stores it. Throws UsageFailure.
 struct ValueOption {
     std::string_view name;
@@ -182,7 +195,7 @@ constexpr ValueOption kValueOptions[] = {
     {"-r", SetRate},           {"-o", SetOutput},     {"-W", SetStageWidth},
     {"-H", SetStageHeight},    {"-b", SetBackground}, {"-q", SetQuality},
     {"--end", SetEnd},         {"--fit", SetFit},     {"--crossfade", SetCrossfade},
-    {"--advance", SetAdvance},
+    {"--advance", SetAdvance}, {"--audio", SetAudio},
 };
 
 const Switch* FindSwitch(std::string_view name) {
@@ -246,6 +259,10 @@ void CheckCombination(const Options& o) {
     const bool haveOutput = !o.output.empty();
     if (o.inputs.empty())
         throw UsageFailure("no input file given");
+    if (o.spreadOverAudio && o.audio.empty())
+        throw UsageFailure("--spread-over-audio needs a sound track (--audio FILE)");
+    if (o.spreadOverAudio && o.rate)
+        throw UsageFailure("--spread-over-audio sets the rate from the sound track; drop -r");
     if (o.check) {
         if (haveOutput)
             throw UsageFailure("--check writes nothing; it takes no -o");
@@ -253,7 +270,7 @@ void CheckCombination(const Options& o) {
     }
     if (!haveOutput)
         throw UsageFailure("no output file given (-o OUT)");
-    if (!o.rate && o.inputs.size() > 1 && o.advance != Advance::Click)
+    if (!o.rate && !o.spreadOverAudio && o.inputs.size() > 1 && o.advance != Advance::Click)
         throw UsageFailure("several input files need a rate (-r RATE)");
 }
 
@@ -303,6 +320,15 @@ std::string UsageText() {
            "              image stays until the viewer clicks the movie or presses Space,\n"
            "              Right, Down or Page Down (Left, Up, Page Up go back, Home and End\n"
            "              to the first and last); both: timed, and those skip at once\n"
+           "  --audio FILE\n"
+           "              a sound track played in step with the pictures, ending with the\n"
+           "              last one (looping, it starts again with the first); MP3 at 44100,\n"
+           "              22050 or 11025 Hz goes in as it is, other MP3, WAV, FLAC and Ogg\n"
+           "              files are converted to MP3 at 44100 Hz; with --advance click the\n"
+           "              track plays on its own, whole, from the first image\n"
+           "  --spread-over-audio\n"
+           "              each image is shown for the track's length divided by the number\n"
+           "              of images (in place of -r)\n"
            "  -b RRGGBB   background colour (default FFFFFF, white; #RRGGBB also works)\n"
            "  -z          compressed movie (CWS)\n"
            "  -q N        quality 1..100 for images that must be re-encoded (default 95)\n"

@@ -41,6 +41,8 @@ struct Entry {
     Size stored;                // the bitmap's size in the movie
     Size view;                  // the size it is shown at, centred on the stage
     std::optional<Region> crop; // the part of the upright image stored, when not all
+    Size whole;                 // --fit contain or cover: the whole image at the scale shown
+    Size onStage;               // the part of that on the stage
 };
 
 unsigned Cores() {
@@ -73,6 +75,13 @@ uint32_t ClickFadeFrames(const Options& options) {
         1.0, std::round(std::fmin(options.crossfade, kMaxFrames) * kFadeMinRate88 / 256.0)));
 }
 
+// Images a second: as requested, or spread over the sound track.
+std::optional<double> RateFor(const Options& options, size_t images) {
+    if (options.spreadSeconds > 0)
+        return double(images) / options.spreadSeconds;
+    return options.rate;
+}
+
 // The timing for `images` images at the requested rate; one still frame without a rate. A show
 // the viewer moves on holds each image on one frame, then its crossfade, at 12 frames a second.
 // Throws Failure when the rate cannot be shown.
@@ -88,39 +97,52 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
         return FrameTiming{kFadeMinRate88, uint32_t(perImage), uint32_t(total),
                            perImage * 256.0 / kFadeMinRate88, 0};
     }
-    if (!options.rate)
+    const std::optional<double> rate = RateFor(options, images);
+    if (!rate)
         return SingleFrameTiming();
     // A crossfade, and a click or key that skips ahead (between two images or more), need
     // frames enough to be smooth and to answer at once.
     const bool quick = (options.crossfade > 0 || options.advance == Advance::Both) && images > 1;
-    return ComputeFrameTiming(*options.rate, static_cast<uint32_t>(images),
-                              quick ? kFadeMinRate88 : 1);
+    if (options.sound && !quick) {
+        // A sound track wants small blocks that follow the pictures closely; a show too long
+        // for that many frames has larger ones, at least one frame a second (a block holds at
+        // most 65,535 samples).
+        try {
+            return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), kFadeMinRate88);
+        } catch (const Failure&) {
+            return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), 256);
+        }
+    }
+    return ComputeFrameTiming(*rate, static_cast<uint32_t>(images), quick ? kFadeMinRate88 : 1);
 }
 
 // The frames of each image that show the next one fading in.
 uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t images) {
     if (ClickOnly(options, images))
         return ClickFadeFrames(options);
-    return options.rate && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
+    return RateFor(options, images) && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
 }
 
 // How the show of `images` images advances (one image has nowhere to go).
 void SetAdvance(MovieSettings& movie, const Options& options, size_t images) {
     movie.advance = images > 1 ? options.advance : Advance::Time;
     movie.loops = options.loop;
+    // A timeline that stops on every image would stop a stream sound with it.
+    movie.eventSound = ClickOnly(options, images);
 }
 
 // The crossfade asked for is longer than half the time each image is shown.
 bool CrossfadeLowered(const Options& options) {
-    return options.rate && options.inputs.size() > 1 &&
-           !ClickOnly(options, options.inputs.size()) && options.crossfade > 0.5 / *options.rate;
+    const std::optional<double> rate = RateFor(options, options.inputs.size());
+    return rate && options.inputs.size() > 1 && !ClickOnly(options, options.inputs.size()) &&
+           options.crossfade > 0.5 / *rate;
 }
 
 // The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
 // whatever is left out later. Throws Failure.
 void CheckPlan(const Options& options) {
     const size_t count = options.inputs.size();
-    if (!options.rate && count != 1 && options.advance != Advance::Click)
+    if (!RateFor(options, count) && count != 1 && options.advance != Advance::Click)
         throw Failure("several input files need a rate (-r RATE)");
     FrameTimingFor(options, count);
 }
@@ -169,6 +191,8 @@ void PlanViews(const Options& options, std::vector<Entry>& entries) {
                                                                            : std::max(sx, sy));
         e.view = {uint32_t(std::max(1.0, std::round(w * s))),
                   uint32_t(std::max(1.0, std::round(h * s)))};
+        e.whole = e.view;
+        e.onStage = {std::min(stage.width, e.whole.width), std::min(stage.height, e.whole.height)};
         if (s >= 1) {
             e.stored = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), {});
         } else if (options.fit == Fit::Contain) {
@@ -245,7 +269,14 @@ void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedI
     if (!o.verbose)
         return;
     const size_t count = o.inputs.size();
-    if (image.scaled) {
+    const Size source{e.info.ShownWidth(), e.info.ShownHeight()};
+    if (o.fit != Fit::Shrink) {
+        if (!(e.whole == source) || !(e.onStage == e.whole)) {
+            NoteImageFitted(err, e.index, count, e.path, SizeText(source), SizeText(e.whole),
+                            e.whole.width > source.width, o.fit == Fit::Cover,
+                            e.onStage == e.whole ? "" : SizeText(e.onStage));
+        }
+    } else if (image.scaled) {
         NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
                         SizeText(image.size));
     }
@@ -510,6 +541,7 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
     SetAdvance(movie, options, kept.size());
     movie.compressed = options.compress;
     movie.background = options.background;
+    movie.sound = options.sound;
     writer.Begin(movie);
     std::vector<uint8_t> jpeg;
     for (size_t k = 0; k < placed.size(); ++k) {
@@ -545,6 +577,7 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
         SetAdvance(movie, options, entries.size());
         movie.compressed = options.compress && !draft;
         movie.background = options.background;
+        movie.sound = options.sound;
         writer.Begin(movie);
         Written written;
         if (entries.size() == 1 && Cores() > 1) {
@@ -693,17 +726,51 @@ void ReportMovie(const Options& options, const std::vector<Entry>& entries,
     }
 }
 
+// With -v: the sound track as it goes into the movie.
+void NoteSoundTrack(const Options& options, std::FILE* err) {
+    if (!options.verbose || !options.sound)
+        return;
+    const SoundTrack& t = *options.sound;
+    char text[200];
+    std::snprintf(text, sizeof text, ": %s, %u Hz %s, %.2f s",
+                  t.converted ? "converted to MP3" : "MP3", t.frames.sampleRate,
+                  t.frames.mono ? "mono" : "stereo", t.Seconds());
+    Report(err, "sound track " + options.audio + text);
+}
+
 } // namespace
 
-int Convert(const Options& options, std::FILE* err) {
-    if (options.check)
-        return CheckInputs(options, err);
+int Convert(const Options& given, std::FILE* err) {
+    // The sound track first: a file that cannot be used stops the conversion before anything is
+    // written.
+    std::optional<SoundTrack> track;
+    if (given.check) {
+        int status = CheckInputs(given, err);
+        if (!given.audio.empty()) {
+            try {
+                LoadSoundTrack(given.audio);
+            } catch (const Failure& f) {
+                Report(err, f.what());
+                status = kExitFailed;
+            }
+        }
+        return status;
+    }
+    Options options = given;
+    if (!given.audio.empty()) {
+        track = LoadSoundTrack(given.audio);
+        options.sound = &*track;
+        // One image without a rate is shown as long as the track plays.
+        if (given.spreadOverAudio || (!given.rate && given.inputs.size() == 1))
+            options.spreadSeconds = track->Seconds();
+        NoteSoundTrack(options, err);
+    }
     CheckPlan(options);
     if (CrossfadeLowered(options)) {
         char text[160];
         std::snprintf(text, sizeof text,
                       "note: crossfade lowered to %g s, half the time each image is shown",
-                      0.5 / *options.rate);
+                      0.5 / *RateFor(options, options.inputs.size()));
         Report(err, text);
     }
     std::vector<Entry> entries = InspectInputs(options, err);

@@ -51,6 +51,21 @@ void NoteImageScaled(std::FILE* err, size_t index, size_t count, std::string_vie
                     "; scaled down to " + std::string(to));
 }
 
+void NoteImageFitted(std::FILE* err, size_t index, size_t count, std::string_view path,
+                     std::string_view from, std::string_view whole, bool up, bool cover,
+                     std::string_view part) {
+    const std::string goal = cover ? " to cover the stage" : " to fit the stage";
+    std::string text = "note: " + std::string(from);
+    if (from == whole) {
+        text += " cropped to " + std::string(part) + goal;
+    } else {
+        text += (up ? " scaled up to " : " scaled down to ") + std::string(whole) + goal;
+        if (!part.empty())
+            text += ", cropped to " + std::string(part);
+    }
+    ReportInput(err, index, count, path, text);
+}
+
 void NoteImageDone(std::FILE* err, size_t index, size_t count, std::string_view path,
                    std::string_view description) {
     ReportInput(err, index, count, path, description);

@@ -30,6 +30,12 @@ void Report(std::FILE* err, std::string_view message);
 void NoteImageScaled(std::FILE* err, size_t index, size_t count, std::string_view path,
                      std::string_view from, std::string_view fit, std::string_view to);
 
+// --verbose, per image with --fit contain or cover: "note: FROM scaled up|down to WHOLE to fit
+// the stage" or "... to cover the stage", with ", cropped to PART" when only PART of it shows.
+void NoteImageFitted(std::FILE* err, size_t index, size_t count, std::string_view path,
+                     std::string_view from, std::string_view whole, bool up, bool cover,
+                     std::string_view part);
+
 // --verbose, per image: what was done to it.
 void NoteImageDone(std::FILE* err, size_t index, size_t count, std::string_view path,
                    std::string_view description);

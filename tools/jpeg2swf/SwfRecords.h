@@ -16,11 +16,15 @@ constexpr uint16_t ShowFrame = 1;
 constexpr uint16_t DefineShape = 2;
 constexpr uint16_t SetBackgroundColor = 9;
 constexpr uint16_t DoAction = 12;
+constexpr uint16_t DefineSound = 14;
+constexpr uint16_t StartSound = 15;
+constexpr uint16_t SoundStreamBlock = 19;
 constexpr uint16_t DefineBitsJPEG2 = 21;
 constexpr uint16_t PlaceObject2 = 26;
 constexpr uint16_t RemoveObject2 = 28;
 constexpr uint16_t DefineButton2 = 34;
 constexpr uint16_t DefineSprite = 39;
+constexpr uint16_t SoundStreamHead2 = 45;
 constexpr uint16_t FileAttributes = 69;
 } // namespace tag
 

@@ -38,6 +38,12 @@ void SwfWriter::Begin(const MovieSettings& settings) {
     tags_.U16(static_cast<uint16_t>(settings.frameCount));
     WriteFileAttributes(tags_, 0); // no ActionScript 3, so a Stop action works
     WriteSetBackgroundColor(tags_, settings.background);
+    if (settings.sound && settings.eventSound) {
+        WriteEventSound(tags_, *settings.sound, nextId_++, settings.loops);
+    } else if (settings.sound) {
+        sound_.emplace(*settings.sound, settings.rate88);
+        sound_->WriteHead(tags_);
+    }
     if (settings.advance != Advance::Time) {
         hitShape_ = nextId_++;
         WriteSolidRectShape(tags_, hitShape_,
@@ -138,7 +144,7 @@ void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {
         // Advanced by the viewer, each image waits on its last frame before any fade.
         if ((end == ImageEnd::StopMovie || settings_.advance == Advance::Click) && f + 1 == frames)
             WriteDoActionStop(tags_);
-        WriteShowFrame(tags_);
+        ShowFrame();
     }
     framesWritten_ += frames;
     Emit();
@@ -149,7 +155,7 @@ void SwfWriter::FadeInto(uint16_t shapeId) {
     for (uint32_t f = 1; f <= n; ++f) {
         const auto alpha = static_cast<int32_t>((256 * f + (n + 1) / 2) / (n + 1));
         WritePlaceObject2Alpha(tags_, f == 1 ? kPlaceHasCharacter : kPlaceMove, 2, shapeId, alpha);
-        WriteShowFrame(tags_);
+        ShowFrame();
     }
     faded_ = n > 0;
     framesWritten_ += n;
@@ -232,7 +238,7 @@ void SwfWriter::End() {
             FadeInto(firstShape_);
         else
             for (; pendingFade_ > 0; --pendingFade_, ++framesWritten_)
-                WriteShowFrame(tags_);
+                ShowFrame();
     }
     if (framesWritten_ != settings_.frameCount)
         throw std::logic_error("fewer frames than the header announces");
@@ -253,6 +259,12 @@ void SwfWriter::EndEarly() {
     sink_.PatchHeader(frameCountAt_, count.View());
     settings_.frameCount = framesWritten_ + pendingFade_;
     End();
+}
+
+void SwfWriter::ShowFrame() {
+    if (sound_)
+        sound_->WriteNext(tags_);
+    WriteShowFrame(tags_);
 }
 
 void SwfWriter::Emit(std::span<const uint8_t> payload) {

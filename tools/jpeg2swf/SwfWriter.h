@@ -1,17 +1,19 @@
 #pragma once
 // Writes a slideshow movie to a sink, one image at a time: header, FileAttributes,
-// SetBackgroundColor, then per image DefineBitsJPEG2 + DefineShape + PlaceObject2 at depth 1 and
-// its ShowFrames, and End. The file length is patched into the header at the end.
-// With a crossfade, the last frames of each image show the next one at depth 2 over it, its alpha
-// stepped up a frame at a time; the next image then replaces it at depth 1 and depth 2 is
+// SetBackgroundColor (and the head of a stream sound), then per image DefineBitsJPEG2 + DefineShape
+// + PlaceObject2 at depth 1 and its ShowFrames, and End. The file length is patched into the header
+// at the end. With a crossfade, the last frames of each image show the next one at depth 2 over it,
+// its alpha stepped up a frame at a time; the next image then replaces it at depth 1 and depth 2 is
 // cleared. Those frames are written once the next image is known (or, looping, at the end with
 // the first image).
 
 #include "ByteWriter.h"
 #include "OutputSink.h"
+#include "SoundTrack.h"
 #include "SwfRecords.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -37,6 +39,8 @@ struct MovieSettings {
     uint32_t fadeFrames = 0; // crossfade: the frames of each image that show the next fading in
     Advance advance = Advance::Time;
     bool loops = true; // the show starts again after the last image (for the keys' targets)
+    const SoundTrack* sound = nullptr; // streamed with the frames, one block a frame, if any
+    bool eventSound = false; // the sound plays on its own from the first frame, not streamed
 };
 
 class SwfWriter {
@@ -72,6 +76,8 @@ private:
     // there, for the key events of the clip placed with the image.
     uint16_t DefineAdvanceButton(uint32_t index, uint32_t count, uint32_t frames,
                                  std::vector<ButtonAction>& keys);
+    // Ends a frame: its sound block, if the sound reaches it, and ShowFrame.
+    void ShowFrame();
     void Emit(std::span<const uint8_t> payload = {});
 
     OutputSink& sink_;
@@ -81,6 +87,7 @@ private:
     uint64_t lastImageAt_ = 0;
     size_t frameCountAt_ = 0; // offset of the header's frame count
     uint32_t framesWritten_ = 0;
+    std::optional<SoundBlocks> sound_;
     uint16_t nextId_ = 1;
     bool placed_ = false;
     uint16_t firstShape_ = 0;

@@ -1,0 +1,1009 @@
+#include "SwfMovie.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <turbojpeg.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace vm {
+
+SwfMatrix SwfMatrix::Then(const SwfMatrix& o) const {
+    SwfMatrix r;
+    r.a = o.a * a + o.c * b;
+    r.b = o.b * a + o.d * b;
+    r.c = o.a * c + o.c * d;
+    r.d = o.b * c + o.d * d;
+    r.tx = o.a * tx + o.c * ty + o.tx;
+    r.ty = o.b * tx + o.d * ty + o.ty;
+    return r;
+}
+
+double SwfColorTransform::Alpha() const {
+    return std::clamp((255.0 * mult[3] / 256.0 + add[3]) / 255.0, 0.0, 1.0);
+}
+
+namespace {
+
+[[noreturn]] void Unsupported(const std::string& what) {
+    throw SwfError(SwfError::Kind::Unsupported, what);
+}
+[[noreturn]] void Broken(const std::string& what) {
+    throw SwfError(SwfError::Kind::Broken, what);
+}
+
+// Reading past the end of a record; the tag loop names the tag.
+struct Overrun {};
+
+// Little-endian bytes and most-significant-first bit fields over a checked span.
+class Bits {
+public:
+    explicit Bits(std::span<const uint8_t> d) : d_(d) {}
+
+    size_t Pos() const { return pos_; }
+    size_t Left() const { return d_.size() - pos_; }
+    bool AtEnd() const { return pos_ >= d_.size(); }
+    void Align() {
+        if (bit_ != 0) {
+            bit_ = 0;
+            ++pos_;
+        }
+    }
+    void Need(size_t n) const {
+        if (n > Left())
+            throw Overrun{};
+    }
+    uint8_t U8() {
+        Align();
+        Need(1);
+        return d_[pos_++];
+    }
+    uint16_t U16() {
+        const uint16_t lo = U8();
+        return static_cast<uint16_t>(lo | U8() << 8);
+    }
+    int16_t S16() { return static_cast<int16_t>(U16()); }
+    uint32_t U32() {
+        const uint32_t lo = U16();
+        return lo | static_cast<uint32_t>(U16()) << 16;
+    }
+    void Skip(size_t n) {
+        Align();
+        Need(n);
+        pos_ += n;
+    }
+    std::span<const uint8_t> Take(size_t n) {
+        Align();
+        Need(n);
+        const auto s = d_.subspan(pos_, n);
+        pos_ += n;
+        return s;
+    }
+    uint32_t UB(int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) {
+            Need(1);
+            v = v << 1 | ((d_[pos_] >> (7 - bit_)) & 1U);
+            if (++bit_ == 8) {
+                bit_ = 0;
+                ++pos_;
+            }
+        }
+        return v;
+    }
+    int32_t SB(int n) {
+        if (n == 0)
+            return 0;
+        const uint32_t v = UB(n);
+        const uint32_t sign = 1U << (n - 1);
+        return static_cast<int32_t>((v ^ sign) - sign);
+    }
+    bool Flag() { return UB(1) != 0; }
+    // A NUL-terminated string.
+    std::string String() {
+        Align();
+        std::string s;
+        for (;;) {
+            const uint8_t c = U8();
+            if (c == 0)
+                return s;
+            s.push_back(static_cast<char>(c));
+        }
+    }
+
+private:
+    std::span<const uint8_t> d_;
+    size_t pos_ = 0;
+    int bit_ = 0;
+};
+
+SwfRect ReadRect(Bits& in) {
+    in.Align();
+    const int n = static_cast<int>(in.UB(5));
+    SwfRect r;
+    r.xMin = in.SB(n);
+    r.xMax = in.SB(n);
+    r.yMin = in.SB(n);
+    r.yMax = in.SB(n);
+    in.Align();
+    return r;
+}
+
+SwfMatrix ReadMatrix(Bits& in) {
+    in.Align();
+    SwfMatrix m;
+    if (in.Flag()) {
+        const int n = static_cast<int>(in.UB(5));
+        m.a = in.SB(n) / 65536.0;
+        m.d = in.SB(n) / 65536.0;
+    }
+    if (in.Flag()) {
+        const int n = static_cast<int>(in.UB(5));
+        m.b = in.SB(n) / 65536.0;
+        m.c = in.SB(n) / 65536.0;
+    }
+    const int n = static_cast<int>(in.UB(5));
+    m.tx = in.SB(n);
+    m.ty = in.SB(n);
+    in.Align();
+    return m;
+}
+
+SwfColorTransform ReadColorTransform(Bits& in, bool withAlpha) {
+    in.Align();
+    SwfColorTransform t;
+    const bool add = in.Flag();
+    const bool mult = in.Flag();
+    const int n = static_cast<int>(in.UB(4));
+    const int channels = withAlpha ? 4 : 3;
+    if (mult)
+        for (int i = 0; i < channels; ++i)
+            t.mult[i] = in.SB(n);
+    if (add)
+        for (int i = 0; i < channels; ++i)
+            t.add[i] = in.SB(n);
+    in.Align();
+    return t;
+}
+
+std::string Hex(unsigned v) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s = "0x";
+    s += digits[(v >> 4) & 15];
+    s += digits[v & 15];
+    return s;
+}
+
+// The name of a tag this player does not show, by what it holds.
+std::string UnsupportedTagPart(uint16_t code) {
+    switch (code) {
+    case 72:
+    case 82:
+    case 76:
+        return "ActionScript 3 program code";
+    case 59:
+        return "ActionScript program code (clip initialisation)";
+    case 10:
+    case 48:
+    case 75:
+    case 13:
+    case 62:
+    case 73:
+    case 88:
+    case 91:
+    case 11:
+    case 33:
+    case 37:
+    case 74:
+        return "text";
+    case 60:
+    case 61:
+        return "video";
+    case 46:
+    case 84:
+        return "vector art (shape morphing)";
+    case 14:
+    case 15:
+    case 89:
+    case 17:
+        return "sound effects (event sounds)";
+    case 6:
+        return "pictures stored as JPEG with shared tables";
+    case 20:
+    case 36:
+        return "pictures stored without loss (lossless bitmaps)";
+    case 35:
+    case 90:
+        return "pictures with a transparency mask";
+    case 4:
+    case 5:
+        return "the placements of Flash 1 movies";
+    case 7:
+    case 23:
+        return "the buttons of Flash 1 movies";
+    case 70:
+        return "filters and blend modes";
+    case 57:
+    case 71:
+        return "parts loaded from other movies";
+    case 18:
+    case 45:
+        return "sound in a form other than MP3";
+    default:
+        return "a part of unknown kind (tag " + std::to_string(code) + ")";
+    }
+}
+
+const char* TagName(uint16_t code) {
+    switch (code) {
+    case 1:
+        return "ShowFrame";
+    case 2:
+        return "DefineShape";
+    case 9:
+        return "SetBackgroundColor";
+    case 12:
+        return "DoAction";
+    case 19:
+        return "SoundStreamBlock";
+    case 21:
+        return "DefineBitsJPEG2";
+    case 22:
+        return "DefineShape2";
+    case 26:
+        return "PlaceObject2";
+    case 28:
+        return "RemoveObject2";
+    case 32:
+        return "DefineShape3";
+    case 34:
+        return "DefineButton2";
+    case 39:
+        return "DefineSprite";
+    case 45:
+        return "SoundStreamHead2";
+    case 69:
+        return "FileAttributes";
+    case 83:
+        return "DefineShape4";
+    default:
+        return "a tag";
+    }
+}
+
+// Tags that change nothing on show.
+bool Harmless(uint16_t code) {
+    switch (code) {
+    case 8:  // JPEGTables (used only by DefineBits, refused)
+    case 24: // Protect
+    case 40: // NameCharacter
+    case 41: // ProductInfo
+    case 43: // FrameLabel
+    case 56: // ExportAssets
+    case 58: // EnableDebugger
+    case 63: // DebugID
+    case 64: // EnableDebugger2
+    case 65: // ScriptLimits
+    case 66: // SetTabIndex
+    case 77: // Metadata
+    case 78: // DefineScalingGrid
+    case 86: // DefineSceneAndFrameLabelData
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+class SwfReader {
+public:
+    explicit SwfReader(SwfMovie& m) : m_(m) {}
+    void Read();
+
+private:
+    void Tag(uint16_t code, Bits body, size_t bodyAt);
+    void DefineShape(uint16_t code, Bits& in);
+    void DefinePicture(Bits& in, size_t bodyAt, size_t length);
+    void DefineButton2(Bits& in);
+    void DefineSprite(Bits& in);
+    void PlaceObject2(Bits& in);
+    void Remove(uint16_t depth);
+    void SoundStreamHead(Bits& in);
+    void ShowFrame();
+    SwfActions Actions(Bits& in, size_t length);
+    std::vector<SwfEvent> ClipEvents(Bits& in);
+    void Define(uint16_t id, SwfMovie::Character kind);
+    void Count(size_t& counter, size_t n, size_t cap, const char* what);
+
+    SwfMovie& m_;
+    SwfDisplayList list_;
+    bool changed_ = true;
+    std::shared_ptr<const SwfDisplayList> last_;
+    SwfFrame frame_;
+    uint32_t declaredFrames_ = 0;
+    size_t placements_ = 0, actions_ = 0;
+};
+
+void SwfReader::Count(size_t& counter, size_t n, size_t cap, const char* what) {
+    counter += n;
+    if (counter > cap)
+        Unsupported(std::string("more ") + what + " than this player holds");
+}
+
+void SwfReader::Define(uint16_t id, SwfMovie::Character kind) {
+    if (m_.Kind(id) != SwfMovie::Character::None)
+        Broken("the character " + std::to_string(id) + " is defined twice");
+    if (kind == SwfMovie::Character::Clip)
+        m_.clips_[id] = true;
+}
+
+void SwfReader::Read() {
+    Bits in(m_.data_);
+    in.Skip(8);
+    try {
+        m_.stage_ = ReadRect(in);
+        const uint16_t rate = in.U16();
+        declaredFrames_ = in.U16();
+        // 0 means "as fast as it can" to Flash; a steady 60 here.
+        m_.rate_ = rate == 0 ? 60.0 : rate / 256.0;
+    } catch (const Overrun&) {
+        Broken("it is cut short in its header");
+    }
+    const SwfRect& s = m_.stage_;
+    const int64_t w = int64_t(s.xMax) - s.xMin, h = int64_t(s.yMax) - s.yMin;
+    if (w <= 0 || h <= 0)
+        Broken("its stage has no area");
+    m_.stageWidth_ = static_cast<uint32_t>((w + 19) / 20);
+    m_.stageHeight_ = static_cast<uint32_t>((h + 19) / 20);
+    if (m_.stageWidth_ > SwfLimits::kMaxStageSide || m_.stageHeight_ > SwfLimits::kMaxStageSide)
+        Unsupported("a stage of " + std::to_string(m_.stageWidth_) + " x " +
+                    std::to_string(m_.stageHeight_) + " pixels (at most " +
+                    std::to_string(SwfLimits::kMaxStageSide) + " a side)");
+    if (declaredFrames_ == 0)
+        Broken("it announces no frames");
+
+    bool ended = false;
+    while (!in.AtEnd() && !ended) {
+        const size_t at = in.Pos();
+        uint16_t code = 0;
+        size_t length = 0;
+        try {
+            const uint16_t head = in.U16();
+            code = head >> 6;
+            length = head & 0x3F;
+            if (length == 0x3F)
+                length = in.U32();
+            in.Need(length);
+        } catch (const Overrun&) {
+            Broken("it is cut short: a tag at byte " + std::to_string(at) + " runs past its end");
+        }
+        const size_t bodyAt = in.Pos();
+        Bits body(in.Take(length));
+        if (code == 0) {
+            ended = true;
+            break;
+        }
+        try {
+            Tag(code, body, bodyAt);
+        } catch (const Overrun&) {
+            Broken(std::string("it is damaged: its ") + TagName(code) + " tag at byte " +
+                   std::to_string(at) + " is shorter than what it holds");
+        }
+        if (m_.frames_.size() >= declaredFrames_)
+            break; // frames past the announced count are not played
+    }
+    if (m_.frames_.size() < declaredFrames_)
+        Broken("it is cut short: it announces " + std::to_string(declaredFrames_) +
+               " frames and holds " + std::to_string(m_.frames_.size()));
+}
+
+void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
+    switch (code) {
+    case 1:
+        ShowFrame();
+        return;
+    case 2:
+    case 22:
+    case 32:
+    case 83:
+        DefineShape(code, body);
+        return;
+    case 9: {
+        const uint32_t r = body.U8(), g = body.U8(), b = body.U8();
+        m_.background_ = r << 16 | g << 8 | b;
+        return;
+    }
+    case 12: {
+        SwfActions a = Actions(body, body.Left());
+        frame_.actions.insert(frame_.actions.end(), a.begin(), a.end());
+        return;
+    }
+    case 19: {
+        if (!m_.HasSound())
+            return; // a block without a head plays nothing
+        const uint16_t samples = body.U16();
+        body.S16(); // seek samples
+        if (frame_.soundLength == 0) {
+            frame_.soundOffset = bodyAt + body.Pos();
+            frame_.soundLength = body.Left();
+            frame_.soundSamples = samples;
+        }
+        return;
+    }
+    case 21: {
+        DefinePicture(body, bodyAt, body.Left());
+        return;
+    }
+    case 26:
+        PlaceObject2(body);
+        return;
+    case 28:
+        Remove(body.U16());
+        return;
+    case 34:
+        DefineButton2(body);
+        return;
+    case 39:
+        DefineSprite(body);
+        return;
+    case 18:
+    case 45:
+        SoundStreamHead(body);
+        return;
+    case 69: {
+        const uint32_t flags = body.U32();
+        if (flags & 0x08)
+            Unsupported("ActionScript 3 program code");
+        return;
+    }
+    default:
+        if (Harmless(code))
+            return;
+        Unsupported(UnsupportedTagPart(code));
+    }
+}
+
+void SwfReader::ShowFrame() {
+    if (changed_ || !last_) {
+        Count(placements_, list_.size(), SwfLimits::kMaxPlacements, "pictures on show");
+        last_ = std::make_shared<const SwfDisplayList>(list_);
+        changed_ = false;
+    }
+    frame_.shown = last_;
+    m_.frames_.push_back(std::move(frame_));
+    frame_ = SwfFrame{};
+}
+
+void SwfReader::DefinePicture(Bits& in, size_t bodyAt, size_t length) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Picture);
+    size_t offset = bodyAt + 2, size = length - 2;
+    std::span<const uint8_t> d = m_.data_.subspan(offset, size);
+    // Files before Flash 8 may carry an empty image (EOI SOI) in front of the real one.
+    if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD9 && d[2] == 0xFF && d[3] == 0xD8) {
+        offset += 2;
+        size -= 2;
+        d = d.subspan(2);
+    }
+    if (d.size() >= 4 && d[0] == 0x89 && d[1] == 'P' && d[2] == 'N' && d[3] == 'G')
+        Unsupported("pictures stored as PNG");
+    if (d.size() >= 3 && d[0] == 'G' && d[1] == 'I' && d[2] == 'F')
+        Unsupported("pictures stored as GIF");
+    if (d.size() < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        Broken("the picture " + std::to_string(id) + " is no JPEG image");
+    tjhandle tj = tjInitDecompress();
+    if (!tj)
+        throw std::bad_alloc();
+    int w = 0, h = 0, sub = 0, space = 0;
+    const int rc = tjDecompressHeader3(tj, d.data(), static_cast<unsigned long>(d.size()), &w, &h,
+                                       &sub, &space);
+    tjDestroy(tj);
+    if (rc != 0 || w <= 0 || h <= 0)
+        Broken("the picture " + std::to_string(id) + " is a damaged JPEG image");
+    if (uint32_t(w) > SwfLimits::kMaxPictureSide || uint32_t(h) > SwfLimits::kMaxPictureSide ||
+        uint64_t(w) * uint64_t(h) > SwfLimits::kMaxPicturePixels)
+        Unsupported("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels, larger than Flash Player shows");
+    m_.pictures_[id] = SwfPicture{offset, size, uint32_t(w), uint32_t(h)};
+}
+
+void SwfReader::DefineShape(uint16_t code, Bits& in) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Shape);
+    ReadRect(in); // bounds
+    if (code == 83) {
+        ReadRect(in); // edge bounds
+        in.U8();      // flags
+    }
+    const bool rgba = code == 32 || code == 83;
+    size_t fills = in.U8();
+    if (fills == 0xFF && code != 2)
+        fills = in.U16();
+    struct Fill {
+        uint16_t picture = 0;
+        SwfMatrix matrix;
+        uint32_t rgba = 0;
+    };
+    std::vector<Fill> fill;
+    for (size_t i = 0; i < fills; ++i) {
+        const uint8_t type = in.U8();
+        Fill f;
+        if (type == 0x00) {
+            const uint32_t r = in.U8(), g = in.U8(), b = in.U8();
+            const uint32_t a = rgba ? in.U8() : 255;
+            f.rgba = r << 24 | g << 16 | b << 8 | a;
+        } else if (type >= 0x40 && type <= 0x43) {
+            f.picture = in.U16();
+            f.matrix = ReadMatrix(in);
+            if (m_.Kind(f.picture) != SwfMovie::Character::Picture && f.picture != 0xFFFF)
+                Broken("the shape " + std::to_string(id) + " is filled with the picture " +
+                       std::to_string(f.picture) + ", which it does not define");
+        } else {
+            Unsupported("vector art (gradient fills)");
+        }
+        fill.push_back(f);
+    }
+    size_t lines = in.U8();
+    if (lines == 0xFF && code != 2)
+        lines = in.U16();
+    if (lines != 0)
+        Unsupported("vector art (outlines)");
+
+    // The records must draw one axis-aligned rectangle in one fill.
+    in.Align();
+    int fillBits = static_cast<int>(in.UB(4));
+    int lineBits = static_cast<int>(in.UB(4));
+    int64_t x = 0, y = 0;
+    int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
+    int64_t sumX = 0, sumY = 0;
+    uint32_t fill0 = 0, fill1 = 0, used = 0;
+    std::vector<std::pair<int64_t, int64_t>> points;
+    const auto Vector = [] { Unsupported("vector art"); };
+    size_t edges = 0;
+    for (;;) {
+        if (!in.Flag()) {
+            const uint32_t flags = in.UB(5);
+            if (flags == 0)
+                break;
+            if (flags & 0x01) {
+                const int n = static_cast<int>(in.UB(5));
+                x = in.SB(n);
+                y = in.SB(n);
+            }
+            if (flags & 0x02)
+                fill0 = in.UB(fillBits);
+            if (flags & 0x04)
+                fill1 = in.UB(fillBits);
+            if (flags & 0x08 && in.UB(lineBits) != 0)
+                Unsupported("vector art (outlines)");
+            if (flags & 0x10)
+                Unsupported("vector art (several sets of styles)");
+            continue;
+        }
+        if (!in.Flag())
+            Unsupported("vector art (curves)");
+        const int n = static_cast<int>(in.UB(4)) + 2;
+        int64_t dx = 0, dy = 0;
+        if (in.Flag()) {
+            dx = in.SB(n);
+            dy = in.SB(n);
+        } else if (in.Flag()) {
+            dy = in.SB(n);
+        } else {
+            dx = in.SB(n);
+        }
+        if (dx != 0 && dy != 0)
+            Vector();
+        for (uint32_t f : {fill0, fill1}) {
+            if (f == 0)
+                continue;
+            if (f > fill.size())
+                Broken("the shape " + std::to_string(id) + " uses a fill it does not define");
+            if (used != 0 && used != f)
+                Unsupported("vector art (several fills)");
+            used = f;
+        }
+        if (fill0 == 0 && fill1 == 0)
+            continue; // an edge that draws nothing
+        if (++edges > 4096)
+            Vector();
+        points.emplace_back(x, y);
+        x += dx;
+        y += dy;
+        points.emplace_back(x, y);
+        sumX += std::abs(dx);
+        sumY += std::abs(dy);
+    }
+    SwfShape shape;
+    if (!points.empty()) {
+        for (const auto& [px, py] : points) {
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+        for (const auto& [px, py] : points)
+            if (px != minX && px != maxX && py != minY && py != maxY)
+                Vector();
+        if (sumX != 2 * (maxX - minX) || sumY != 2 * (maxY - minY))
+            Vector();
+        shape.area = SwfRect{int32_t(minX), int32_t(maxX), int32_t(minY), int32_t(maxY)};
+        const Fill& f = fill[used - 1];
+        shape.picture = f.picture == 0xFFFF ? 0 : f.picture;
+        shape.fill = f.matrix;
+        shape.rgba = f.picture ? 0 : f.rgba;
+        if (f.picture == 0xFFFF)
+            shape.rgba = 0; // nothing to show
+    }
+    m_.shapes_[id] = shape;
+}
+
+SwfActions SwfReader::Actions(Bits& in, size_t length) {
+    Bits a(in.Take(length));
+    SwfActions out;
+    while (!a.AtEnd()) {
+        const uint8_t op = a.U8();
+        if (op == 0)
+            break;
+        size_t len = 0;
+        if (op >= 0x80)
+            len = a.U16();
+        Bits data(a.Take(len));
+        Count(actions_, 1, SwfLimits::kMaxActions, "actions");
+        switch (op) {
+        case 0x04:
+            out.push_back({SwfAction::Op::NextFrame});
+            break;
+        case 0x05:
+            out.push_back({SwfAction::Op::PreviousFrame});
+            break;
+        case 0x06:
+            out.push_back({SwfAction::Op::Play});
+            break;
+        case 0x07:
+            out.push_back({SwfAction::Op::Stop});
+            break;
+        case 0x08:
+            break; // ToggleQuality
+        case 0x09:
+            break; // StopSounds
+        case 0x81:
+            out.push_back({SwfAction::Op::GotoFrame, data.U16()});
+            break;
+        case 0x8B: {
+            const std::string t = data.String();
+            if (t.empty())
+                out.push_back({SwfAction::Op::TargetSelf});
+            else if (t == "/" || t == "_root" || t == "_level0" || t == "_level0/")
+                out.push_back({SwfAction::Op::TargetMain});
+            else
+                Unsupported("ActionScript acting on other movie clips");
+            break;
+        }
+        default:
+            Unsupported("ActionScript program code (action " + Hex(op) + ")");
+        }
+    }
+    return out;
+}
+
+std::vector<SwfEvent> SwfReader::ClipEvents(Bits& in) {
+    constexpr uint32_t kKeyPress = 1U << 17;
+    const bool wide = m_.version_ >= 6;
+    in.U16();                   // reserved
+    wide ? in.U32() : in.U16(); // all events
+    std::vector<SwfEvent> events;
+    for (;;) {
+        const uint32_t flags = wide ? in.U32() : in.U16();
+        if (flags == 0)
+            break;
+        const uint32_t size = in.U32();
+        Bits record(in.Take(size));
+        if (flags & ~kKeyPress)
+            Unsupported("ActionScript program code (clip events)");
+        SwfEvent e;
+        e.key = record.U8();
+        e.actions = Actions(record, record.Left());
+        events.push_back(std::move(e));
+    }
+    return events;
+}
+
+void SwfReader::PlaceObject2(Bits& in) {
+    const uint8_t flags = in.U8();
+    const uint16_t depth = in.U16();
+    std::optional<uint16_t> character;
+    std::optional<SwfMatrix> matrix;
+    std::optional<SwfColorTransform> colour;
+    if (flags & 0x02) {
+        character = in.U16();
+        const auto kind = m_.Kind(*character);
+        if (kind == SwfMovie::Character::None)
+            Broken("a frame shows the character " + std::to_string(*character) +
+                   ", which it does not define before");
+        if (kind == SwfMovie::Character::Picture)
+            Broken("a frame places the picture " + std::to_string(*character) + " without a shape");
+    }
+    if (flags & 0x04)
+        matrix = ReadMatrix(in);
+    if (flags & 0x08)
+        colour = ReadColorTransform(in, true);
+    if (flags & 0x10)
+        in.U16(); // ratio
+    if (flags & 0x20)
+        in.String(); // instance name
+    if (flags & 0x40)
+        Unsupported("masks");
+    uint32_t keys = 0;
+    if (flags & 0x80) {
+        std::vector<SwfEvent> events = ClipEvents(in);
+        if (!events.empty()) {
+            m_.clipKeys_.push_back(std::move(events));
+            keys = static_cast<uint32_t>(m_.clipKeys_.size());
+        }
+    }
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
+                               [](const SwfPlaced& p, uint16_t d) { return p.depth < d; });
+    const bool occupied = it != list_.end() && it->depth == depth;
+    changed_ = true;
+    if (!(flags & 0x01) || !occupied) {
+        if (!character)
+            return; // a move of nothing
+        if (list_.size() >= 65536)
+            Unsupported("more pictures at once than this player holds");
+        SwfPlaced p;
+        p.depth = depth;
+        p.character = *character;
+        p.matrix = matrix.value_or(SwfMatrix{});
+        p.colour = colour.value_or(SwfColorTransform{});
+        p.keyEvents = keys;
+        if (occupied)
+            *it = p;
+        else
+            list_.insert(it, p);
+        return;
+    }
+    if (character)
+        it->character = *character;
+    if (matrix)
+        it->matrix = *matrix;
+    if (colour)
+        it->colour = *colour;
+    if (keys)
+        it->keyEvents = keys;
+}
+
+void SwfReader::Remove(uint16_t depth) {
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
+                               [](const SwfPlaced& p, uint16_t d) { return p.depth < d; });
+    if (it != list_.end() && it->depth == depth) {
+        list_.erase(it);
+        changed_ = true;
+    }
+}
+
+void SwfReader::DefineButton2(Bits& in) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Button);
+    in.U8(); // menu flag
+    const size_t offsetAt = in.Pos();
+    const uint16_t actionOffset = in.U16();
+    SwfButton button;
+    for (;;) {
+        const uint8_t flags = in.U8();
+        if (flags == 0)
+            break;
+        if (flags & 0x30)
+            Unsupported("filters and blend modes");
+        SwfButton::Part part;
+        part.character = in.U16();
+        in.U16(); // depth in the button
+        part.matrix = ReadMatrix(in);
+        ReadColorTransform(in, true);
+        part.up = flags & 0x01;
+        part.hit = flags & 0x08;
+        const auto kind = m_.Kind(part.character);
+        if (kind == SwfMovie::Character::None)
+            Broken("the button " + std::to_string(id) + " shows the character " +
+                   std::to_string(part.character) + ", which it does not define");
+        if (kind != SwfMovie::Character::Shape)
+            Unsupported("buttons made of other than shapes");
+        button.parts.push_back(part);
+    }
+    if (actionOffset != 0) {
+        if (offsetAt + actionOffset < in.Pos())
+            Broken("the button " + std::to_string(id) + " has its actions inside its parts");
+        in.Skip(offsetAt + actionOffset - in.Pos());
+        for (;;) {
+            const uint16_t size = in.U16();
+            const uint8_t c0 = in.U8(), c1 = in.U8();
+            Bits rest(size == 0 ? in.Take(in.Left())
+                                : (size < 4 ? throw Overrun{} : in.Take(size - 4)));
+            SwfEvent e;
+            // Released over it (the click), or pressed over it.
+            e.click = (c0 & 0x0C) != 0;
+            e.key = static_cast<uint8_t>(c1 >> 1);
+            if ((c0 & ~0x0C) != 0 || (c1 & 0x01))
+                Unsupported("ActionScript program code (button events other than click and "
+                            "key)");
+            e.actions = Actions(rest, rest.Left());
+            button.events.push_back(std::move(e));
+            if (size == 0)
+                break;
+        }
+    }
+    m_.buttons_[id] = std::move(button);
+}
+
+void SwfReader::DefineSprite(Bits& in) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Clip);
+    in.U16(); // its frames
+    // Only empty clips (which carry key events): a clip of its own pictures is not shown.
+    while (!in.AtEnd()) {
+        const uint16_t head = in.U16();
+        const uint16_t code = head >> 6;
+        size_t length = head & 0x3F;
+        if (length == 0x3F)
+            length = in.U32();
+        in.Skip(length);
+        if (code == 0)
+            break;
+        if (code != 1 && !Harmless(code))
+            Unsupported("movie clips with a timeline of their own");
+    }
+}
+
+void SwfReader::SoundStreamHead(Bits& in) {
+    in.U8(); // playback format
+    const uint8_t f = in.U8();
+    const uint16_t samples = in.U16();
+    if (f >> 4 != 2)
+        Unsupported("sound in a form other than MP3");
+    static constexpr uint32_t kRates[] = {5512, 11025, 22050, 44100};
+    m_.sound_.rate = kRates[(f >> 2) & 3];
+    m_.sound_.stereo = f & 1;
+    m_.sound_.samplesPerFrame = samples;
+    if (in.Left() >= 2)
+        m_.sound_.latencySeek = in.S16();
+}
+
+SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
+    if (pictures_.count(id))
+        return Character::Picture;
+    if (shapes_.count(id))
+        return Character::Shape;
+    if (buttons_.count(id))
+        return Character::Button;
+    if (clips_.count(id))
+        return Character::Clip;
+    return Character::None;
+}
+
+std::span<const uint8_t> SwfMovie::Bytes(size_t offset, size_t length) const {
+    return data_.subspan(offset, length);
+}
+
+std::span<const uint8_t> SwfMovie::PictureData(uint16_t id) const {
+    const SwfPicture& p = Picture(id);
+    return Bytes(p.offset, p.length);
+}
+
+namespace {
+
+struct Inflated {
+    std::vector<uint8_t> bytes;
+};
+
+std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declared) {
+    auto out = std::make_shared<Inflated>();
+    if (declared > SwfLimits::kMaxInflated)
+        Unsupported("a size larger than this player holds");
+    // Grown as the data comes: a header that announces more than the data holds costs nothing.
+    std::vector<uint8_t>& bytes = out->bytes;
+    bytes.assign(file.begin(), file.begin() + 8);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        throw std::bad_alloc();
+    z.next_in = const_cast<Bytef*>(file.data() + 8);
+    size_t inLeft = file.size() - 8;
+    int rc = Z_OK;
+    while (rc == Z_OK && bytes.size() < declared) {
+        const size_t have = bytes.size();
+        const size_t step = std::min<size_t>(declared - have, std::max<size_t>(have, 1U << 16));
+        bytes.resize(have + step);
+        const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, 1U << 30));
+        z.avail_in = inStep;
+        z.next_out = bytes.data() + have;
+        z.avail_out = static_cast<uInt>(step);
+        rc = inflate(&z, Z_NO_FLUSH);
+        inLeft -= inStep - z.avail_in;
+        const size_t made = step - z.avail_out;
+        bytes.resize(have + made);
+        if (rc == Z_BUF_ERROR && inLeft > 0 && made > 0)
+            rc = Z_OK;
+        if (made == 0 && rc == Z_OK && inLeft == 0)
+            break;
+    }
+    inflateEnd(&z);
+    if (bytes.size() < declared) {
+        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
+            Broken("it is damaged: its compressed data cannot be read");
+        Broken("it is cut short: it announces " + std::to_string(declared) + " bytes and holds " +
+               std::to_string(bytes.size()));
+    }
+    return out;
+}
+
+} // namespace
+
+class SwfMovieBuilder {
+public:
+    static SwfMovie Build(std::shared_ptr<const void> keep, std::span<const uint8_t> file) {
+        if (file.size() < 8)
+            Broken("the file is too short to be a movie");
+        const uint8_t sig = file[0];
+        if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
+            Broken("the file is not a Flash movie");
+        if (sig == 'Z')
+            Unsupported("LZMA compression");
+        const uint32_t declared =
+            static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
+        if (declared < 8)
+            Broken("its header gives a wrong length");
+        SwfMovie m;
+        m.version_ = file[3];
+        m.compressed_ = sig == 'C';
+        if (sig == 'F') {
+            if (declared > file.size())
+                Broken("it is cut short: it announces " + std::to_string(declared) +
+                       " bytes and holds " + std::to_string(file.size()));
+            m.keep_ = std::move(keep);
+            m.data_ = file.first(declared);
+        } else {
+            auto inflated = Inflate(file, declared);
+            m.data_ = inflated->bytes;
+            m.keep_ = std::move(inflated);
+        }
+        SwfReader(m).Read();
+        return m;
+    }
+};
+
+SwfMovie SwfMovie::Read(std::vector<uint8_t> bytes) {
+    auto owned = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    const std::span<const uint8_t> file(*owned);
+    return SwfMovieBuilder::Build(std::move(owned), file);
+}
+
+SwfMovie SwfMovie::ReadFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        Broken("the file cannot be opened: " + std::string(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Broken("the file is not a movie file");
+    }
+    if (st.st_size < 8) {
+        ::close(fd);
+        Broken("the file is too short to be a movie");
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (p == MAP_FAILED)
+        Broken("the file cannot be read: " + std::string(std::strerror(errno)));
+    std::shared_ptr<const void> keep(
+        p, [size](const void* q) { ::munmap(const_cast<void*>(q), size); });
+    return SwfMovieBuilder::Build(std::move(keep),
+                                  std::span<const uint8_t>(static_cast<const uint8_t*>(p), size));
+}
+
+} // namespace vm

@@ -1,0 +1,209 @@
+// The player window on the converter's movies: the first picture, the next after its time,
+// "show all" in the background colour, crossfades that fade, a show that waits for a click,
+// the viewer's keys, the box for what it cannot show, the pictures decoded at the size shown.
+#include "ScriptedDesktop.h"
+#include "SwfBuild.h"
+#include "TestEnv.h"
+#include "extras/PlayerWindow.h"
+
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vm;
+
+class TestPlayerWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QStringList images_;
+
+    QString Convert(const QString& name, const QStringList& options) {
+        const QString out = dir_.filePath(name);
+        QProcess p;
+        p.start(test::Jpeg2SwfPath(), QStringList(options) << images_ << "-o" << out);
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            qWarning() << p.readAllStandardError();
+        return out;
+    }
+    // The colour at a point of what the window shows.
+    static QColor At(PlayerWindow& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
+    static QColor Centre(PlayerWindow& w) { return At(w, w.rect().center()); }
+    static bool Near(QColor a, QColor b, int tolerance = 24) {
+        return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+               qAbs(a.blue() - b.blue()) <= tolerance;
+    }
+    static std::unique_ptr<PlayerWindow> Play(const QString& path, test::ScriptedDesktop& d) {
+        auto movie = std::make_shared<const SwfMovie>(
+            SwfMovie::ReadFile(QFile::encodeName(path).toStdString()));
+        auto w = std::make_unique<PlayerWindow>(std::move(movie), path, d);
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            return nullptr;
+        return w;
+    }
+
+private slots:
+    void initTestCase() {
+        test::UseTemporarySettings();
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage img(320, 240, QImage::Format_RGB32);
+            img.fill(colours[i]);
+            images_ << dir_.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(img.save(images_.back(), "JPEG", 95));
+        }
+    }
+
+    // The first picture, then the second once its time has come, not before; the title names
+    // the file; the window has the movie's size.
+    void playsAtItsRate() {
+        test::ScriptedDesktop d;
+        auto w = Play(Convert("two a second.swf", {"-r", "2"}), d);
+        QVERIFY(w);
+        QCOMPARE(w->windowTitle(), QStringLiteral("two a second.swf - Velmarrow"));
+        QCOMPARE(w->size(), QSize(320, 240));
+        QVERIFY(Near(Centre(*w), Qt::red));
+        d.clock += 0.49;
+        w->advance();
+        QVERIFY(Near(Centre(*w), Qt::red));
+        d.clock += 0.02;
+        w->advance();
+        QVERIFY(Near(Centre(*w), Qt::green));
+        // Late by two frames: the frame between is skipped, the time kept.
+        d.clock += 1.0;
+        w->advance();
+        QCOMPARE(w->playhead().Frame(), size_t(0));
+        QCOMPARE(w->framesSkipped(), 1L);
+        QCOMPARE(w->framesDue(), 3L);
+    }
+
+    // Scaled to the window keeping the proportions, the rest in the background colour; each
+    // picture decoded at the size it is shown.
+    void showAll() {
+        test::ScriptedDesktop d;
+        auto w = Play(Convert("bg.swf", {"-r", "2", "-b", "FFFF00"}), d);
+        QVERIFY(w);
+        w->resize(640, 200);
+        QCOMPARE(w->stageRect(), QRectF(186 + 2.0 / 3, 0, 266 + 2.0 / 3, 200));
+        QVERIFY(Near(At(*w, {50, 100}), Qt::yellow));
+        QVERIFY(Near(At(*w, {320, 100}), Qt::red));
+        const auto draws = w->draws(0);
+        QCOMPARE(draws.size(), size_t(1));
+        QCOMPARE(draws[0].key.size, QSize(267, 200));
+        QVERIFY(!draws[0].rotated);
+    }
+
+    // A crossfade shows both pictures half way through.
+    void crossfade() {
+        test::ScriptedDesktop d;
+        auto w = Play(Convert("fade.swf", {"-r", "0.5", "--crossfade", "1"}), d);
+        QVERIFY(w);
+        d.clock += 18.5 / 12; // half way through the fade's 12 frames
+        w->advance();
+        const QColor c = Centre(*w);
+        QVERIFY2(c.red() > 60 && c.green() > 60 && c.blue() < 40, qPrintable(c.name()));
+    }
+
+    // A show the viewer moves on waits; a click outside the stage does nothing, on it goes
+    // on; Right goes on, Left back; the keys the movie answers are the movie's.
+    void waitsForTheViewer() {
+        test::ScriptedDesktop d;
+        auto w = Play(Convert("click.swf", {"-r", "1", "--advance", "click"}), d);
+        QVERIFY(w);
+        w->resize(640, 240);
+        d.clock += 10;
+        w->advance();
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(20, 120));
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTest::mouseClick(w.get(), Qt::LeftButton, {}, QPoint(320, 120));
+        QVERIFY(Near(Centre(*w), Qt::green));
+        QTest::keyClick(w.get(), Qt::Key_Right);
+        QVERIFY(Near(Centre(*w), Qt::blue));
+        QTest::keyClick(w.get(), Qt::Key_Left);
+        QVERIFY(Near(Centre(*w), Qt::green));
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(Near(Centre(*w), Qt::blue));
+        QVERIFY(!w->paused());
+    }
+
+    // The viewer's keys on a timed show: Space pauses, Left/Right step a picture when paused,
+    // End to the last, Home to the first, Escape closes.
+    void viewerKeys() {
+        test::ScriptedDesktop d;
+        auto w = Play(Convert("keys.swf", {"-r", "0.5", "--crossfade", "1"}), d);
+        QVERIFY(w);
+        QTest::keyClick(w.get(), Qt::Key_Right); // playing: no step
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(w->paused());
+        d.clock += 10;
+        w->advance();
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTest::keyClick(w.get(), Qt::Key_Right);
+        QVERIFY(Near(Centre(*w), Qt::green));
+        QTest::keyClick(w.get(), Qt::Key_End);
+        QVERIFY(Near(Centre(*w), Qt::blue));
+        QTest::keyClick(w.get(), Qt::Key_Home);
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTest::keyClick(w.get(), Qt::Key_Left);
+        QVERIFY(Near(Centre(*w), Qt::blue));
+        QTest::keyClick(w.get(), Qt::Key_Space);
+        QVERIFY(!w->paused());
+        QPointer<PlayerWindow> p(w.get());
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+        QVERIFY(!w->isVisible());
+    }
+
+    // A movie it cannot show: one box that names the part and where Ruffle is; no window.
+    void cannotShow_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+        test::SwfBuild as3(10, 10, 1);
+        as3.Tag(69, QByteArray::fromHex("08000000"));
+        as3.ShowFrame();
+        as3.End();
+        QTest::addRow("ActionScript 3")
+            << as3.Bytes() << "cannot show a part of this movie: ActionScript 3 program code.";
+        test::SwfBuild cut(10, 10, 1);
+        cut.ShowFrame();
+        cut.End();
+        QTest::addRow("cut") << cut.Bytes().left(20) << "cannot show this movie: it is cut short";
+    }
+    void cannotShow() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        const QString path = test::WriteFile(dir_.filePath("bad.swf"), bytes);
+        test::ScriptedDesktop d;
+        QVERIFY(!PlayerWindow::Open(path, d));
+        QCOMPARE(d.boxes.size(), 1);
+        QVERIFY2(d.boxes[0].text.contains(says), qPrintable(d.boxes[0].text));
+        QVERIFY(d.boxes[0].text.endsWith("https://ruffle.rs/downloads"));
+        QCOMPARE(d.boxes[0].icon, BoxIcon::Exclamation);
+    }
+
+    // However long the movie, only a few pictures stay decoded.
+    void fewPicturesKept() {
+        test::ScriptedDesktop d;
+        QStringList many;
+        for (int i = 0; i < 8; ++i)
+            many << images_;
+        const QString out = dir_.filePath("long.swf");
+        QProcess p;
+        p.start(test::Jpeg2SwfPath(), QStringList{"-r", "4"} << many << "-o" << out);
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        auto w = Play(out, d);
+        QVERIFY(w);
+        for (int i = 0; i < 24; ++i) {
+            d.clock += 0.25;
+            w->advance();
+            w->repaint();
+            QVERIFY(w->pictures().Held() <= 8);
+        }
+        QCOMPARE(w->framesShown(), 25L);
+    }
+};
+
+QTEST_MAIN(TestPlayerWindow)
+#include "tst_playerwindow.moc"
