@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -625,6 +627,88 @@ private slots:
         QVERIFY2(details.contains("jpeg2swf: " + f.img.filePath("gone.mp3") + ": no such file"),
                  qPrintable(details));
         QVERIFY(!QFile::exists(f.out.filePath("output.swf")));
+    }
+
+    // With the real converter: music the converter takes is in the movie, timed by it when the
+    // pictures are spread over it; music that is gone or no sound fails the run in the
+    // converter's words, and no movie is left.
+    void musicWithTheRealConverter_data() {
+        QTest::addColumn<QString>("music");
+        QTest::addColumn<bool>("spread");
+        QTest::addColumn<bool>("works");
+        QTest::newRow("a WAV track") << "tune.wav" << false << true;
+        QTest::newRow("spread over a WAV track") << "tune.wav" << true << true;
+        QTest::newRow("gone") << "gone.mp3" << false << false;
+        QTest::newRow("gone, spread") << "gone.mp3" << true << false;
+        QTest::newRow("no sound") << "notes.mp3" << false << false;
+    }
+    void musicWithTheRealConverter() {
+        QFETCH(QString, music);
+        QFETCH(bool, spread);
+        QFETCH(bool, works);
+        Fixture f;
+        UseRealConverter(f.app.path());
+        const QString samples = BuildAppFolder() + "/Samples/";
+        for (const char* name : {"a.jpg", "b.jpg"}) {
+            QVERIFY(QFile::copy(samples + "sample01.jpg", f.img.filePath(name)));
+            f.list.append(f.img.filePath(name));
+        }
+        // Two seconds of a tone, 16-bit mono at 22050 Hz.
+        QByteArray pcm;
+        for (int i = 0; i < 44100; ++i) {
+            const qint16 v = qint16(8000 * std::sin(i * 2 * M_PI * 440 / 22050));
+            pcm.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
+        }
+        auto le = [](quint32 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b.append(char((v >> (8 * i)) & 0xff));
+            return b;
+        };
+        WriteFile(f.img.filePath("tune.wav"), "RIFF" + le(36 + pcm.size(), 4) + "WAVEfmt " +
+                                                  le(16, 4) + le(1, 2) + le(1, 2) + le(22050, 4) +
+                                                  le(44100, 4) + le(2, 2) + le(16, 2) + "data" +
+                                                  le(pcm.size(), 4) + pcm);
+        WriteFile(f.img.filePath("notes.mp3"), "not a sound at all");
+        f.c.movie.music = f.img.filePath(music);
+        f.c.movie.spreadOverMusic = spread;
+        f.c.text1 = spread ? "" : "1"; // spread over the music, the delay box is not read
+        f.run();
+        const QString output = f.out.filePath("output.swf");
+        if (works) {
+            QCOMPARE(f.messages(), QStringList{Done + output});
+            const QByteArray swf = ReadFile(output);
+            QCOMPARE(swf.left(3), QByteArray("FWS"));
+            // The header: the frame rectangle, then the rate (8.8) and the number of frames.
+            const int rectBits = 5 + 4 * (quint8(swf[8]) >> 3);
+            const int at = 8 + (rectBits + 7) / 8;
+            const double rate = quint8(swf[at + 1]) + quint8(swf[at]) / 256.0;
+            const int frames = quint8(swf[at + 2]) | quint8(swf[at + 3]) << 8;
+            // The tags: a sound stream's head (18 or 45) is among them.
+            QSet<int> tags;
+            for (int i = at + 4; i + 2 <= swf.size();) {
+                const int head = quint8(swf[i]) | quint8(swf[i + 1]) << 8;
+                qint64 length = head & 0x3f;
+                i += 2;
+                if (length == 0x3f && i + 4 <= swf.size()) {
+                    length = quint32(quint8(swf[i]) | quint8(swf[i + 1]) << 8 |
+                                     quint8(swf[i + 2]) << 16 | quint32(quint8(swf[i + 3])) << 24);
+                    i += 4;
+                }
+                tags << (head >> 6);
+                i += int(length);
+            }
+            QVERIFY(tags.contains(18) || tags.contains(45));
+            // Spread over two seconds of music, two pictures take a second each; else the
+            // delay's second each.
+            QVERIFY2(std::abs(frames / rate - 2.0) < 0.1,
+                     qPrintable(QString::number(frames / rate)));
+            return;
+        }
+        QCOMPARE(f.messages(), QStringList{Failed});
+        const QString details = f.d.boxesOfKind(Box::Ok)[0].details;
+        QVERIFY2(details.contains("jpeg2swf: ") && details.contains(music), qPrintable(details));
+        QVERIFY(!QFile::exists(output));
     }
 
     void manyToOneFailures_data() {
