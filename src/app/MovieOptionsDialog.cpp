@@ -191,6 +191,7 @@ void MovieOptionsDialog::buildControls() {
         music_->clear();
         updateEnabled();
     });
+    connect(music_, &QLineEdit::textChanged, this, &MovieOptionsDialog::updateMusicBytes);
 
     QWidget* const order[] = {size_,       width_,   height_,      fit_,     colourButton_,
                               transition_, seconds_, chooseMusic_, noMusic_, spread_,
@@ -253,8 +254,34 @@ void MovieOptionsDialog::updateEnabled() {
     spread_->setEnabled(!music_->text().isEmpty());
 }
 
+void MovieOptionsDialog::updateMusicBytes() {
+    const QString path = music_->text();
+    musicBytes_ = 0;
+    // Other sound files are encoded anew, at a size their file does not tell.
+    if (path.isEmpty() || !path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        musicJob_ = 0;
+        updateEstimate();
+        return;
+    }
+    const quint64 job = musicJob_ = ++lastMusicJob_;
+    updateEstimate();
+    RunInBackground(
+        this,
+        [path] {
+            const QFileInfo file(path);
+            return file.isFile() ? file.size() : qint64(0);
+        },
+        [this, job](qint64 bytes) {
+            if (job != musicJob_)
+                return; // another track has been chosen meanwhile
+            musicJob_ = 0;
+            musicBytes_ = bytes;
+            updateEstimate();
+        });
+}
+
 void MovieOptionsDialog::updateEstimate() {
-    if (!facts_) {
+    if (!estimateReady()) {
         estimate_->setText(QStringLiteral("working it out..."));
         return;
     }
@@ -262,7 +289,7 @@ void MovieOptionsDialog::updateEstimate() {
         estimate_->setText(QStringLiteral("no pictures listed"));
     } else {
         const qint64 bytes = EstimateMovieBytes(*facts_, chosenSize(), options().fit);
-        estimate_->setText(bytes > 0 ? AboutSizeText(bytes)
+        estimate_->setText(bytes > 0 ? AboutSizeText(bytes + musicBytes_)
                                      : QStringLiteral("none of the pictures can be used"));
     }
     emit estimateShown();

@@ -34,8 +34,8 @@ public:
     MovieOptions options() const;
     // The estimate as shown ("about 34 MB"), or what stands in its place meanwhile.
     QString estimateText() const;
-    // Whether the pictures' facts are in, so that the estimate shows.
-    bool estimateReady() const { return facts_.has_value(); }
+    // Whether the pictures' facts and the music's size are in, so that the estimate shows.
+    bool estimateReady() const { return facts_.has_value() && musicJob_ == 0; }
 
     // The sizes offered besides the original one and one typed in.
     static const QList<QSize>& OfferedSizes();
@@ -49,6 +49,8 @@ private:
     void showOptions(const MovieOptions& o);
     void updateEnabled();
     void updateEstimate();
+    // Reads the size of the music in the background, then shows the estimate anew.
+    void updateMusicBytes();
     void chooseColour();
     void chooseMusic();
     void showColour(const QColor& colour);
@@ -59,6 +61,9 @@ private:
     QColor colour_;
     std::optional<QList<PictureFacts>> facts_;
     qsizetype pictureCount_ = 0;
+    qint64 musicBytes_ = 0; // an MP3 track goes into the movie as it is
+    quint64 musicJob_ = 0;  // the reading of the music's size under way, or 0
+    quint64 lastMusicJob_ = 0;
 
     QComboBox* size_;
     QSpinBox* width_;

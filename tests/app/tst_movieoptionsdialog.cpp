@@ -286,6 +286,26 @@ private slots:
         QVERIFY(shown.count() >= 4);
     }
 
+    // An MP3 track goes into the movie as it is: its bytes count; no music, none.
+    void theEstimateCountsAnMp3Track() {
+        QTemporaryDir dir;
+        const QStringList photos{WritePhoto(dir.filePath("a.jpg"), {800, 600})};
+        const QString song = test::WriteFile(dir.filePath("Lied.MP3"), QByteArray(3'000'000, 'x'));
+        test::ScriptedDesktop desktop;
+        MovieOptionsDialog d(desktop, Changed([&](auto& o) { o.music = song; }), photos);
+        QTRY_VERIFY(d.estimateReady());
+        const qint64 pictures = EstimateMovieBytes(ReadPictureFacts(photos), {}, MovieFit::Shrink);
+        QCOMPARE(d.estimateText(), AboutSizeText(pictures + 3'000'000));
+        QTest::mouseClick(Button(d, "No music"), Qt::LeftButton);
+        QVERIFY(d.estimateReady());
+        QCOMPARE(d.estimateText(), AboutSizeText(pictures));
+        // Chosen again: the size arrives from the background.
+        desktop.oneFileAnswers << song;
+        QTest::mouseClick(Button(d, "Choose..."), Qt::LeftButton);
+        QTRY_VERIFY(d.estimateReady());
+        QCOMPARE(d.estimateText(), AboutSizeText(pictures + 3'000'000));
+    }
+
     void anEmptyListHasNoEstimate() {
         test::ScriptedDesktop desktop;
         MovieOptionsDialog d(desktop, {}, {});
