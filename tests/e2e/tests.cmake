@@ -15,3 +15,6 @@ set_tests_properties(e2e.install e2e.manpages e2e.metainfo PROPERTIES TIMEOUT 12
 # lintian alone takes half a minute on a busy machine.
 set_tests_properties(e2e.package PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77)
 set_tests_properties(e2e.first_run PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+# The movie player on a private X server.
+add_test(NAME e2e.player COMMAND bash ${VM_E2E}/player-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e.player PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
