@@ -26,6 +26,7 @@ fail() {
     exit 1
 }
 export HOME=$T/home XDG_CONFIG_HOME=$T/home/.config XDG_RUNTIME_DIR=$T/run
+export QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 start_xvfb "$T" || fail "Xvfb does not start"
 
