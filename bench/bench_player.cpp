@@ -74,21 +74,26 @@ int main(int argc, char* argv[]) {
     }
     double lastPaint = -1, longestGap = 0;
     long peak = 0;
+    bool sounded = false;
     QObject::connect(&w, &vm::PlayerWindow::framePainted, [&] {
         const double t = desktop.now();
         if (lastPaint >= 0)
             longestGap = std::max(longestGap, t - lastPaint);
         lastPaint = t;
         peak = std::max(peak, RssAnonKb());
+        sounded = sounded || w.soundPlays();
     });
     w.show();
     QTimer::singleShot(int(seconds * 1000), &app, &QApplication::quit);
     app.exec();
     std::printf("read %.3f s, first picture %.3f s, due %ld, shown %ld, skipped %ld, "
                 "longest gap %.0f ms (a frame: %.0f ms), decoded ahead %d, late %d, "
-                "memory %ld MB (before the movie %ld MB)\n",
+                "memory %ld MB (before the movie %ld MB)%s\n",
                 read, w.firstPaintAt() - t0, w.framesDue() + 1, w.framesShown(), w.framesSkipped(),
                 longestGap * 1000, 1000 / movie->FrameRate(), w.pictures().DecodedAhead(),
-                w.pictures().DecodedLate(), peak / 1024, before / 1024);
+                w.pictures().DecodedLate(), peak / 1024, before / 1024,
+                !movie->HasSound() ? ""
+                : sounded          ? ", its sound played and led the pictures"
+                                   : ", its sound did not play");
     return 0;
 }

@@ -897,46 +897,56 @@ std::span<const uint8_t> SwfMovie::PictureData(uint16_t id) const {
 
 namespace {
 
+// The inflated movie in pages of its own, reserved at the announced size and filled as the
+// data comes: no copy as it grows, and a header that announces more than the data holds costs
+// no memory.
 struct Inflated {
-    std::vector<uint8_t> bytes;
+    explicit Inflated(size_t size) : size(size) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            Unsupported("a size larger than this player holds");
+        bytes = static_cast<uint8_t*>(p);
+    }
+    ~Inflated() { ::munmap(bytes, size); }
+    Inflated(const Inflated&) = delete;
+    Inflated& operator=(const Inflated&) = delete;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
 };
 
 std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declared) {
-    auto out = std::make_shared<Inflated>();
     if (declared > SwfLimits::kMaxInflated)
         Unsupported("a size larger than this player holds");
-    // Grown as the data comes: a header that announces more than the data holds costs nothing.
-    std::vector<uint8_t>& bytes = out->bytes;
-    bytes.assign(file.begin(), file.begin() + 8);
+    auto out = std::make_shared<Inflated>(declared);
+    std::memcpy(out->bytes, file.data(), 8);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw std::bad_alloc();
     z.next_in = const_cast<Bytef*>(file.data() + 8);
-    size_t inLeft = file.size() - 8;
+    size_t inLeft = file.size() - 8, have = 8;
     int rc = Z_OK;
-    while (rc == Z_OK && bytes.size() < declared) {
-        const size_t have = bytes.size();
-        const size_t step = std::min<size_t>(declared - have, std::max<size_t>(have, 1U << 16));
-        bytes.resize(have + step);
+    while (rc == Z_OK && have < declared) {
+        const size_t step = std::min<size_t>(declared - have, 1U << 30);
         const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, 1U << 30));
         z.avail_in = inStep;
-        z.next_out = bytes.data() + have;
+        z.next_out = out->bytes + have;
         z.avail_out = static_cast<uInt>(step);
         rc = inflate(&z, Z_NO_FLUSH);
         inLeft -= inStep - z.avail_in;
         const size_t made = step - z.avail_out;
-        bytes.resize(have + made);
+        have += made;
         if (rc == Z_BUF_ERROR && inLeft > 0 && made > 0)
             rc = Z_OK;
         if (made == 0 && rc == Z_OK && inLeft == 0)
             break;
     }
     inflateEnd(&z);
-    if (bytes.size() < declared) {
+    if (have < declared) {
         if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
             Broken("it is damaged: its compressed data cannot be read");
         Broken("it is cut short: it announces " + std::to_string(declared) + " bytes and holds " +
-               std::to_string(bytes.size()));
+               std::to_string(have));
     }
     return out;
 }
@@ -968,7 +978,7 @@ public:
             m.data_ = file.first(declared);
         } else {
             auto inflated = Inflate(file, declared);
-            m.data_ = inflated->bytes;
+            m.data_ = std::span<const uint8_t>(inflated->bytes, inflated->size);
             m.keep_ = std::move(inflated);
         }
         SwfReader(m).Read();

@@ -24,6 +24,9 @@ set_target_properties(fake_file_manager PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CM
 add_test(NAME e2e.result_box COMMAND bash ${VM_E2E}/result-box-check.sh ${CMAKE_BINARY_DIR}
                                      $<TARGET_FILE:fake_file_manager>)
 set_tests_properties(e2e.result_box PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)
+# The movie player on a private X server.
+add_test(NAME e2e.player COMMAND bash ${VM_E2E}/player-check.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(e2e.player PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
 # "Movie Options" on a private X server: the dialog by keyboard and mouse, and the movie made.
 add_test(NAME e2e.movie_options COMMAND bash ${VM_E2E}/movie-options-check.sh ${CMAKE_BINARY_DIR})
 set_tests_properties(e2e.movie_options PROPERTIES TIMEOUT 240 SKIP_RETURN_CODE 77)

@@ -36,7 +36,7 @@ movie click -r 1 --advance click
 movie both -r 1 --advance both --crossfade 0.25
 
 fail=0
-for m in plain compressed contain cover crossfade stop click both; do
+for m in plain compressed contain cover crossfade stop both; do
   mkdir -p "$WORK/$m.ruffle" "$WORK/$m.ours"
   if ! "$PLAYER/render" "$WORK/$m.swf" "$WORK/$m.ruffle" >"$WORK/$m.log" 2>&1; then
     echo "$m: Ruffle failed: $(tail -1 "$WORK/$m.log")"
@@ -56,4 +56,24 @@ for m in plain compressed contain cover crossfade stop click both; do
   awk -v a="$low" -v b="$MIN_DB" 'BEGIN { exit !(a < b) }' && { verdict=FAIL; fail=1; }
   printf '%-11s %3d frames, lowest %6s dB (%s) %s\n' "$m" "$n" "$low" "$at" "$verdict"
 done
+# A show that waits for the viewer does not play on by itself, so Ruffle's pictures are taken
+# as a viewer moves it on (a click, Right, Left) and compared with the frames each stop shows:
+# its pictures are one frame each.
+mkdir -p "$WORK/click.ruffle" "$WORK/click.ours"
+"$DUMP" --frames "$WORK/click.swf" "$WORK/click.ours"
+if "$PLAYER/interact" "$WORK/click.swf" "$WORK/click.ruffle" wait:1.5 shot:start click wait:1.5 \
+  shot:click key:ArrowRight wait:1.5 shot:right key:ArrowLeft wait:1.5 shot:left wait:2 \
+  shot:waits >"$WORK/click.log" 2>&1; then
+  for pair in start:1 click:2 right:3 left:2 waits:2; do
+    shot=${pair%%:*} frame=$(printf 'frame%03d.png' "${pair##*:}")
+    db=$(compare -metric PSNR "$WORK/click.ruffle/$shot.png" "$WORK/click.ours/$frame" /dev/null 2>&1 |
+      awk '{ print ($1 == "inf" ? 99 : $1) }')
+    verdict=PASS
+    awk -v a="$db" -v b="$MIN_DB" 'BEGIN { exit !(a < b) }' && { verdict=FAIL; fail=1; }
+    printf 'click      after %-6s against our %s: %6s dB %s\n' "$shot" "$frame" "$db" "$verdict"
+  done
+else
+  echo "click: Ruffle failed: $(tail -1 "$WORK/click.log")"
+  fail=1
+fi
 exit $fail
