@@ -313,6 +313,26 @@ private slots:
         QCOMPARE(d.estimateText(), QString("no pictures listed"));
     }
 
+    // A store that cannot be written is told as every setting's failure is, under the button.
+    void aStoreThatCannotBeWrittenIsTold() {
+        QTemporaryDir dir;
+        const QString blocker = test::WriteFile(dir.filePath("blocker"), "x");
+        test::ScriptedDesktop desktop;
+        SettingsStore store(blocker + "/Marrowind/Velmarrow Software.conf");
+        MainWindow w(desktop, store);
+        desktop.onDialog = [](QDialog& d) {
+            Combo(d, 0)->setCurrentIndex(1);
+            return true;
+        };
+        test::PushButton8(w)->click();
+        const QStringList texts = desktop.messages();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts[0].startsWith("The setting MovieSize could not be saved"),
+                 qPrintable(texts[0]));
+        QVERIFY(
+            texts[0].contains("\r\nin Kestrowin2021/08/31.Form1.PushButton8_Click at line 100"));
+    }
+
     // The main window's button: OK writes the options through, Cancel writes nothing, and the
     // next run hands them to the converter.
     void theButtonWritesOnOkAndTheRunUsesThem_data() {
