@@ -75,8 +75,9 @@ struct Written {
     bool committed = false;      // the movie has its name
 };
 
-// One run of the converter: the options it was given (with the sound track, once loaded) and
-// the stream its notes and the lines of inputs left out go to.
+// One run of the converter: the options it was given, what it works out from them before the
+// movie is planned (the sound track), and the stream its notes and the lines of inputs left out
+// go to.
 class Conversion {
 public:
     Conversion(const Options& options, std::FILE* err) : options_(options), err_(err) {}
@@ -125,9 +126,12 @@ private:
     void ReportMovie(const std::vector<Entry>& entries, const FrameTiming& timing) const;
     void NoteSoundTrack() const;
 
-    Options options_;
+    const SoundTrack* Sound() const { return track_ ? &*track_ : nullptr; }
+
+    const Options& options_;
     std::FILE* err_;
-    std::optional<SoundTrack> track_; // options_.sound points here
+    std::optional<SoundTrack> track_; // loaded from --audio
+    double spreadSeconds_ = 0;        // > 0: the images are spread over this many seconds
 };
 
 // ---- the plan ----------------------------------------------------------------------------
@@ -147,8 +151,8 @@ bool Conversion::ClickOnly(size_t images) const {
 
 // Images a second: as requested, or spread over the sound track.
 std::optional<double> Conversion::RateFor(size_t images) const {
-    if (options_.spreadSeconds > 0)
-        return double(images) / options_.spreadSeconds;
+    if (spreadSeconds_ > 0)
+        return double(images) / spreadSeconds_;
     return options_.rate;
 }
 
@@ -173,7 +177,7 @@ FrameTiming Conversion::FrameTimingFor(size_t images) const {
     // A crossfade, and a click or key that skips ahead (between two images or more), need
     // frames enough to be smooth and to answer at once.
     const bool quick = (options_.crossfade > 0 || options_.advance == Advance::Both) && images > 1;
-    if (options_.sound && !quick) {
+    if (track_ && !quick) {
         // A sound track wants small blocks that follow the pictures closely; a show too long
         // for that many frames has larger ones, at least one frame a second (a block holds at
         // most 65,535 samples).
@@ -301,7 +305,7 @@ MovieSettings Conversion::MovieFor(const std::vector<Entry>& entries, const Fram
     movie.eventSound = ClickOnly(images);
     movie.compressed = compressed;
     movie.background = options_.background;
-    movie.sound = options_.sound;
+    movie.sound = Sound();
     return movie;
 }
 
@@ -797,9 +801,9 @@ void Conversion::ReportMovie(const std::vector<Entry>& entries, const FrameTimin
 
 // With -v: the sound track as it goes into the movie.
 void Conversion::NoteSoundTrack() const {
-    if (!options_.verbose || !options_.sound)
+    if (!options_.verbose || !track_)
         return;
-    const SoundTrack& t = *options_.sound;
+    const SoundTrack& t = *track_;
     char text[200];
     std::snprintf(text, sizeof text, ": %s, %u Hz %s, %.2f s",
                   t.converted ? "converted to MP3" : "MP3", t.frames.sampleRate,
@@ -812,10 +816,9 @@ void Conversion::NoteSoundTrack() const {
 int Conversion::Run() {
     if (!options_.audio.empty()) {
         track_ = LoadSoundTrack(options_.audio);
-        options_.sound = &*track_;
         // One image without a rate is shown as long as the track plays.
         if (options_.spreadOverAudio || (!options_.rate && options_.inputs.size() == 1))
-            options_.spreadSeconds = track_->Seconds();
+            spreadSeconds_ = track_->Seconds();
         NoteSoundTrack();
     }
     CheckPlan();
