@@ -41,10 +41,6 @@ struct Options {
     bool version = false;
     std::string audio;            // --audio FILE: the sound track ("" for none)
     bool spreadOverAudio = false; // the images share the track's length
-
-    // Worked out by the conversion, not given on the command line.
-    double spreadSeconds = 0;          // > 0: the images are spread over this many seconds
-    const SoundTrack* sound = nullptr; // the track loaded from `audio`
 };
 
 // The options of `args` (without argv[0]). Throws UsageFailure for the first thing wrong with

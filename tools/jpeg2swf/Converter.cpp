@@ -56,38 +56,112 @@ std::string Reason(const std::exception& e) {
     return e.what();
 }
 
-InputFailure FailedInput(const Entry& e, const Options& options, const std::exception& cause) {
-    return InputFailure(e.index, options.inputs.size(), e.path, Reason(cause));
+// The failure of entry `e` among `count` inputs.
+InputFailure FailedInput(const Entry& e, size_t count, const std::exception& cause) {
+    return InputFailure(e.index, count, e.path, Reason(cause));
 }
+
+// An image as it lies in a movie written uncompressed: its place in the entries, and where its
+// JPEG data is.
+struct PlacedImage {
+    size_t entry = 0;
+    uint64_t at = 0;
+    size_t size = 0;
+};
+
+// What WriteMovie() did.
+struct Written {
+    std::vector<size_t> leftOut; // places (in the entries) of images found bad, in order
+    bool committed = false;      // the movie has its name
+};
+
+// One run of the converter: the options it was given, what it works out from them before the
+// movie is planned (the sound track), and the stream its notes and the lines of inputs left out
+// go to.
+class Conversion {
+public:
+    Conversion(const Options& options, std::FILE* err) : options_(options), err_(err) {}
+    Conversion(const Conversion&) = delete;
+    Conversion& operator=(const Conversion&) = delete;
+
+    // --check: every input as a conversion checks it, and the sound track.
+    int Check() const;
+    // The movie. Throws InputFailure or Failure.
+    int Run();
+
+private:
+    class Pipeline;
+
+    // The plan.
+    bool ClickOnly(size_t images) const;
+    std::optional<double> RateFor(size_t images) const;
+    FrameTiming FrameTimingFor(size_t images) const;
+    uint32_t FadeFramesFor(const FrameTiming& timing, size_t images) const;
+    bool CrossfadeLowered() const;
+    void CheckPlan() const;
+    Size StageSize(const std::vector<Entry>& entries) const;
+    void PlanViews(std::vector<Entry>& entries) const;
+    MovieSettings MovieFor(const std::vector<Entry>& entries, const FrameTiming& timing,
+                           bool compressed) const;
+    ImageEnd EndAfter(size_t index, size_t count) const;
+
+    // One image.
+    const PreparedImage& PrepareEntry(ImagePreparer& prep, const Entry& e,
+                                      PassThroughCheck check) const;
+    const char* FitText() const;
+    void NoteImage(const Entry& e, const PreparedImage& image) const;
+
+    // Writing the images.
+    void WriteOnlyImage(const Entry& e, uint32_t frames, SwfWriter& writer, OutputFile& out) const;
+    bool EndsEarlyAsTheRest(const std::vector<Entry>& entries,
+                            const std::vector<size_t>& leftOut) const;
+    bool ViewsKept(const std::vector<Entry>& entries, const std::vector<size_t>& leftOut) const;
+    void WriteFromDraft(const std::vector<Entry>& entries, const std::vector<PlacedImage>& placed,
+                        int draft, OutputFile& out) const;
+    Written WriteMovie(const std::vector<Entry>& entries, const FrameTiming& timing) const;
+
+    // The stages.
+    std::vector<Entry> InspectInputs() const;
+    std::optional<FrameTiming> WriteLeavingOutBad(std::vector<Entry>& entries) const;
+    void ReportMovie(const std::vector<Entry>& entries, const FrameTiming& timing) const;
+    void NoteSoundTrack() const;
+
+    const SoundTrack* Sound() const { return track_ ? &*track_ : nullptr; }
+
+    const Options& options_;
+    std::FILE* err_;
+    std::optional<SoundTrack> track_; // loaded from --audio
+    double spreadSeconds_ = 0;        // > 0: the images are spread over this many seconds
+};
 
 // ---- the plan ----------------------------------------------------------------------------
 
-// Whether the viewer alone moves the show on (which needs two images).
-bool ClickOnly(const Options& options, size_t images) {
-    return options.advance == Advance::Click && images > 1;
+// The crossfade's frames in a show the viewer moves on: its seconds at 12 frames a second.
+uint32_t ClickFadeFrames(double crossfade) {
+    if (!(crossfade > 0))
+        return 0;
+    return uint32_t(
+        std::max(1.0, std::round(std::fmin(crossfade, kMaxFrames) * kFadeMinRate88 / 256.0)));
 }
 
-// The crossfade's frames in a show the viewer moves on: its seconds at 12 frames a second.
-uint32_t ClickFadeFrames(const Options& options) {
-    if (!(options.crossfade > 0))
-        return 0;
-    return uint32_t(std::max(
-        1.0, std::round(std::fmin(options.crossfade, kMaxFrames) * kFadeMinRate88 / 256.0)));
+// Whether the viewer alone moves the show on (which needs two images).
+bool Conversion::ClickOnly(size_t images) const {
+    return options_.advance == Advance::Click && images > 1;
 }
 
 // Images a second: as requested, or spread over the sound track.
-std::optional<double> RateFor(const Options& options, size_t images) {
-    if (options.spreadSeconds > 0)
-        return double(images) / options.spreadSeconds;
-    return options.rate;
+std::optional<double> Conversion::RateFor(size_t images) const {
+    if (spreadSeconds_ > 0)
+        return double(images) / spreadSeconds_;
+    return options_.rate;
 }
 
 // The timing for `images` images at the requested rate; one still frame without a rate. A show
 // the viewer moves on holds each image on one frame, then its crossfade, at 12 frames a second.
 // Throws Failure when the rate cannot be shown.
-FrameTiming FrameTimingFor(const Options& options, size_t images) {
-    if (ClickOnly(options, images)) {
-        const uint64_t perImage = 1 + uint64_t{ClickFadeFrames(options)};
+FrameTiming Conversion::FrameTimingFor(size_t images) const {
+    if (ClickOnly(images)) {
+        const uint64_t perImage = 1 + uint64_t{ClickFadeFrames(options_.crossfade)};
         const uint64_t total = perImage * images;
         if (total > kMaxFrames) {
             throw Failure(std::to_string(images) + " image(s) with this crossfade need " +
@@ -97,13 +171,13 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
         return FrameTiming{kFadeMinRate88, uint32_t(perImage), uint32_t(total),
                            perImage * 256.0 / kFadeMinRate88, 0};
     }
-    const std::optional<double> rate = RateFor(options, images);
+    const std::optional<double> rate = RateFor(images);
     if (!rate)
         return SingleFrameTiming();
     // A crossfade, and a click or key that skips ahead (between two images or more), need
     // frames enough to be smooth and to answer at once.
-    const bool quick = (options.crossfade > 0 || options.advance == Advance::Both) && images > 1;
-    if (options.sound && !quick) {
+    const bool quick = (options_.crossfade > 0 || options_.advance == Advance::Both) && images > 1;
+    if (track_ && !quick) {
         // A sound track wants small blocks that follow the pictures closely; a show too long
         // for that many frames has larger ones, at least one frame a second (a block holds at
         // most 65,535 samples).
@@ -117,57 +191,49 @@ FrameTiming FrameTimingFor(const Options& options, size_t images) {
 }
 
 // The frames of each image that show the next one fading in.
-uint32_t FadeFramesFor(const Options& options, const FrameTiming& timing, size_t images) {
-    if (ClickOnly(options, images))
-        return ClickFadeFrames(options);
-    return RateFor(options, images) && images > 1 ? CrossfadeFrames(timing, options.crossfade) : 0;
-}
-
-// How the show of `images` images advances (one image has nowhere to go).
-void SetAdvance(MovieSettings& movie, const Options& options, size_t images) {
-    movie.advance = images > 1 ? options.advance : Advance::Time;
-    movie.loops = options.loop;
-    // A timeline that stops on every image would stop a stream sound with it.
-    movie.eventSound = ClickOnly(options, images);
+uint32_t Conversion::FadeFramesFor(const FrameTiming& timing, size_t images) const {
+    if (ClickOnly(images))
+        return ClickFadeFrames(options_.crossfade);
+    return RateFor(images) && images > 1 ? CrossfadeFrames(timing, options_.crossfade) : 0;
 }
 
 // The crossfade asked for is longer than half the time each image is shown.
-bool CrossfadeLowered(const Options& options) {
-    const std::optional<double> rate = RateFor(options, options.inputs.size());
-    return rate && options.inputs.size() > 1 && !ClickOnly(options, options.inputs.size()) &&
-           options.crossfade > 0.5 / *rate;
+bool Conversion::CrossfadeLowered() const {
+    const size_t count = options_.inputs.size();
+    const std::optional<double> rate = RateFor(count);
+    return rate && count > 1 && !ClickOnly(count) && options_.crossfade > 0.5 / *rate;
 }
 
 // The options as a plan: several inputs need a rate, and the rate must suit the movie as listed,
 // whatever is left out later. Throws Failure.
-void CheckPlan(const Options& options) {
-    const size_t count = options.inputs.size();
-    if (!RateFor(options, count) && count != 1 && options.advance != Advance::Click)
+void Conversion::CheckPlan() const {
+    const size_t count = options_.inputs.size();
+    if (!RateFor(count) && count != 1 && options_.advance != Advance::Click)
         throw Failure("several input files need a rate (-r RATE)");
-    FrameTimingFor(options, count);
+    FrameTimingFor(count);
 }
 
-// The largest image size the movie shows.
-Limits LimitsFor(const Options& options) {
+// The largest image size a stage of `width` x `height` (0: from the images) shows.
+Limits LimitsFor(uint32_t width, uint32_t height) {
     Limits limits;
-    if (options.stageWidth)
-        limits.maxWidth = std::min(limits.maxWidth, options.stageWidth);
-    if (options.stageHeight)
-        limits.maxHeight = std::min(limits.maxHeight, options.stageHeight);
+    if (width)
+        limits.maxWidth = std::min(limits.maxWidth, width);
+    if (height)
+        limits.maxHeight = std::min(limits.maxHeight, height);
     return limits;
 }
 
 // The stage: the options' size, or the largest shown image's.
-Size StageSize(const Options& options, const std::vector<Entry>& entries) {
+Size Conversion::StageSize(const std::vector<Entry>& entries) const {
     Size stage;
     for (const Entry& e : entries) {
         stage.width = std::max(stage.width, e.size.width);
         stage.height = std::max(stage.height, e.size.height);
     }
-    if (options.stageWidth)
-        stage.width = options.stageWidth;
-    if (options.stageHeight)
-        stage.height = options.stageHeight;
+    if (options_.stageWidth)
+        stage.width = options_.stageWidth;
+    if (options_.stageHeight)
+        stage.height = options_.stageHeight;
     return stage;
 }
 
@@ -178,24 +244,25 @@ constexpr double kMaxScaleUp = 1600;
 // at its fitted size. With contain and cover every image is scaled to the stage (fitted whole or
 // covering it): one shown smaller than it is is stored at the size shown (with cover, only the
 // part on the stage), one shown larger is stored as it is and scaled by the movie.
-void PlanViews(const Options& options, std::vector<Entry>& entries) {
-    const Size stage = StageSize(options, entries);
+void Conversion::PlanViews(std::vector<Entry>& entries) const {
+    const Fit fit = options_.fit;
+    const Size stage = StageSize(entries);
     for (Entry& e : entries) {
         e.stored = e.view = e.size;
         e.crop.reset();
-        if (options.fit == Fit::Shrink)
+        if (fit == Fit::Shrink)
             continue;
         const double w = e.info.ShownWidth(), h = e.info.ShownHeight();
         const double sx = stage.width / w, sy = stage.height / h;
-        const double s = std::min(kMaxScaleUp, options.fit == Fit::Contain ? std::min(sx, sy)
-                                                                           : std::max(sx, sy));
+        const double s =
+            std::min(kMaxScaleUp, fit == Fit::Contain ? std::min(sx, sy) : std::max(sx, sy));
         e.view = {uint32_t(std::max(1.0, std::round(w * s))),
                   uint32_t(std::max(1.0, std::round(h * s)))};
         e.whole = e.view;
         e.onStage = {std::min(stage.width, e.whole.width), std::min(stage.height, e.whole.height)};
         if (s >= 1) {
             e.stored = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), {});
-        } else if (options.fit == Fit::Contain) {
+        } else if (fit == Fit::Contain) {
             e.stored = FitSize(e.view.width, e.view.height, {});
         } else {
             // Only the middle that covers the stage, at the stage's size.
@@ -225,9 +292,26 @@ MovieSettings SettingsFor(Size stage, const FrameTiming& timing) {
     return movie;
 }
 
+// The movie of `entries` as planned, with `timing`; `compressed`: its header says CWS.
+MovieSettings Conversion::MovieFor(const std::vector<Entry>& entries, const FrameTiming& timing,
+                                   bool compressed) const {
+    const size_t images = entries.size();
+    MovieSettings movie = SettingsFor(StageSize(entries), timing);
+    movie.fadeFrames = FadeFramesFor(timing, images);
+    // One image has nowhere to go.
+    movie.advance = images > 1 ? options_.advance : Advance::Time;
+    movie.loops = options_.loop;
+    // A timeline that stops on every image would stop a stream sound with it.
+    movie.eventSound = ClickOnly(images);
+    movie.compressed = compressed;
+    movie.background = options_.background;
+    movie.sound = Sound();
+    return movie;
+}
+
 // What follows image `index` of `count`: with --no-loop the last one stops the movie.
-ImageEnd EndAfter(const Options& options, size_t index, size_t count) {
-    return index + 1 == count && !options.loop ? ImageEnd::StopMovie : ImageEnd::Continue;
+ImageEnd Conversion::EndAfter(size_t index, size_t count) const {
+    return index + 1 == count && !options_.loop ? ImageEnd::StopMovie : ImageEnd::Continue;
 }
 
 // The file's canonical path, or "" when it has none (it does not exist yet).
@@ -249,58 +333,49 @@ void CheckShownSize(const PreparedImage& image, Size shown) {
 }
 
 // Reads and prepares the entry's image at its planned size. Throws InputFailure.
-const PreparedImage& PrepareEntry(ImagePreparer& prep, const Entry& e, const Options& options,
-                                  PassThroughCheck check) {
+const PreparedImage& Conversion::PrepareEntry(ImagePreparer& prep, const Entry& e,
+                                              PassThroughCheck check) const {
     try {
         const PreparedImage& image = prep.PrepareFile(e.path, e.stored, check, e.crop);
         CheckShownSize(image, e.stored);
         return image;
     } catch (const std::exception& cause) {
-        throw FailedInput(e, options, cause);
+        throw FailedInput(e, options_.inputs.size(), cause);
     }
 }
 
-const char* FitText(const Options& o) {
-    return o.stageWidth || o.stageHeight ? "the stage" : "a player shows";
+const char* Conversion::FitText() const {
+    return options_.stageWidth || options_.stageHeight ? "the stage" : "a player shows";
 }
 
 // With -v: the image's lines as it goes into the movie.
-void NoteImage(const Options& o, std::FILE* err, const Entry& e, const PreparedImage& image) {
-    if (!o.verbose)
+void Conversion::NoteImage(const Entry& e, const PreparedImage& image) const {
+    if (!options_.verbose)
         return;
-    const size_t count = o.inputs.size();
+    const size_t count = options_.inputs.size();
     const Size source{e.info.ShownWidth(), e.info.ShownHeight()};
-    if (o.fit != Fit::Shrink) {
+    if (options_.fit != Fit::Shrink) {
         if (!(e.whole == source) || !(e.onStage == e.whole)) {
-            NoteImageFitted(err, e.index, count, e.path, SizeText(source), SizeText(e.whole),
-                            e.whole.width > source.width, o.fit == Fit::Cover,
+            NoteImageFitted(err_, e.index, count, e.path, SizeText(source), SizeText(e.whole),
+                            e.whole.width > source.width, options_.fit == Fit::Cover,
                             e.onStage == e.whole ? "" : SizeText(e.onStage));
         }
     } else if (image.scaled) {
-        NoteImageScaled(err, e.index, count, e.path, SizeText(image.sourceSize), FitText(o),
+        NoteImageScaled(err_, e.index, count, e.path, SizeText(image.sourceSize), FitText(),
                         SizeText(image.size));
     }
-    NoteImageDone(err, e.index, count, e.path, image.description);
+    NoteImageDone(err_, e.index, count, e.path, image.description);
 }
 
 // ---- writing the images ------------------------------------------------------------------
 
-// An image as it lies in a movie written uncompressed: its place in the entries, and where its
-// JPEG data is.
-struct PlacedImage {
-    size_t entry = 0;
-    uint64_t at = 0;
-    size_t size = 0;
-};
-
 // Several images, read and prepared two at a time, written strictly in order. With --skip-bad an
 // image found bad is left out (with its line) in its turn and the next one written on.
-class Pipeline {
+class Conversion::Pipeline {
 public:
-    Pipeline(const Options& o, const std::vector<Entry>& entries, SwfWriter& writer,
-             uint32_t framesPerImage, std::FILE* err)
-        : options_(o), entries_(entries), writer_(writer), framesPerImage_(framesPerImage),
-          err_(err) {}
+    Pipeline(const Conversion& run, const std::vector<Entry>& entries, SwfWriter& writer,
+             uint32_t framesPerImage)
+        : run_(run), entries_(entries), writer_(writer), framesPerImage_(framesPerImage) {}
 
     // Throws the first failure: InputFailure for an input, Failure for the movie.
     void Run(int threads) {
@@ -323,7 +398,7 @@ private:
     void Work() {
         std::unique_ptr<ImagePreparer> prep;
         try {
-            prep = std::make_unique<ImagePreparer>(options_.quality);
+            prep = std::make_unique<ImagePreparer>(run_.options_.quality);
         } catch (const std::exception& e) {
             Fail(std::make_exception_ptr(Failure(Reason(e))));
             return;
@@ -332,7 +407,7 @@ private:
             const PreparedImage* image = nullptr;
             std::optional<InputFailure> bad;
             try {
-                image = &PrepareEntry(*prep, entries_[*i], options_, PassThroughCheck::Now);
+                image = &run_.PrepareEntry(*prep, entries_[*i], PassThroughCheck::Now);
             } catch (const InputFailure& f) {
                 bad = f;
             }
@@ -340,8 +415,8 @@ private:
             if (!WaitForTurn(*i))
                 return;
             std::exception_ptr failure;
-            if (bad && options_.skipBad) {
-                ReportInputFailure(err_, *bad);
+            if (bad && run_.options_.skipBad) {
+                ReportInputFailure(run_.err_, *bad);
                 leftOut_.push_back(*i); // only the thread whose turn it is gets here
             } else if (bad) {
                 failure = std::make_exception_ptr(*bad);
@@ -386,10 +461,10 @@ private:
     }
 
     void Write(size_t i, const PreparedImage& image) {
-        NoteImage(options_, err_, entries_[i], image);
+        run_.NoteImage(entries_[i], image);
         const Entry& e = entries_[i];
         writer_.AddImage(image.jpeg, image.size.width, image.size.height, e.view.width,
-                         e.view.height, framesPerImage_, EndAfter(options_, i, entries_.size()));
+                         e.view.height, framesPerImage_, run_.EndAfter(i, entries_.size()));
         placed_.push_back({i, writer_.LastImageAt(), image.jpeg.size()});
     }
 
@@ -402,11 +477,10 @@ private:
         cv_.notify_all();
     }
 
-    const Options& options_;
+    const Conversion& run_;
     const std::vector<Entry>& entries_;
     SwfWriter& writer_;
     uint32_t framesPerImage_;
-    std::FILE* err_;
     std::mutex m_;
     std::condition_variable cv_;
     size_t next_ = 0, turn_ = 0;
@@ -419,10 +493,10 @@ private:
 // One image, ending the movie. When it passes through unchanged, its check runs while it is
 // written and synced; the file takes its name only after both. Throws InputFailure for the
 // image, Failure for the movie.
-void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, SwfWriter& writer,
-                    OutputFile& out, std::FILE* err) {
-    ImagePreparer prep(options.quality);
-    const PreparedImage& image = PrepareEntry(prep, e, options, PassThroughCheck::Later);
+void Conversion::WriteOnlyImage(const Entry& e, uint32_t frames, SwfWriter& writer,
+                                OutputFile& out) const {
+    ImagePreparer prep(options_.quality);
+    const PreparedImage& image = PrepareEntry(prep, e, PassThroughCheck::Later);
     std::exception_ptr damage;
     std::thread check;
     if (image.checkPending) {
@@ -430,15 +504,15 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
             try {
                 prep.CheckPending();
             } catch (const std::exception& cause) {
-                damage = std::make_exception_ptr(FailedInput(e, options, cause));
+                damage = std::make_exception_ptr(FailedInput(e, options_.inputs.size(), cause));
             }
         });
     }
     std::exception_ptr problem;
     try {
-        NoteImage(options, err, e, image);
+        NoteImage(e, image);
         writer.AddImage(image.jpeg, image.size.width, image.size.height, e.view.width,
-                        e.view.height, frames, EndAfter(options, 0, 1));
+                        e.view.height, frames, EndAfter(0, 1));
         writer.End();
         out.Sync();
     } catch (const std::exception& cause) {
@@ -451,12 +525,6 @@ void WriteOnlyImage(const Options& options, const Entry& e, uint32_t frames, Swf
     if (problem)
         std::rethrow_exception(problem);
 }
-
-// What WriteMovie() did.
-struct Written {
-    std::vector<size_t> leftOut; // places (in the entries) of images found bad, in order
-    bool committed = false;      // the movie has its name
-};
 
 // The entries but those at `leftOut` (in order).
 std::vector<Entry> Rest(const std::vector<Entry>& entries, const std::vector<size_t>& leftOut) {
@@ -471,28 +539,29 @@ std::vector<Entry> Rest(const std::vector<Entry>& entries, const std::vector<siz
 
 // Whether the movie written without the entries at `leftOut` is, once its frame count is
 // corrected, the movie of the rest: the same stage, the same last image, an uncompressed header.
-bool EndsEarlyAsTheRest(const Options& options, const std::vector<Entry>& entries,
-                        const std::vector<size_t>& leftOut) {
+bool Conversion::EndsEarlyAsTheRest(const std::vector<Entry>& entries,
+                                    const std::vector<size_t>& leftOut) const {
     // The buttons of a show advanced by the viewer name frames of the movie as announced.
-    if (options.advance != Advance::Time || options.compress || leftOut.size() == entries.size() ||
-        (!options.loop && leftOut.back() + 1 == entries.size()))
+    if (options_.advance != Advance::Time || options_.compress ||
+        leftOut.size() == entries.size() ||
+        (!options_.loop && leftOut.back() + 1 == entries.size()))
         return false;
     const std::vector<Entry> rest = Rest(entries, leftOut);
-    const FrameTiming all = FrameTimingFor(options, entries.size());
-    const FrameTiming part = FrameTimingFor(options, rest.size());
-    return StageSize(options, rest) == StageSize(options, entries) && all.rate88 == part.rate88 &&
+    const FrameTiming all = FrameTimingFor(entries.size());
+    const FrameTiming part = FrameTimingFor(rest.size());
+    return StageSize(rest) == StageSize(entries) && all.rate88 == part.rate88 &&
            all.framesPerImage == part.framesPerImage &&
-           FadeFramesFor(options, all, entries.size()) == FadeFramesFor(options, part, rest.size());
+           FadeFramesFor(all, entries.size()) == FadeFramesFor(part, rest.size());
 }
 
 // Whether the images of the movie without the entries at `leftOut` are shown as in the movie of
 // all: always with --fit shrink, else only on the same stage.
-bool ViewsKept(const Options& options, const std::vector<Entry>& entries,
-               const std::vector<size_t>& leftOut) {
-    if (options.fit == Fit::Shrink)
+bool Conversion::ViewsKept(const std::vector<Entry>& entries,
+                           const std::vector<size_t>& leftOut) const {
+    if (options_.fit == Fit::Shrink)
         return true;
     const std::vector<Entry> rest = Rest(entries, leftOut);
-    return StageSize(options, rest) == StageSize(options, entries);
+    return StageSize(rest) == StageSize(entries);
 }
 
 // Closes a descriptor when it goes.
@@ -523,33 +592,35 @@ void ReadDraft(int fd, uint8_t* to, size_t n, uint64_t offset) {
     }
 }
 
+// The movie's bytes on their way to the file: deflated after the header when compressed.
+struct MovieStream {
+    MovieStream(int fd, const std::string& name, bool compressed)
+        : file(fd, name), zlib(compressed ? std::make_unique<ZlibSink>(file, kZlibLevel) : nullptr),
+          writer(zlib ? static_cast<OutputSink&>(*zlib) : file) {}
+
+    FdSink file;
+    std::unique_ptr<ZlibSink> zlib;
+    SwfWriter writer;
+};
+
 // Writes the movie of the images in `placed` into `out`, copying each one's JPEG data from the
 // movie written before (`draft`, uncompressed): no image is read, checked or prepared again.
-void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
-                    const std::vector<PlacedImage>& placed, int draft, OutputFile& out) {
+void Conversion::WriteFromDraft(const std::vector<Entry>& entries,
+                                const std::vector<PlacedImage>& placed, int draft,
+                                OutputFile& out) const {
     std::vector<Entry> kept;
     for (const PlacedImage& p : placed)
         kept.push_back(entries[p.entry]);
-    const FrameTiming timing = FrameTimingFor(options, kept.size());
-    FdSink file(out.Fd(), options.output);
-    std::unique_ptr<ZlibSink> zlib;
-    if (options.compress)
-        zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
-    SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
-    MovieSettings movie = SettingsFor(StageSize(options, kept), timing);
-    movie.fadeFrames = FadeFramesFor(options, timing, kept.size());
-    SetAdvance(movie, options, kept.size());
-    movie.compressed = options.compress;
-    movie.background = options.background;
-    movie.sound = options.sound;
-    writer.Begin(movie);
+    const FrameTiming timing = FrameTimingFor(kept.size());
+    MovieStream stream(out.Fd(), options_.output, options_.compress);
+    SwfWriter& writer = stream.writer;
+    writer.Begin(MovieFor(kept, timing, options_.compress));
     std::vector<uint8_t> jpeg;
     for (size_t k = 0; k < placed.size(); ++k) {
         jpeg.resize(placed[k].size);
         ReadDraft(draft, jpeg.data(), jpeg.size(), placed[k].at);
         writer.AddImage(jpeg, kept[k].stored.width, kept[k].stored.height, kept[k].view.width,
-                        kept[k].view.height, timing.framesPerImage,
-                        EndAfter(options, k, kept.size()));
+                        kept[k].view.height, timing.framesPerImage, EndAfter(k, kept.size()));
     }
     writer.End();
 }
@@ -561,43 +632,33 @@ void WriteFromDraft(const Options& options, const std::vector<Entry>& entries,
 // cannot be corrected. Where the movie goes to a device, nothing is committed when images were
 // left out, and the caller writes the rest again. Throws InputFailure for an image found bad
 // while written (without --skip-bad, or the only one), Failure for anything else.
-Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
-                   const FrameTiming& timing, std::FILE* err) {
+Written Conversion::WriteMovie(const std::vector<Entry>& entries, const FrameTiming& timing) const {
     try {
-        OutputFile out(options.output);
+        OutputFile out(options_.output);
         const bool draft =
-            options.skipBad && options.compress && entries.size() > 1 && out.CanRestart();
-        FdSink file(out.Fd(), options.output);
-        std::unique_ptr<ZlibSink> zlib;
-        if (options.compress && !draft)
-            zlib = std::make_unique<ZlibSink>(file, kZlibLevel);
-        SwfWriter writer(zlib ? static_cast<OutputSink&>(*zlib) : file);
-        MovieSettings movie = SettingsFor(StageSize(options, entries), timing);
-        movie.fadeFrames = FadeFramesFor(options, timing, entries.size());
-        SetAdvance(movie, options, entries.size());
-        movie.compressed = options.compress && !draft;
-        movie.background = options.background;
-        movie.sound = options.sound;
-        writer.Begin(movie);
+            options_.skipBad && options_.compress && entries.size() > 1 && out.CanRestart();
+        MovieStream stream(out.Fd(), options_.output, options_.compress && !draft);
+        SwfWriter& writer = stream.writer;
+        writer.Begin(MovieFor(entries, timing, options_.compress && !draft));
         Written written;
         if (entries.size() == 1 && Cores() > 1) {
-            WriteOnlyImage(options, entries[0], timing.framesPerImage, writer, out, err);
+            WriteOnlyImage(entries[0], timing.framesPerImage, writer, out);
         } else {
-            Pipeline pipeline(options, entries, writer, timing.framesPerImage, err);
+            Pipeline pipeline(*this, entries, writer, timing.framesPerImage);
             pipeline.Run(entries.size() > 1 && Cores() > 1 ? 2 : 1);
             written.leftOut = pipeline.LeftOut();
             if (!draft && written.leftOut.empty()) {
                 writer.End();
-            } else if (!draft && EndsEarlyAsTheRest(options, entries, written.leftOut)) {
+            } else if (!draft && EndsEarlyAsTheRest(entries, written.leftOut)) {
                 writer.EndEarly();
             } else if (written.leftOut.size() == entries.size() || !out.CanRestart() ||
-                       !ViewsKept(options, entries, written.leftOut)) {
+                       !ViewsKept(entries, written.leftOut)) {
                 return written;
             } else {
-                file.Finish();
+                stream.file.Finish();
                 const int draftFd = out.Restart();
                 const FdCloser closer(draftFd);
-                WriteFromDraft(options, entries, pipeline.Placed(), draftFd, out);
+                WriteFromDraft(entries, pipeline.Placed(), draftFd, out);
             }
         }
         out.Commit();
@@ -612,16 +673,16 @@ Written WriteMovie(const Options& options, const std::vector<Entry>& entries,
 
 // ---- the stages of a conversion ----------------------------------------------------------
 
-// Checks the inputs taken in turn from `next` until none is left; a failing one's reason goes
+// Checks the `inputs` taken in turn from `next` until none is left; a failing one's reason goes
 // into `reasons`.
-void CheckTaken(const Options& options, std::atomic<size_t>& next,
+void CheckTaken(const std::vector<std::string>& inputs, int quality, std::atomic<size_t>& next,
                 std::vector<std::string>& reasons) {
     std::unique_ptr<ImagePreparer> prep;
     for (size_t i = next++; i < reasons.size(); i = next++) {
         try {
             if (!prep)
-                prep = std::make_unique<ImagePreparer>(options.quality);
-            prep->CheckFile(options.inputs[i]);
+                prep = std::make_unique<ImagePreparer>(quality);
+            prep->CheckFile(inputs[i]);
         } catch (const std::exception& e) {
             reasons[i] = Reason(e);
             if (reasons[i].empty())
@@ -630,21 +691,33 @@ void CheckTaken(const Options& options, std::atomic<size_t>& next,
     }
 }
 
-// --check: every input as a conversion checks it, two at a time; lines in input order.
-int CheckInputs(const Options& options, std::FILE* err) {
-    const size_t count = options.inputs.size();
+// Every input as a conversion checks it, two at a time, lines in input order; then the sound
+// track, if any.
+int Conversion::Check() const {
+    const std::vector<std::string>& inputs = options_.inputs;
+    const size_t count = inputs.size();
     std::vector<std::string> reasons(count);
     std::atomic<size_t> next{0};
     std::thread helper;
-    if (count > 1 && Cores() > 1)
-        helper = std::thread(CheckTaken, std::cref(options), std::ref(next), std::ref(reasons));
-    CheckTaken(options, next, reasons);
+    if (count > 1 && Cores() > 1) {
+        helper = std::thread(CheckTaken, std::cref(inputs), options_.quality, std::ref(next),
+                             std::ref(reasons));
+    }
+    CheckTaken(inputs, options_.quality, next, reasons);
     if (helper.joinable())
         helper.join();
     int status = kExitDone;
     for (size_t i = 0; i < count; ++i) {
         if (!reasons[i].empty()) {
-            ReportInput(err, i, count, options.inputs[i], reasons[i]);
+            ReportInput(err_, i, count, inputs[i], reasons[i]);
+            status = kExitFailed;
+        }
+    }
+    if (!options_.audio.empty()) {
+        try {
+            LoadSoundTrack(options_.audio);
+        } catch (const Failure& f) {
+            Report(err_, f.what());
             status = kExitFailed;
         }
     }
@@ -655,26 +728,28 @@ int CheckInputs(const Options& options, std::FILE* err) {
 // left out with its line), and the stage is known. Throws InputFailure, or Failure when the movie
 // would replace one of its own pictures (a hard link of an input may be replaced, the picture
 // stays).
-std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
-    const size_t count = options.inputs.size();
-    const Limits limits = LimitsFor(options);
-    const std::string outReal = RealPath(options.output);
+std::vector<Entry> Conversion::InspectInputs() const {
+    const size_t count = options_.inputs.size();
+    const Limits limits = LimitsFor(options_.stageWidth, options_.stageHeight);
+    const std::string outReal = RealPath(options_.output);
     std::vector<Entry> entries;
     entries.reserve(count);
     std::vector<uint8_t> scratch;
     for (size_t i = 0; i < count; ++i) {
         Entry e;
         e.index = i;
-        e.path = options.inputs[i];
-        if (!outReal.empty() && RealPath(e.path) == outReal)
-            throw Failure(options.output + ": is also an input file; the movie would overwrite it");
+        e.path = options_.inputs[i];
+        if (!outReal.empty() && RealPath(e.path) == outReal) {
+            throw Failure(options_.output +
+                          ": is also an input file; the movie would overwrite it");
+        }
         try {
             e.info = ReadJpegHeader(e.path, scratch);
         } catch (const std::exception& cause) {
-            const InputFailure failure = FailedInput(e, options, cause);
-            if (!options.skipBad)
+            const InputFailure failure = FailedInput(e, count, cause);
+            if (!options_.skipBad)
                 throw failure;
-            ReportInputFailure(err, failure);
+            ReportInputFailure(err_, failure);
             continue;
         }
         e.size = FitSize(e.info.ShownWidth(), e.info.ShownHeight(), limits);
@@ -688,23 +763,22 @@ std::vector<Entry> InspectInputs(const Options& options, std::FILE* err) {
 // are, with --skip-bad, left out (with their lines) as it goes, in one pass; the movie is written
 // again from the rest only when it goes to a device, or when the only image left fails. Returns
 // the timing written, or nothing when no image is left. Throws InputFailure or Failure.
-std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vector<Entry>& entries,
-                                              std::FILE* err) {
+std::optional<FrameTiming> Conversion::WriteLeavingOutBad(std::vector<Entry>& entries) const {
     while (!entries.empty()) {
-        PlanViews(options, entries);
-        const FrameTiming timing = FrameTimingFor(options, entries.size());
+        PlanViews(entries);
+        const FrameTiming timing = FrameTimingFor(entries.size());
         try {
-            const Written written = WriteMovie(options, entries, timing, err);
+            const Written written = WriteMovie(entries, timing);
             for (auto at = written.leftOut.rbegin(); at != written.leftOut.rend(); ++at)
                 entries.erase(entries.begin() + std::ptrdiff_t(*at));
             if (written.committed && written.leftOut.empty())
                 return timing;
             if (written.committed)
-                return FrameTimingFor(options, entries.size());
+                return FrameTimingFor(entries.size());
         } catch (const InputFailure& f) {
-            if (!options.skipBad)
+            if (!options_.skipBad)
                 throw;
-            ReportInputFailure(err, f);
+            ReportInputFailure(err_, f);
             std::erase_if(entries, [&](const Entry& e) { return e.index == f.index; });
         }
     }
@@ -712,73 +786,62 @@ std::optional<FrameTiming> WriteLeavingOutBad(const Options& options, std::vecto
 }
 
 // What was written: a note on scaled images, and with -v the movie's figures.
-void ReportMovie(const Options& options, const std::vector<Entry>& entries,
-                 const FrameTiming& timing, std::FILE* err) {
-    const size_t scaled = options.fit != Fit::Shrink
+void Conversion::ReportMovie(const std::vector<Entry>& entries, const FrameTiming& timing) const {
+    const size_t scaled = options_.fit != Fit::Shrink
                               ? 0
                               : std::count_if(entries.begin(), entries.end(),
                                               [](const Entry& e) { return e.scaled; });
-    if (scaled > 0 && !options.verbose)
-        NoteScaledCount(err, scaled, entries.size(), FitText(options));
-    if (options.verbose) {
-        ReportWritten(err, options.output, entries.size(), timing.frameCount,
+    if (scaled > 0 && !options_.verbose)
+        NoteScaledCount(err_, scaled, entries.size(), FitText());
+    if (options_.verbose) {
+        ReportWritten(err_, options_.output, entries.size(), timing.frameCount,
                       timing.rate88 / 256.0);
     }
 }
 
 // With -v: the sound track as it goes into the movie.
-void NoteSoundTrack(const Options& options, std::FILE* err) {
-    if (!options.verbose || !options.sound)
+void Conversion::NoteSoundTrack() const {
+    if (!options_.verbose || !track_)
         return;
-    const SoundTrack& t = *options.sound;
+    const SoundTrack& t = *track_;
     char text[200];
     std::snprintf(text, sizeof text, ": %s, %u Hz %s, %.2f s",
                   t.converted ? "converted to MP3" : "MP3", t.frames.sampleRate,
                   t.frames.mono ? "mono" : "stereo", t.Seconds());
-    Report(err, "sound track " + options.audio + text);
+    Report(err_, "sound track " + options_.audio + text);
+}
+
+// The sound track first: a file that cannot be used stops the conversion before anything is
+// written.
+int Conversion::Run() {
+    if (!options_.audio.empty()) {
+        track_ = LoadSoundTrack(options_.audio);
+        // One image without a rate is shown as long as the track plays.
+        if (options_.spreadOverAudio || (!options_.rate && options_.inputs.size() == 1))
+            spreadSeconds_ = track_->Seconds();
+        NoteSoundTrack();
+    }
+    CheckPlan();
+    if (CrossfadeLowered()) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "note: crossfade lowered to %g s, half the time each image is shown",
+                      0.5 / *RateFor(options_.inputs.size()));
+        Report(err_, text);
+    }
+    std::vector<Entry> entries = InspectInputs();
+    const std::optional<FrameTiming> timing = WriteLeavingOutBad(entries);
+    if (!timing)
+        return kExitFailed; // every input was left out
+    ReportMovie(entries, *timing);
+    return entries.size() < options_.inputs.size() ? kExitInputsLeftOut : kExitDone;
 }
 
 } // namespace
 
-int Convert(const Options& given, std::FILE* err) {
-    // The sound track first: a file that cannot be used stops the conversion before anything is
-    // written.
-    std::optional<SoundTrack> track;
-    if (given.check) {
-        int status = CheckInputs(given, err);
-        if (!given.audio.empty()) {
-            try {
-                LoadSoundTrack(given.audio);
-            } catch (const Failure& f) {
-                Report(err, f.what());
-                status = kExitFailed;
-            }
-        }
-        return status;
-    }
-    Options options = given;
-    if (!given.audio.empty()) {
-        track = LoadSoundTrack(given.audio);
-        options.sound = &*track;
-        // One image without a rate is shown as long as the track plays.
-        if (given.spreadOverAudio || (!given.rate && given.inputs.size() == 1))
-            options.spreadSeconds = track->Seconds();
-        NoteSoundTrack(options, err);
-    }
-    CheckPlan(options);
-    if (CrossfadeLowered(options)) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "note: crossfade lowered to %g s, half the time each image is shown",
-                      0.5 / *RateFor(options, options.inputs.size()));
-        Report(err, text);
-    }
-    std::vector<Entry> entries = InspectInputs(options, err);
-    const std::optional<FrameTiming> timing = WriteLeavingOutBad(options, entries, err);
-    if (!timing)
-        return kExitFailed; // every input was left out
-    ReportMovie(options, entries, *timing, err);
-    return entries.size() < options.inputs.size() ? kExitInputsLeftOut : kExitDone;
+int Convert(const Options& options, std::FILE* err) {
+    Conversion conversion(options, err);
+    return options.check ? conversion.Check() : conversion.Run();
 }
 
 std::vector<uint8_t> MovieFromMemory(std::span<const uint8_t> jpeg, const Limits& limits,

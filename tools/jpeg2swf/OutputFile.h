@@ -19,7 +19,6 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     int Fd() const { return fd_; }
-    const std::string& Name() const { return path_; }
     // Whether Restart() can be used: the movie goes to a file (not a device written in place).
     bool CanRestart() const { return !direct_; }
     // Starts a new file in place of the one written so far and hands that one over, open for

@@ -54,14 +54,13 @@ void SwfWriter::Begin(const MovieSettings& settings) {
     Emit();
 }
 
-uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                             uint32_t frames, ImageEnd end) {
-    return AddImage(jpeg, width, height, width, height, frames, end);
+void SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                         uint32_t frames, ImageEnd end) {
+    AddImage(jpeg, width, height, width, height, frames, end);
 }
 
-uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                             uint32_t viewWidth, uint32_t viewHeight, uint32_t frames,
-                             ImageEnd end) {
+void SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                         uint32_t viewWidth, uint32_t viewHeight, uint32_t frames, ImageEnd end) {
     if (!begun_ || ended_)
         throw std::logic_error("AddImage outside Begin/End");
     if (nextId_ > 0xFFFF - 4)
@@ -94,7 +93,6 @@ uint16_t SwfWriter::AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint
         WriteBitmapShape(tags_, shapeId, bitmapId, area, fill);
     }
     Place(shapeId, frames, end);
-    return shapeId;
 }
 
 void SwfWriter::Place(uint16_t shapeId, uint32_t frames, ImageEnd end) {

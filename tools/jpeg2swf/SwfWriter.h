@@ -50,19 +50,18 @@ public:
     void Begin(const MovieSettings& settings);
     // Defines the image (jpeg: SOI..EOI), centres it on the stage and shows it for `frames`
     // frames; with ImageEnd::StopMovie, the last of them stops the movie.
-    uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                      uint32_t frames, ImageEnd end);
+    void AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height, uint32_t frames,
+                  ImageEnd end);
     // The same, the image scaled to viewWidth x viewHeight pixels, centred; what falls outside
     // the stage is cut off.
-    uint16_t AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
-                      uint32_t viewWidth, uint32_t viewHeight, uint32_t frames, ImageEnd end);
+    void AddImage(std::span<const uint8_t> jpeg, uint32_t width, uint32_t height,
+                  uint32_t viewWidth, uint32_t viewHeight, uint32_t frames, ImageEnd end);
     void End();
     // Ends a movie that shows fewer images than Begin() announced: the header's frame count
     // becomes the frames written. Uncompressed movies only (a compressed one's count is deflated
     // with the rest).
     void EndEarly();
 
-    uint64_t Length() const { return length_; }
     // Where the JPEG data of the image added last lies in the movie as written uncompressed.
     uint64_t LastImageAt() const { return lastImageAt_; }
 
