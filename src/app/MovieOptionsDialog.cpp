@@ -188,9 +188,9 @@ void MovieOptionsDialog::buildControls() {
         updateEnabled();
     });
 
-    QWidget* const order[] = {size_,       width_,   height_, fit_,   colourButton_,
+    QWidget* const order[] = {size_,       width_,   height_,      fit_,     colourButton_,
                               transition_, seconds_, chooseMusic_, noMusic_, spread_,
-                              atEnd_,      advance_, ok_,     cancel_};
+                              atEnd_,      advance_, ok_,          cancel_};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     music_->setFocusPolicy(Qt::NoFocus); // shown, never typed in: Choose and No music change it

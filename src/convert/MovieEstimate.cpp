@@ -85,7 +85,8 @@ QString AboutSizeText(qint64 bytes) {
         return QStringLiteral("about %1 MB").arg(locale.toString(std::llround(mb)));
     if (mb >= 0.995)
         return QStringLiteral("about %1 MB").arg(locale.toString(mb, 'f', 1));
-    return QStringLiteral("about %1 KB").arg(std::max<qint64>(1, std::llround(double(bytes) / 1e3)));
+    return QStringLiteral("about %1 KB")
+        .arg(std::max<qint64>(1, std::llround(double(bytes) / 1e3)));
 }
 
 } // namespace vm

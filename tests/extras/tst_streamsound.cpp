@@ -8,10 +8,10 @@
 #include "extras/StreamSound.h"
 
 #include <QFile>
-#include <cmath>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 
 using namespace vm;
 using test::SwfBuild;
@@ -25,7 +25,10 @@ class TestStreamSound : public QObject {
     QByteArray Movie(int frames) const {
         SwfBuild b(20, 20, frames);
         // SoundStreamHead2: 44 kHz 16-bit mono, MP3; 3675 samples a frame; no latency.
-        b.Tag(45, QByteArray::fromHex("0E" "2E" "5B0E" "0000"));
+        b.Tag(45, QByteArray::fromHex("0E"
+                                      "2E"
+                                      "5B0E"
+                                      "0000"));
         qsizetype next = 0;
         for (int f = 0; f < frames; ++f) {
             QByteArray block;
@@ -66,7 +69,8 @@ private slots:
         QFile f(mp3);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();
-        static const int kKbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        static const int kKbps[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                    112, 128, 160, 192, 224, 256, 320};
         for (qsizetype at = 0; at + 4 <= all.size();) {
             const auto h = reinterpret_cast<const uint8_t*>(all.constData() + at);
             QVERIFY(h[0] == 0xFF && (h[1] & 0xFE) == 0xFA); // MPEG-1 layer III
