@@ -90,7 +90,8 @@ RunResult ToolProcess::result() {
     if (startFailure_)
         return *startFailure_;
     AppendLimited(output_, process_->readAllStandardOutput(), limit_);
-    AppendLimited(errors_, process_->readAllStandardError(), limit_);
+    if (process_->processChannelMode() != QProcess::MergedChannels)
+        AppendLimited(errors_, process_->readAllStandardError(), limit_);
     RunResult result;
     result.output = output_;
     result.errorText = QString::fromLocal8Bit(errors_);

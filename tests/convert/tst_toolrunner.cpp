@@ -6,6 +6,7 @@
 #include "platform/QtDesktop.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,6 +133,8 @@ private slots:
         QFETCH(int, limit);
         QFETCH(QByteArray, output);
         QFETCH(QString, errorText);
+        // Nor does Qt complain about how the streams are read.
+        QTest::failOnWarning(QRegularExpression("QProcess"));
         QTemporaryDir app;
         const QString converter = WriteConverter(
             app.path(), "echo one; sleep 0.05; echo two >&2; sleep 0.05; echo three");
