@@ -95,8 +95,9 @@ QString SignalText(int signal);
 // One turn of a wait for programs lasts this long unless one ends first.
 inline constexpr int TurnMilliseconds = 100;
 
-// Starts the command's program with its arguments and returns once it has ended. When it
-// cannot be started the result tells why, at once, and nothing else happens.
+// Runs the command's program as a ToolProcess (standard error in the result's errorText) and
+// returns once it has ended. When it cannot be started the result tells why, at once, and
+// nothing else happens.
 //
 // With a bar: after 50 turns (about 5 s) its text becomes caption, ", " (when the caption is
 // not empty), "Please wait.. " and a counter of further turns; every 150 turns after that
