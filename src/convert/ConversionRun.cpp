@@ -129,7 +129,7 @@ QString FailureReason(const RunResult& run, const QString& errorText, const QStr
     // Why it could not be started is our own text, never the converter's.
     if (!run.started())
         return QStringLiteral("The converter could not be started (error %1): %2")
-            .arg(run.startError)
+            .arg(int(run.startError))
             .arg(run.errorText.trimmed());
     const QString message = errorText.trimmed();
     QString reason;

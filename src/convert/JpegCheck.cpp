@@ -3,9 +3,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Quoted.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QProcess>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -25,26 +23,22 @@ constexpr qsizetype OutputLimit = 16 * 1024 * 1024;
 // The box names this many rows; the details name all of them.
 constexpr int NamedInBox = 12;
 
-// One converter process and the batch it checks. The process goes first, before what it
-// writes into. Closing the window stops it like any converter the window waits for.
+// One converter process and the batch it checks. The lines may come on either stream.
 struct CheckJob {
     CheckBatch batch;
-    QByteArray output;
-    QProcess process;
-    RunningTool counted{process};
+    ToolProcess tool{ToolProcess::Streams::Merged, OutputLimit};
 };
 
 // How a check process that did not give its verdict ended, in plain words.
-QString EndedWithoutVerdict(CheckJob& job) {
-    const QString said = QString::fromLocal8Bit(job.output).trimmed();
+QString EndedWithoutVerdict(const RunResult& run) {
+    const QString said = QString::fromLocal8Bit(run.output).trimmed();
     if (!said.isEmpty())
         return said;
-    if (job.process.exitStatus() == QProcess::CrashExit)
-        return QStringLiteral("The converter was killed by %1.")
-            .arg(SignalText(job.process.exitCode()));
-    if (job.process.exitCode() == 1)
+    if (run.signal > 0)
+        return QStringLiteral("The converter was killed by %1.").arg(SignalText(run.signal));
+    if (run.exitCode == 1)
         return QStringLiteral("The converter refused a file but named none.");
-    return QStringLiteral("The converter ended with exit code %1.").arg(job.process.exitCode());
+    return QStringLiteral("The converter ended with exit code %1.").arg(run.exitCode);
 }
 } // namespace
 
@@ -98,8 +92,8 @@ QString CheckingText(qsizetype done, qsizetype total) {
 CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStringList& files,
                         ProgressBarControl* bar, int workers) {
     CheckOutcome outcome;
-    if (!QFileInfo::exists(converter)) {
-        outcome.error = QStringLiteral("%1: the program was not found.").arg(converter);
+    if (const std::optional<RunResult> problem = StartProblem(CheckCommand(converter, {}))) {
+        outcome.error = problem->errorText;
         return outcome;
     }
     if (workers <= 0)
@@ -117,39 +111,21 @@ CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStrin
     auto start = [&](const CheckBatch& batch) {
         auto job = std::make_unique<CheckJob>();
         job->batch = batch;
-        const ConverterCommand command =
-            CheckCommand(converter, files.mid(batch.first, batch.count));
-        QProcess& p = job->process;
-        p.setProgram(command.program);
-        p.setArguments(command.arguments);
-        p.setStandardInputFile(QProcess::nullDevice());
-        // The lines may come on either stream.
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        CheckJob* j = job.get();
-        QObject::connect(&p, &QProcess::readyReadStandardOutput, [j] {
-            const QByteArray more = j->process.readAllStandardOutput();
-            if (j->output.size() < OutputLimit)
-                j->output += more;
-        });
-        p.start();
-        if (!p.waitForStarted(-1)) {
-            outcome.error = QStringLiteral("%1: %2").arg(converter, p.errorString());
+        if (!job->tool.start(CheckCommand(converter, files.mid(batch.first, batch.count)))) {
+            outcome.error = job->tool.result().errorText;
             return false;
         }
         running.push_back(std::move(job));
         return true;
     };
     auto stopAll = [&] {
-        for (auto& job : running) {
-            job->process.kill();
-            job->process.waitForFinished(-1);
-        }
+        for (auto& job : running)
+            job->tool.kill();
         running.clear();
     };
     auto anyEnded = [&] {
-        return std::any_of(running.begin(), running.end(), [](const auto& job) {
-            return job->process.state() == QProcess::NotRunning;
-        });
+        return std::any_of(running.begin(), running.end(),
+                           [](const auto& job) { return job->tool.ended(); });
     };
 
     show();
@@ -159,21 +135,21 @@ CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStrin
                 stopAll();
                 return outcome;
             }
-        desktop.idleUntil(100, anyEnded);
+        desktop.idleUntil(TurnMilliseconds, anyEnded);
         for (auto it = running.begin(); it != running.end();) {
             CheckJob& job = **it;
-            if (job.process.state() != QProcess::NotRunning) {
+            if (!job.tool.ended()) {
                 ++it;
                 continue;
             }
-            job.output += job.process.readAllStandardOutput();
+            const RunResult run = job.tool.result();
             const QStringList checkedFiles = files.mid(job.batch.first, job.batch.count);
-            const QList<CheckFailure> found = ParseCheckOutput(job.output, checkedFiles);
-            const bool normal = job.process.exitStatus() == QProcess::NormalExit;
-            const int code = job.process.exitCode();
-            // 0: every file passed; 1: the refused ones are named, one line each.
-            if (!normal || (code != 0 && code != 1) || (code == 1 && found.isEmpty())) {
-                outcome.error = EndedWithoutVerdict(job);
+            const QList<CheckFailure> found = ParseCheckOutput(run.output, checkedFiles);
+            // 0: every file passed; 1: the refused ones are named, one line each. A program a
+            // signal ended gives 128 and more.
+            if ((run.exitCode != 0 && run.exitCode != 1) ||
+                (run.exitCode == 1 && found.isEmpty())) {
+                outcome.error = EndedWithoutVerdict(run);
                 running.erase(it);
                 stopAll();
                 return outcome;

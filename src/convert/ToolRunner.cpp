@@ -17,25 +17,92 @@ namespace {
 // thousands of inputs left out.
 constexpr qsizetype ErrorTextLimit = 8 * 1024 * 1024;
 
-void AppendLimited(QByteArray& to, const QByteArray& more) {
-    if (to.size() < ErrorTextLimit)
-        to += more.left(ErrorTextLimit - to.size());
-}
-
 // The programs being waited for, newest last; only the window's thread runs and stops them.
 QList<QProcess*>& Running() {
     static QList<QProcess*> running;
     return running;
 }
 
-} // namespace
-
-RunningTool::RunningTool(QProcess& process) : process_(process) {
-    Running().append(&process_);
+void AppendLimited(QByteArray& to, const QByteArray& more, qsizetype limit) {
+    if (to.size() < limit)
+        to += more.left(limit - to.size());
 }
 
-RunningTool::~RunningTool() {
-    Running().removeOne(&process_);
+RunResult StartFailure(StartError error, const QString& why) {
+    RunResult result;
+    result.startError = error;
+    result.errorText = why;
+    return result;
+}
+
+} // namespace
+
+std::optional<RunResult> StartProblem(const ConverterCommand& command) {
+    if (command.isEmpty())
+        return StartFailure(StartError::NoCommand, QStringLiteral("There is no command to run."));
+    if (!QFileInfo::exists(command.program))
+        return StartFailure(StartError::NotFound,
+                            QStringLiteral("%1: the program was not found.").arg(command.program));
+    return std::nullopt;
+}
+
+ToolProcess::ToolProcess(Streams streams, qsizetype limit)
+    : process_(std::make_unique<QProcess>()), limit_(limit) {
+    process_->setStandardInputFile(QProcess::nullDevice());
+    if (streams == Streams::Merged)
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(process_.get(), &QProcess::readyReadStandardOutput,
+                     [this] { AppendLimited(output_, process_->readAllStandardOutput(), limit_); });
+    QObject::connect(process_.get(), &QProcess::readyReadStandardError,
+                     [this] { AppendLimited(errors_, process_->readAllStandardError(), limit_); });
+    Running().append(process_.get());
+}
+
+ToolProcess::~ToolProcess() {
+    Running().removeOne(process_.get());
+}
+
+bool ToolProcess::start(const ConverterCommand& command) {
+    startFailure_ = StartProblem(command);
+    if (startFailure_)
+        return false;
+    process_->setProgram(command.program);
+    process_->setArguments(command.arguments);
+    process_->start();
+    if (process_->waitForStarted(-1))
+        return true;
+    startFailure_ =
+        StartFailure(StartError::CannotRun,
+                     QStringLiteral("%1: %2").arg(command.program, process_->errorString()));
+    return false;
+}
+
+bool ToolProcess::ended() const {
+    return process_->state() == QProcess::NotRunning;
+}
+
+void ToolProcess::kill() {
+    process_->kill();
+    process_->waitForFinished(-1);
+}
+
+RunResult ToolProcess::result() {
+    if (startFailure_)
+        return *startFailure_;
+    AppendLimited(output_, process_->readAllStandardOutput(), limit_);
+    if (process_->processChannelMode() != QProcess::MergedChannels)
+        AppendLimited(errors_, process_->readAllStandardError(), limit_);
+    RunResult result;
+    result.output = output_;
+    result.errorText = QString::fromLocal8Bit(errors_);
+    if (process_->exitStatus() == QProcess::CrashExit) {
+        // Qt gives the signal's number as the exit code of a program a signal ended.
+        result.signal = process_->exitCode() > 0 ? process_->exitCode() : 0;
+        result.exitCode = 128 + result.signal;
+    } else {
+        result.exitCode = process_->exitCode();
+    }
+    return result;
 }
 
 void StopRunningTools(int graceMilliseconds) {
@@ -64,38 +131,15 @@ double RoundHalfEven(double value) {
 
 RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, ProgressBarControl* bar,
                      const QString& caption, int startValue, int rowCount) {
-    auto startFailure = [](int number, const QString& why) {
-        RunResult result;
-        result.startError = number;
-        result.errorText = why;
-        return result;
-    };
-    if (command.isEmpty())
-        return startFailure(StartErrorNoCommand, QStringLiteral("There is no command to run."));
-    if (!QFileInfo::exists(command.program))
-        return startFailure(StartErrorNotFound,
-                            QStringLiteral("%1: the program was not found.").arg(command.program));
-
-    QProcess process;
-    process.setProgram(command.program);
-    process.setArguments(command.arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    QByteArray errors;
-    QObject::connect(&process, &QProcess::readyReadStandardError,
-                     [&] { AppendLimited(errors, process.readAllStandardError()); });
-    process.start();
-    if (!process.waitForStarted(-1))
-        return startFailure(StartErrorCannotRun,
-                            QStringLiteral("%1: %2").arg(command.program, process.errorString()));
-
-    const RunningTool entry(process);
+    ToolProcess tool(ToolProcess::Streams::Separate, ErrorTextLimit);
+    if (!tool.start(command))
+        return tool.result();
 
     const int rows = rowCount < 1 ? 1 : rowCount;
     const double share = 100.0 / rows;
     const double step = RoundHalfEven(share / 10);
     const double limit = RoundHalfEven(share + startValue - step);
-    auto ended = [&] { return process.state() == QProcess::NotRunning; };
+    auto ended = [&] { return tool.ended(); };
 
     int turn = 0;
     while (!ended()) {
@@ -126,20 +170,9 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command, Progress
         desktop.processEvents();
     }
 
-    AppendLimited(errors, process.readAllStandardError());
     if (bar)
         bar->setProgressText(caption.isEmpty() ? QString::fromLatin1(IdleProgressText) : caption);
-
-    RunResult result;
-    result.errorText = QString::fromLocal8Bit(errors);
-    if (process.exitStatus() == QProcess::CrashExit) {
-        // Qt gives the signal's number as the exit code of a program a signal ended.
-        result.signal = process.exitCode() > 0 ? process.exitCode() : 0;
-        result.exitCode = 128 + result.signal;
-    } else {
-        result.exitCode = process.exitCode();
-    }
-    return result;
+    return tool.result();
 }
 
 QString SignalText(int signal) {

@@ -5,7 +5,11 @@
 #include "ConverterCommand.h"
 #include "platform/Desktop.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 class QProcess;
 
@@ -23,16 +27,18 @@ public:
 // The bar's text while no conversion runs.
 inline constexpr char IdleProgressText[] = "Progress Bar";
 
-// Why a program could not be started: an error number, shown in the failure's details.
-inline constexpr int StartErrorNone = 0;       // it started
-inline constexpr int StartErrorNoCommand = 5;  // empty command
-inline constexpr int StartErrorNotFound = 53;  // no such program
-inline constexpr int StartErrorCannotRun = 75; // exists but could not be started
+// Why a program could not be started; the number is shown in the failure's details.
+enum class StartError {
+    None = 0,       // it started
+    NoCommand = 5,  // empty command
+    NotFound = 53,  // no such program
+    CannotRun = 75, // exists but could not be started
+};
 
 // What became of one run of a program.
 struct RunResult {
-    // StartErrorNone, or why the program could not be started.
-    int startError = StartErrorNone;
+    // StartError::None, or why the program could not be started.
+    StartError startError = StartError::None;
     // The program's exit code (a program killed by signal s gives 128 + s); -1 when it did not
     // start.
     int exitCode = -1;
@@ -40,18 +46,58 @@ struct RunResult {
     int signal = 0;
     // What the program wrote to its standard error, or why it could not be started.
     QString errorText;
+    // What the program wrote to its standard output (and to its standard error, where the two
+    // are merged).
+    QByteArray output;
 
-    bool started() const { return startError == StartErrorNone; }
+    bool started() const { return startError == StartError::None; }
+};
+
+// Why the command's program cannot be started, as far as is known without starting it: no
+// command, or no such program.
+std::optional<RunResult> StartProblem(const ConverterCommand& command);
+
+// One run of a program: its standard input is empty and what it writes is kept, each stream
+// up to `limit` bytes. While it lives it counts among the programs StopRunningTools ends.
+// Only the window's thread makes and ends these.
+class ToolProcess {
+public:
+    // Separate: standard error becomes the result's errorText. Merged: both streams go into
+    // the result's output in the order they were written.
+    enum class Streams { Separate, Merged };
+
+    ToolProcess(Streams streams, qsizetype limit);
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    // Starts the command's program with its arguments; false when it could not be started,
+    // and then the result tells why.
+    bool start(const ConverterCommand& command);
+    // Not running (any more).
+    bool ended() const;
+    // Ends the program at once and waits for it.
+    void kill();
+    // What became of the run, once it has ended or could not be started.
+    RunResult result();
+
+private:
+    std::unique_ptr<QProcess> process_;
+    const qsizetype limit_;
+    QByteArray output_;
+    QByteArray errors_;
+    std::optional<RunResult> startFailure_;
 };
 
 // A signal as the user may look it up: "signal 9 (SIGKILL)".
 QString SignalText(int signal);
 
-// One turn of the wait lasts this long unless the program ends first.
+// One turn of a wait for programs lasts this long unless one ends first.
 inline constexpr int TurnMilliseconds = 100;
 
-// Starts the command's program with its arguments and returns once it has ended. When it
-// cannot be started the result tells why, at once, and nothing else happens.
+// Runs the command's program as a ToolProcess (standard error in the result's errorText) and
+// returns once it has ended. When it cannot be started the result tells why, at once, and
+// nothing else happens.
 //
 // With a bar: after 50 turns (about 5 s) its text becomes caption, ", " (when the caption is
 // not empty), "Please wait.. " and a counter of further turns; every 150 turns after that
@@ -64,24 +110,11 @@ RunResult RunAndWait(Desktop& desktop, const ConverterCommand& command,
 // How long a program that was asked to stop may take before it is killed.
 inline constexpr int StopGraceMilliseconds = 1000;
 
-// Ends every program that RunAndWait is waiting for, at once: each is asked to stop (the
-// converter then removes the movie it has not finished), and one still running after the
-// grace is killed. Returns when all of them have ended; their waits see them ended.
+// Ends every program a ToolProcess runs (RunAndWait's and the file check's), at once: each is
+// asked to stop (the converter then removes the movie it has not finished), and one still
+// running after the grace is killed. Returns when all of them have ended; their waits see
+// them ended.
 void StopRunningTools(int graceMilliseconds = StopGraceMilliseconds);
-
-// Counts a program among those StopRunningTools ends, for as long as this lives: RunAndWait's
-// own program, and any other the window starts and waits for. Only the window's thread
-// makes and ends these.
-class RunningTool {
-public:
-    explicit RunningTool(QProcess& process);
-    ~RunningTool();
-    RunningTool(const RunningTool&) = delete;
-    RunningTool& operator=(const RunningTool&) = delete;
-
-private:
-    QProcess& process_;
-};
 
 // Waits the given seconds by the desktop's monotonic clock while the event loop runs,
 // without keeping a processor busy.

@@ -1,10 +1,12 @@
-// RunAndWait and WaitSeconds: starting a real program (converter stand-ins), the start
-// failures, the exit code and the error text, the counter and creep of the bar, the wait.
+// ToolProcess, RunAndWait and WaitSeconds: starting a real program (converter stand-ins),
+// the start failures, the exit code and what the program wrote, the counter and creep of the
+// bar, the wait.
 #include "ConvertTestSupport.h"
 #include "convert/ToolRunner.h"
 #include "platform/QtDesktop.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,14 +51,16 @@ class TestToolRunner : public QObject {
 private slots:
     void startFailuresReturnAtOnce_data() {
         QTest::addColumn<QString>("program");
-        QTest::addColumn<int>("number");
-        QTest::newRow("empty command") << "" << StartErrorNoCommand;
-        QTest::newRow("no such program") << "/nonexistent/jpeg2swf" << StartErrorNotFound;
-        QTest::newRow("not executable") << "PLAIN" << StartErrorCannotRun;
-        QTest::newRow("a folder") << "FOLDER" << StartErrorCannotRun;
+        QTest::addColumn<StartError>("error");
+        QTest::addColumn<int>("number"); // as the failure's details show it
+        QTest::newRow("empty command") << "" << StartError::NoCommand << 5;
+        QTest::newRow("no such program") << "/nonexistent/jpeg2swf" << StartError::NotFound << 53;
+        QTest::newRow("not executable") << "PLAIN" << StartError::CannotRun << 75;
+        QTest::newRow("a folder") << "FOLDER" << StartError::CannotRun << 75;
     }
     void startFailuresReturnAtOnce() {
         QFETCH(QString, program);
+        QFETCH(StartError, error);
         QFETCH(int, number);
         if (program == "PLAIN")
             program = WriteFile(dir_.filePath("plain"), "#!/bin/sh\nexit 0\n");
@@ -65,7 +69,8 @@ private slots:
         TurnDesktop d;
         Bar bar;
         const RunResult result = RunAndWait(d, Command(program), &bar, "cap", 50, 4);
-        QCOMPARE(result.startError, number);
+        QCOMPARE(result.startError, error);
+        QCOMPARE(int(result.startError), number);
         QVERIFY(!result.started());
         QCOMPARE(result.exitCode, -1);
         QCOMPARE(d.turns, 0);
@@ -108,6 +113,42 @@ private slots:
         // Ended within five seconds: only the final restore touched the bar.
         QCOMPARE(bar.texts, QStringList{"cap"});
         QVERIFY(bar.values.isEmpty());
+    }
+
+    // What a program writes is kept, each stream up to the limit: standard error as the
+    // result's text, or both streams merged into its output in the order written (the file
+    // check reads its lines from either).
+    void streamsAreKept_data() {
+        QTest::addColumn<bool>("merged");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("separate") << false << 1024 << QByteArray("one\nthree\n") << "two\n";
+        QTest::newRow("merged") << true << 1024 << QByteArray("one\ntwo\nthree\n") << "";
+        QTest::newRow("cut at the limit") << false << 5 << QByteArray("one\nt") << "two\n";
+        QTest::newRow("merged, cut") << true << 6 << QByteArray("one\ntw") << "";
+    }
+    void streamsAreKept() {
+        QFETCH(bool, merged);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, output);
+        QFETCH(QString, errorText);
+        // Nor does Qt complain about how the streams are read.
+        QTest::failOnWarning(QRegularExpression("QProcess"));
+        QTemporaryDir app;
+        const QString converter = WriteConverter(
+            app.path(), "echo one; sleep 0.05; echo two >&2; sleep 0.05; echo three");
+        QtDesktop d;
+        ToolProcess tool(merged ? ToolProcess::Streams::Merged : ToolProcess::Streams::Separate,
+                         limit);
+        QVERIFY(tool.start(Command(converter)));
+        while (!tool.ended())
+            d.idleUntil(TurnMilliseconds, [&] { return tool.ended(); });
+        const RunResult result = tool.result();
+        QVERIFY(result.started());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output, output);
+        QCOMPARE(result.errorText, errorText);
     }
 
     void signalsAreNamed_data() {
