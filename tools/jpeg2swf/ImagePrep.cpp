@@ -102,15 +102,15 @@ const char* ColourName(JpegColour c) {
 
 const char* CodingName(const JpegInfo& info) {
     switch (info.sofMarker) {
-    case 0xC0:
+    case marker::SOF0:
         return "baseline";
-    case 0xC1:
+    case marker::SOF1:
         return "extended";
-    case 0xC2:
+    case marker::SOF2:
         return "progressive";
-    case 0xC9:
+    case marker::SOF9:
         return "arithmetic";
-    case 0xCA:
+    case marker::SOF10:
         return "arithmetic progressive";
     default:
         return "JPEG";
@@ -205,7 +205,7 @@ bool ImageEndsWithin(std::span<const uint8_t> data) {
 // progressive data without a word and writes them out garbled). Throws JpegFailure.
 void CheckTranscoded(std::span<const uint8_t> baseline) {
     try {
-        CheckSequentialScans(baseline);
+        CheckSequentialScans(baseline, InspectJpeg(baseline));
     } catch (const JpegFailure&) {
         throw JpegFailure(JpegProblem::Damaged, "damaged JPEG data (coefficient out of range)");
     }
@@ -300,7 +300,7 @@ void ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& in
         checker_.Check(jpeg);
         return;
     }
-    CheckSequentialScans(jpeg);
+    CheckSequentialScans(jpeg, info);
     checker_.Check(jpeg, Scans::WalkedStrictly);
 }
 
