@@ -100,21 +100,13 @@ const char* ColourName(JpegColour c) {
     return "";
 }
 
+// The coding of a frame the inspection accepted.
 const char* CodingName(const JpegInfo& info) {
-    switch (info.sofMarker) {
-    case marker::SOF0:
-        return "baseline";
-    case marker::SOF1:
-        return "extended";
-    case marker::SOF2:
+    if (info.Arithmetic())
+        return info.Progressive() ? "arithmetic progressive" : "arithmetic";
+    if (info.Progressive())
         return "progressive";
-    case marker::SOF9:
-        return "arithmetic";
-    case marker::SOF10:
-        return "arithmetic progressive";
-    default:
-        return "JPEG";
-    }
+    return info.Baseline() ? "baseline" : "extended";
 }
 
 TJXOP OrientationOp(int orientation) {

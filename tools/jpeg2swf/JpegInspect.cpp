@@ -227,13 +227,8 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     bool sawSof = false, sawScan = false;
     Tables tables;
     JpegSegments segments(data);
-    Segment seg;
-    for (;;) {
-        if (!segments.Next(seg))
-            return RanShort(extent);
+    for (Segment seg; segments.Next(seg);) {
         const uint8_t m = seg.marker;
-        if (m == marker::EOI)
-            return Completed(info, tables, sawScan, seg.end);
         if (marker::IsSof(m)) {
             if (sawSof)
                 RefuseCorrupt("two frame headers");
@@ -267,6 +262,9 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
             info.restartInterval = ReadRestartInterval(seg.body);
         }
     }
+    if (!segments.ImageEnd())
+        return RanShort(extent);
+    return Completed(info, tables, sawScan, segments.ImageEnd());
 }
 
 } // namespace
@@ -290,13 +288,8 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
     // Byte ranges to leave out, in order.
     std::vector<std::pair<size_t, size_t>> drop;
     JpegSegments segments(jpeg);
-    Segment seg;
-    for (;;) {
-        if (!segments.Next(seg))
-            return jpeg; // not as inspected: leave it alone
+    for (Segment seg; segments.Next(seg);) {
         const uint8_t m = seg.marker;
-        if (m == marker::EOI)
-            break;
         const std::span<const uint8_t> body = seg.body;
         const bool plainJfif =
             m == marker::APP0 && body.size() == 14 && std::memcmp(body.data(), "JFIF\0", 5) == 0;
@@ -305,6 +298,8 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
         if ((marker::IsApp(m) && !plainJfif && !adobe) || m == marker::COM)
             drop.emplace_back(seg.start, seg.end);
     }
+    if (!segments.ImageEnd())
+        return jpeg; // not as inspected: leave it alone
     if (drop.empty())
         return jpeg;
     storage.clear();

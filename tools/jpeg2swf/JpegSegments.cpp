@@ -77,9 +77,10 @@ bool JpegSegments::Next(Segment& segment) {
     if (pos_ >= size_)
         return false;
     const uint8_t m = d_[pos_++];
-    segment = Segment{m, start, pos_ - 2, pos_, {}};
-    if (m == marker::EOI)
-        return true;
+    if (m == marker::EOI) {
+        imageEnd_ = pos_;
+        return false;
+    }
     if (m == marker::SOI)
         RefuseCorrupt("start marker repeated");
     if (m == marker::TEM || marker::IsRst(m) || m == 0x00)
@@ -94,9 +95,8 @@ bool JpegSegments::Next(Segment& segment) {
         return false;
     if (!IsKnownSegment(m))
         RefuseCorrupt("unknown marker " + Hex(m));
-    segment.body = {d_ + pos_ + 2, len - 2};
+    segment = Segment{m, start, pos_ - 2, pos_ + len, {d_ + pos_ + 2, len - 2}};
     pos_ += len;
-    segment.end = pos_;
     if (m == marker::SOS) {
         scanStart_ = pos_;
         inScan_ = true;

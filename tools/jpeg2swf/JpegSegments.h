@@ -14,41 +14,24 @@ namespace j2s {
 
 // Marker codes: the byte after 0xFF, named as the JPEG standard names them.
 namespace marker {
-constexpr uint8_t TEM = 0x01;   // temporary use in arithmetic coding
-constexpr uint8_t SOF0 = 0xC0;  // frame header: baseline
-constexpr uint8_t SOF1 = 0xC1;  // extended sequential
-constexpr uint8_t SOF2 = 0xC2;  // progressive
-constexpr uint8_t SOF3 = 0xC3;  // lossless
-constexpr uint8_t DHT = 0xC4;   // Huffman tables
-constexpr uint8_t SOF5 = 0xC5;  // hierarchical: differential sequential
-constexpr uint8_t SOF6 = 0xC6;  // differential progressive
-constexpr uint8_t SOF7 = 0xC7;  // differential lossless
-constexpr uint8_t JPG = 0xC8;   // reserved for extensions
-constexpr uint8_t SOF9 = 0xC9;  // arithmetic sequential
-constexpr uint8_t SOF10 = 0xCA; // arithmetic progressive
-constexpr uint8_t SOF11 = 0xCB; // arithmetic lossless
-constexpr uint8_t DAC = 0xCC;   // arithmetic conditioning tables
-constexpr uint8_t SOF13 = 0xCD; // arithmetic differential sequential
-constexpr uint8_t SOF14 = 0xCE; // arithmetic differential progressive
-constexpr uint8_t SOF15 = 0xCF; // arithmetic differential lossless
-constexpr uint8_t RST0 = 0xD0;  // restart markers RST0..RST7, inside a scan's data
-constexpr uint8_t RST7 = 0xD7;
-constexpr uint8_t SOI = 0xD8; // start of image
-constexpr uint8_t EOI = 0xD9; // end of image
-constexpr uint8_t SOS = 0xDA; // scan header
-constexpr uint8_t DQT = 0xDB; // quantisation tables
-constexpr uint8_t DNL = 0xDC; // number of lines
-constexpr uint8_t DRI = 0xDD; // restart interval
-constexpr uint8_t DHP = 0xDE; // hierarchical progression
-constexpr uint8_t EXP = 0xDF; // expand reference components
-constexpr uint8_t APP0 = 0xE0;
-constexpr uint8_t APP1 = 0xE1;
-constexpr uint8_t APP14 = 0xEE;
-constexpr uint8_t APP15 = 0xEF;
-constexpr uint8_t JPG0 = 0xF0; // reserved for extensions JPG0..JPG13
-constexpr uint8_t JPG7 = 0xF7; // a JPEG-LS frame
-constexpr uint8_t JPG13 = 0xFD;
-constexpr uint8_t COM = 0xFE; // comment
+// Frame headers: SOF0 baseline, SOF1 extended sequential, SOF2 progressive, SOF3 lossless;
+// SOF5..SOF7 differential (hierarchical) sequential, progressive and lossless; SOF9..SOF15 the
+// same with arithmetic coding.
+constexpr uint8_t SOF0 = 0xC0, SOF1 = 0xC1, SOF2 = 0xC2, SOF3 = 0xC3;
+constexpr uint8_t SOF5 = 0xC5, SOF6 = 0xC6, SOF7 = 0xC7;
+constexpr uint8_t SOF9 = 0xC9, SOF10 = 0xCA, SOF11 = 0xCB;
+constexpr uint8_t SOF13 = 0xCD, SOF14 = 0xCE, SOF15 = 0xCF;
+// Tables: Huffman, arithmetic conditioning, quantisation; the restart interval.
+constexpr uint8_t DHT = 0xC4, DAC = 0xCC, DQT = 0xDB, DRI = 0xDD;
+// Start and end of the image, scan header, number of lines, comment.
+constexpr uint8_t SOI = 0xD8, EOI = 0xD9, SOS = 0xDA, DNL = 0xDC, COM = 0xFE;
+// Restart markers RST0..RST7, inside a scan's data; TEM, of arithmetic coding.
+constexpr uint8_t RST0 = 0xD0, RST7 = 0xD7, TEM = 0x01;
+// Application blocks APP0..APP15: JFIF in APP0, Exif in APP1, Adobe in APP14.
+constexpr uint8_t APP0 = 0xE0, APP1 = 0xE1, APP14 = 0xEE, APP15 = 0xEF;
+// Hierarchical progression and expansion; JPG and JPG0..JPG13 reserved for extensions (JPG7
+// frames JPEG-LS).
+constexpr uint8_t DHP = 0xDE, EXP = 0xDF, JPG = 0xC8, JPG0 = 0xF0, JPG7 = 0xF7, JPG13 = 0xFD;
 
 // A frame header of any coding.
 constexpr bool IsSof(uint8_t m) {
@@ -75,7 +58,7 @@ struct Segment {
     size_t start = 0; // where its bytes start, 0xFF fill bytes before the marker included
     size_t at = 0;    // offset of the marker (the 0xFF just before its code)
     size_t end = 0;   // offset just past it (of a scan header: where its entropy-coded data starts)
-    std::span<const uint8_t> body; // after the length field; empty for EOI
+    std::span<const uint8_t> body; // after the length field
 };
 
 // Reads the segments after the start marker, one at a time, and skips each scan's entropy-coded
@@ -85,9 +68,12 @@ class JpegSegments {
 public:
     explicit JpegSegments(std::span<const uint8_t> jpeg) : d_(jpeg.data()), size_(jpeg.size()) {}
 
-    // The next segment, in `segment`; at EOI the reading is done. False when the data stops
-    // before the segment is whole (more of the file is needed). Throws JpegFailure.
+    // The next segment, in `segment`. False at the end marker (EOI), and when the data stops
+    // before the segment is whole (ImageEnd() tells which). Throws JpegFailure.
     bool Next(Segment& segment);
+    // Once Next() returned false: the offset just past the end marker; 0 when the data stopped
+    // short of it (more of the file is needed).
+    size_t ImageEnd() const { return imageEnd_; }
     // After a scan header (SOS): its entropy-coded data, restart markers included, up to the
     // 0xFF of the next marker (or up to the end of the data when it stops short of one).
     std::span<const uint8_t> ScanData();
@@ -95,15 +81,16 @@ public:
 private:
     const uint8_t* d_;
     size_t size_;
-    size_t pos_ = 2;        // just past the start marker
-    size_t scanStart_ = 0;  // of the last scan's entropy-coded data
-    bool inScan_ = false;   // pos_ is still at the start of that data
+    size_t pos_ = 2;       // just past the start marker
+    size_t scanStart_ = 0; // of the last scan's entropy-coded data
+    bool inScan_ = false;  // pos_ is still at the start of that data
+    size_t imageEnd_ = 0;
 };
 
 // One Huffman table of a DHT segment.
 struct HuffmanTableSpec {
-    int tableClass = 0; // 0 DC, 1 AC
-    int id = 0;         // 0..3
+    int tableClass = 0;               // 0 DC, 1 AC
+    int id = 0;                       // 0..3
     const uint8_t* counts = nullptr;  // codes of each length 1..16
     const uint8_t* symbols = nullptr; // `total` of them
     size_t total = 0;

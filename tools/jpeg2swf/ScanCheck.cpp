@@ -421,12 +421,7 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info) {
     const Frame frame = FrameOf(info);
     Tables tables;
     JpegSegments segments(jpeg);
-    Segment seg;
-    for (;;) {
-        if (!segments.Next(seg))
-            Refuse(JpegProblem::Truncated, "JPEG data is truncated");
-        if (seg.marker == marker::EOI)
-            return;
+    for (Segment seg; segments.Next(seg);) {
         if (seg.marker == marker::DHT) {
             HuffmanTables read(seg.body);
             HuffmanTableSpec table;
@@ -440,6 +435,8 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info) {
             CheckScan(segments.ScanData(), ReadScanHeader(seg.body), info, frame, tables);
         }
     }
+    if (!segments.ImageEnd())
+        Refuse(JpegProblem::Truncated, "JPEG data is truncated");
 }
 
 } // namespace j2s
