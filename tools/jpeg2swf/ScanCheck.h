@@ -12,9 +12,10 @@
 namespace j2s {
 
 // Returns when every scan decodes strictly; throws JpegFailure(reason) otherwise. Expects data
-// that InspectJpeg() accepted and what it found (`info`: the frame, and the tables it checked
-// are read again as they stand); safe on any input nevertheless. Checks baseline and extended
-// images only: others are returned from at once.
+// that InspectJpeg() accepted, with what it found (`info`): each scan is decoded for that frame,
+// with the Huffman tables and restart interval that stand before it. Safe on any input
+// nevertheless. Returns at once for an image neither baseline nor extended (libjpeg's decoding
+// checks those).
 void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info);
 
 } // namespace j2s
