@@ -104,12 +104,9 @@ bool JpegSegments::Next(Segment& segment) {
     return true;
 }
 
-std::span<const uint8_t> JpegSegments::ScanData() {
-    if (inScan_) {
-        pos_ = SkipEntropyData(d_, size_, pos_);
-        inScan_ = false;
-    }
-    return {d_ + scanStart_, pos_ - scanStart_};
+void JpegSegments::ScanDataEnds(size_t length) {
+    pos_ = scanStart_ + length;
+    inScan_ = false;
 }
 
 HuffmanTables::HuffmanTables(std::span<const uint8_t> body) : body_(body) {

@@ -74,9 +74,13 @@ public:
     // Once Next() returned false: the offset just past the end marker; 0 when the data stopped
     // short of it (more of the file is needed).
     size_t ImageEnd() const { return imageEnd_; }
-    // After a scan header (SOS): its entropy-coded data, restart markers included, up to the
-    // 0xFF of the next marker (or up to the end of the data when it stops short of one).
-    std::span<const uint8_t> ScanData();
+    // After a scan header (SOS): the stream from where the scan's entropy-coded data starts.
+    // Next() skips that data, restart markers included, up to the 0xFF of the marker after it:
+    // the first 0xFF followed by neither a stuffed zero, a restart marker nor another 0xFF.
+    std::span<const uint8_t> FromScanData() const { return {d_ + scanStart_, size_ - scanStart_}; }
+    // Tells where the scan's data ends, `length` bytes on, when a decoding of the scan found its
+    // end there (the same end the skipping finds): Next() reads on from there at once.
+    void ScanDataEnds(size_t length);
 
 private:
     const uint8_t* d_;

@@ -330,10 +330,10 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
 }
 
 // Decodes one scan strictly: the components its header `scan` names (of the frame `info`), its
-// entropy-coded data `data`, which ends at the 0xFF of the marker after the scan. Throws
-// JpegFailure.
-void CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const JpegInfo& info,
-               const Frame& frame, const Tables& tables) {
+// entropy-coded data from the start of `data`. Returns the length of that data: up to the 0xFF of
+// the marker after the scan. Throws JpegFailure.
+size_t CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const JpegInfo& info,
+                 const Frame& frame, const Tables& tables) {
     const int n = scan.components;
     struct ScanComp {
         const Component* comp;
@@ -379,20 +379,22 @@ void CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const Jpeg
                 Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
             if (!bits.AtMarker() || bits.RealBits() >= 8)
                 Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
-            // The marker the decoding stops at: a restart marker inside the data, or at its end
-            // the marker after the scan.
+            // The marker the decoding stops at, after any 0xFF fill bytes: a restart marker, or
+            // after the last block the marker after the scan.
             const uint8_t* p = bits.Position();
             while (p < end && *p == 0xFF)
                 ++p;
+            if (p >= end)
+                Refuse(JpegProblem::Truncated, "JPEG data is truncated");
             if (last) {
-                if (p < end && marker::IsRst(*p)) {
+                if (marker::IsRst(*p)) {
                     Refuse(JpegProblem::Damaged,
                            "damaged JPEG data (restart marker after the last block)");
                 }
-                // 0xFF fill bytes and then a stuffed zero: data after the last block.
-                if (p < end)
+                // Fill bytes before a stuffed zero: the scan's data goes on after its last block.
+                if (*p == 0x00)
                     Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
-                return;
+                return static_cast<size_t>(p - 1 - data.data());
             }
             // The rest of the last byte is padding of 1 bits; a decoder that finds
             // anything else there does not see the restart marker.
@@ -401,7 +403,7 @@ void CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const Jpeg
                 Refuse(JpegProblem::Damaged,
                        "damaged JPEG data (bad padding before a restart marker)");
             }
-            if (p == end || *p != marker::RST0 + nextRestart) {
+            if (*p != marker::RST0 + nextRestart) {
                 Refuse(JpegProblem::Damaged,
                        "damaged JPEG data (restart marker missing or out of sequence)");
             }
@@ -410,6 +412,7 @@ void CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const Jpeg
             bits = BitReader(p + 1, end);
         }
     }
+    return 0; // a scan has at least one block: the last one returns
 }
 
 } // namespace
@@ -431,7 +434,8 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info) {
         } else if (seg.marker == marker::DRI) {
             tables.restartInterval = ReadRestartInterval(seg.body);
         } else if (seg.marker == marker::SOS) {
-            CheckScan(segments.ScanData(), ReadScanHeader(seg.body), info, frame, tables);
+            segments.ScanDataEnds(
+                CheckScan(segments.FromScanData(), ReadScanHeader(seg.body), info, frame, tables));
         }
     }
     if (!segments.ImageEnd())
