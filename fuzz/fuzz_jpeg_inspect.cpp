@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!shown || !shown->Baseline())
         __builtin_trap();
     try {
-        j2s::CheckSequentialScans(image.first(shown->end));
+        j2s::CheckSequentialScans(image.first(shown->end), *shown);
     } catch (const j2s::Failure&) {
         __builtin_trap();
     }

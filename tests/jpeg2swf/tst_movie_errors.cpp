@@ -114,6 +114,11 @@ class TestMovieErrors : public QObject {
             const qsizetype rst = data.indexOf(QByteArray("\xFF\xD1", 2), ScanDataOffset(data));
             if (rst > 0)
                 data[rst + 1] = char(0xD5);
+        } else if (what == "bytes after the last block") {
+            // A fill byte, then what reads as a stuffed zero and more of the scan's data up to
+            // the end marker.
+            data = baseline_;
+            data.insert(data.size() - 2, QByteArray("\xFF\xFF\x00\x00\x08stray!", 11));
         } else if (what == "progressive, garbage in a scan") {
             data = DamagedCopy(prog);
         } else if (what == "zero width") {
@@ -151,6 +156,7 @@ private slots:
               "progressive, garbage in a scan", "zero width", "zero height", "absurd size",
               "no frame header"})
             QTest::newRow(w) << QString::fromLatin1(w) << false;
+        QTest::newRow("bytes after the last block") << "bytes after the last block" << false;
         for (const char* w : {"missing", "text", "cut in the scan", "garbage in the scan"})
             QTest::addRow("%s, among good ones", w) << QString::fromLatin1(w) << true;
     }

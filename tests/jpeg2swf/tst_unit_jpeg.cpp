@@ -195,8 +195,10 @@ Bytes Decode(const Bytes& jpeg, int* w = nullptr, int* h = nullptr) {
 //   DC: 0 = difference 0, 10 = category 1 (one extra bit follows);
 //   AC: 00 = end of block, 01 = run 0 size 1, 10 = sixteen zeros, 110 = run 14 size 1,
 //       1110 = run 1 size 1, 11110 = run 15 size 1 (each size 1 code has one extra bit).
-Bytes HandCoded(int blocks, const std::string& codes) {
-    Bytes b = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 8, 0, uint8_t(8 * blocks), 1, 1, 0x11, 0};
+Bytes HandCoded(int blocks, const std::string& codes, const Bytes& after = {}) {
+    Bytes b = {0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+    b.insert(b.end(), 64, 1); // quantisation table 0: all ones
+    b.insert(b.end(), {0xFF, 0xC0, 0, 11, 8, 0, 8, 0, uint8_t(8 * blocks), 1, 1, 0x11, 0});
     // Each table: class and number, the count of codes of each length 1..16, the symbols.
     const Bytes dc = {0x00, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x01};
     const Bytes ac = {0x10, 0, 3, 1, 1, 1,    0,    0,    0,    0,    0,   0,
@@ -217,8 +219,24 @@ Bytes HandCoded(int blocks, const std::string& codes) {
         if (b.back() == 0xFF)
             b.push_back(0x00);
     }
+    b.insert(b.end(), after.begin(), after.end());
     b.insert(b.end(), {0xFF, 0xD9});
     return b;
+}
+
+// The strict scan check on an image the inspection accepted: passes when `refusal` is empty, else
+// refuses with a reason that contains it.
+void ExpectScanCheck(const Bytes& jpeg, const QString& refusal) {
+    std::string reason;
+    try {
+        CheckSequentialScans(jpeg, InspectJpeg(jpeg));
+    } catch (const JpegFailure& f) {
+        reason = f.what();
+    }
+    if (refusal.isEmpty())
+        QVERIFY2(reason.empty(), reason.c_str());
+    else
+        QVERIFY2(QString::fromStdString(reason).contains(refusal), reason.c_str());
 }
 
 } // namespace
@@ -512,16 +530,25 @@ private slots:
         QFETCH(int, blocks);
         QFETCH(QString, codes);
         QFETCH(QString, refusal);
-        std::string reason;
-        try {
-            CheckSequentialScans(HandCoded(blocks, codes.toStdString()));
-        } catch (const JpegFailure& f) {
-            reason = f.what();
-        }
-        if (refusal.isEmpty())
-            QVERIFY2(reason.empty(), reason.c_str());
-        else
-            QVERIFY2(QString::fromStdString(reason).contains(refusal), reason.c_str());
+        ExpectScanCheck(HandCoded(blocks, codes.toStdString()), refusal);
+    }
+
+    // Bytes between the last block and the end marker that the walk over the segments takes as
+    // part of the scan's data: fill bytes alone are harmless, anything else is refused.
+    void scanCheckReadsToTheScansEnd_data() {
+        QTest::addColumn<Bytes>("after");
+        QTest::addColumn<QString>("refusal"); // empty: accepted
+        QTest::newRow("fill bytes") << Bytes{0xFF, 0xFF, 0xFF} << QString();
+        QTest::newRow("a restart marker")
+            << Bytes{0xFF, 0xFF, 0xD0} << QStringLiteral("restart marker after the last block");
+        QTest::newRow("a fill byte before a stuffed zero")
+            << Bytes{0xFF, 0xFF, 0x00, 0x00, 0x02} << QStringLiteral("stray bytes before a marker");
+        QTest::newRow("a stuffed zero") << Bytes{0xFF, 0x00} << QStringLiteral("stray bytes");
+    }
+    void scanCheckReadsToTheScansEnd() {
+        QFETCH(Bytes, after);
+        QFETCH(QString, refusal);
+        ExpectScanCheck(HandCoded(1, "0 1101 10 1101 10 011", after), refusal);
     }
 
     void tablesDoNotCarryOverToTheNextImage() {

@@ -100,21 +100,13 @@ const char* ColourName(JpegColour c) {
     return "";
 }
 
+// The coding of a frame the inspection accepted.
 const char* CodingName(const JpegInfo& info) {
-    switch (info.sofMarker) {
-    case 0xC0:
-        return "baseline";
-    case 0xC1:
-        return "extended";
-    case 0xC2:
+    if (info.Arithmetic())
+        return info.Progressive() ? "arithmetic progressive" : "arithmetic";
+    if (info.Progressive())
         return "progressive";
-    case 0xC9:
-        return "arithmetic";
-    case 0xCA:
-        return "arithmetic progressive";
-    default:
-        return "JPEG";
-    }
+    return info.Baseline() ? "baseline" : "extended";
 }
 
 TJXOP OrientationOp(int orientation) {
@@ -205,7 +197,7 @@ bool ImageEndsWithin(std::span<const uint8_t> data) {
 // progressive data without a word and writes them out garbled). Throws JpegFailure.
 void CheckTranscoded(std::span<const uint8_t> baseline) {
     try {
-        CheckSequentialScans(baseline);
+        CheckSequentialScans(baseline, InspectJpeg(baseline));
     } catch (const JpegFailure&) {
         throw JpegFailure(JpegProblem::Damaged, "damaged JPEG data (coefficient out of range)");
     }
@@ -300,7 +292,7 @@ void ImagePreparer::CheckImage(std::span<const uint8_t> jpeg, const JpegInfo& in
         checker_.Check(jpeg);
         return;
     }
-    CheckSequentialScans(jpeg);
+    CheckSequentialScans(jpeg, info);
     checker_.Check(jpeg, Scans::WalkedStrictly);
 }
 

@@ -1,6 +1,7 @@
 #include "JpegInspect.h"
 
 #include "Failure.h"
+#include "JpegSegments.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,27 +10,6 @@
 namespace j2s {
 
 namespace {
-
-uint16_t Be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-bool IsSof(uint8_t m) {
-    return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
-
-[[noreturn]] void Refuse(JpegProblem problem, const std::string& reason) {
-    throw JpegFailure(problem, reason);
-}
-
-[[noreturn]] void RefuseCorrupt(const std::string& what) {
-    Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (" + what + ")");
-}
-
-std::string Hex(uint8_t m) {
-    static const char* digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[m >> 4] + digits[m & 15];
-}
 
 // Sets the colour space the way libjpeg decides it.
 void DecideColour(JpegInfo& info) {
@@ -53,17 +33,19 @@ void DecideColour(JpegInfo& info) {
 
 constexpr char kBadFrameHeader[] = "bad frame header";
 
-void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
+void ParseSof(std::span<const uint8_t> body, uint8_t m, JpegInfo& info) {
+    const uint8_t* seg = body.data();
+    const size_t len = body.size();
     if (len < 6)
         Refuse(JpegProblem::Corrupt, kBadFrameHeader);
-    info.sofMarker = marker;
+    info.sofMarker = m;
     info.precision = seg[0];
     info.height = Be16(seg + 1);
     info.width = Be16(seg + 3);
     info.components = seg[5];
-    if (marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF)
+    if (m == marker::SOF3 || m == marker::SOF7 || m == marker::SOF11 || m == marker::SOF15)
         Refuse(JpegProblem::Unsupported, "lossless JPEG is not supported");
-    if (marker == 0xC5 || marker == 0xC6 || marker == 0xCD || marker == 0xCE)
+    if (m == marker::SOF5 || m == marker::SOF6 || m == marker::SOF13 || m == marker::SOF14)
         Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
     if (info.precision != 8) {
         Refuse(JpegProblem::Unsupported,
@@ -98,37 +80,20 @@ void ParseSof(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
     }
 }
 
-void ParseApp(const uint8_t* seg, size_t len, uint8_t marker, JpegInfo& info) {
-    if (marker == 0xE0 && len >= 5 && std::memcmp(seg, "JFIF\0", 5) == 0) {
+void ParseApp(std::span<const uint8_t> body, uint8_t m, JpegInfo& info) {
+    const uint8_t* seg = body.data();
+    const size_t len = body.size();
+    if (m == marker::APP0 && len >= 5 && std::memcmp(seg, "JFIF\0", 5) == 0) {
         info.hasJfif = true;
-    } else if (marker == 0xE1 && !info.hasExif && len >= 6 && std::memcmp(seg, "Exif\0", 5) == 0) {
+    } else if (m == marker::APP1 && !info.hasExif && len >= 6 &&
+               std::memcmp(seg, "Exif\0", 5) == 0) {
         info.hasExif = true;
         const int o = ExifOrientation({seg + 6, len - 6});
         info.orientation = o >= 1 && o <= 8 ? o : 1;
-    } else if (marker == 0xEE && len >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
+    } else if (m == marker::APP14 && len >= 12 && std::memcmp(seg, "Adobe", 5) == 0) {
         info.hasAdobe = true;
         info.adobeTransform = seg[11];
     }
-}
-
-// Skips entropy-coded data from `pos`; returns the offset of the next marker's 0xFF, or size.
-size_t SkipEntropyData(const uint8_t* d, size_t size, size_t pos) {
-    while (pos < size) {
-        const void* ff = std::memchr(d + pos, 0xFF, size - pos);
-        if (!ff)
-            return size;
-        pos = static_cast<const uint8_t*>(ff) - d;
-        if (pos + 1 >= size)
-            return size;
-        const uint8_t next = d[pos + 1];
-        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
-            pos += 2; // stuffed byte or restart marker
-        else if (next == 0xFF)
-            pos += 1; // fill byte
-        else
-            return pos;
-    }
-    return size;
 }
 
 // What the tables and scans so far define; a scan may only use what stands before it.
@@ -140,7 +105,9 @@ struct Tables {
 
 // Quantisation tables: 64 values of 1..255 each (8-bit images; a 16-bit table is refused when a
 // value does not fit in 8 bits, as players expect 8-bit tables).
-void ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
+void ParseDqt(std::span<const uint8_t> body, Tables& t) {
+    const uint8_t* seg = body.data();
+    const size_t len = body.size();
     size_t at = 0;
     if (len == 0)
         RefuseCorrupt("empty quantisation table segment");
@@ -162,44 +129,19 @@ void ParseDqt(const uint8_t* seg, size_t len, Tables& t) {
     }
 }
 
-// Huffman tables: a prefix code that is complete enough to decode (not over-subscribed, no
-// all-ones code), with symbols an 8-bit image can use.
-void ParseDht(const uint8_t* seg, size_t len, Tables& t) {
-    size_t at = 0;
-    if (len == 0)
-        RefuseCorrupt("empty Huffman table segment");
-    while (at < len) {
-        if (len - at < 17)
-            RefuseCorrupt("bad Huffman table length");
-        const int cls = seg[at] >> 4, id = seg[at] & 15;
-        if (cls > 1 || id > 3)
-            RefuseCorrupt("bad Huffman table");
-        const uint8_t* counts = seg + at + 1;
-        size_t total = 0;
-        uint32_t code = 0;
-        for (int l = 1; l <= 16; ++l) {
-            total += counts[l - 1];
-            code += counts[l - 1];
-            if (code >= (uint32_t{1} << l))
-                RefuseCorrupt("Huffman table is over-subscribed");
-            code <<= 1;
-        }
-        if (total == 0 || total > 256 || len - at - 17 < total)
-            RefuseCorrupt("bad Huffman table length");
-        const uint8_t* symbols = counts + 16;
-        for (size_t k = 0; k < total; ++k) {
-            const uint8_t sym = symbols[k];
-            if (cls == 0 ? sym > 11 : (sym & 15) > 10)
-                RefuseCorrupt("bad Huffman table symbol");
-        }
-        (cls == 0 ? t.dc : t.ac)[id] = true;
-        at += 17 + total;
-    }
+// Huffman tables: each one readable (HuffmanTables checks them) defines its class and number.
+void ParseDht(std::span<const uint8_t> body, Tables& t) {
+    HuffmanTables tables(body);
+    HuffmanTableSpec table;
+    while (tables.Next(table))
+        (table.tableClass == 0 ? t.dc : t.ac)[table.id] = true;
 }
 
 // Arithmetic conditioning tables: for DC a lower bound L no greater than the upper bound U,
 // for AC a band limit K of 1..63.
-void ParseDac(const uint8_t* seg, size_t len) {
+void ParseDac(std::span<const uint8_t> body) {
+    const uint8_t* seg = body.data();
+    const size_t len = body.size();
     if (len == 0 || len % 2 != 0)
         RefuseCorrupt("bad arithmetic coding table");
     for (size_t at = 0; at < len; at += 2) {
@@ -213,14 +155,10 @@ void ParseDac(const uint8_t* seg, size_t len) {
 
 // A scan header: its components belong to the frame, in frame order, each once, with tables
 // defined before it; a sequential scan codes the whole block.
-void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
-    if (len < 1)
-        RefuseCorrupt("bad scan header");
-    const int n = seg[0];
-    if (n < 1 || n > 4 || len != 4 + 2 * static_cast<size_t>(n))
-        RefuseCorrupt("bad scan header");
-    const uint8_t ss = seg[1 + 2 * n], se = seg[2 + 2 * n], ah = seg[3 + 2 * n] >> 4,
-                  al = seg[3 + 2 * n] & 15;
+void ParseSos(std::span<const uint8_t> body, const JpegInfo& info, Tables& t) {
+    const ScanHeader scan = ReadScanHeader(body);
+    const int n = scan.components;
+    const uint8_t ss = scan.ss, se = scan.se, ah = scan.ah, al = scan.al;
     const bool progressive = info.Progressive();
     if (!progressive) {
         if (ss != 0 || se != 63 || ah != 0 || al != 0)
@@ -231,12 +169,9 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
     }
     int last = -1;
     for (int k = 0; k < n; ++k) {
-        const uint8_t id = seg[1 + 2 * k];
-        const int dcTable = seg[2 + 2 * k] >> 4, acTable = seg[2 + 2 * k] & 15;
-        int c = 0;
-        while (c < info.components && info.componentIds[c] != id)
-            ++c;
-        if (c == info.components || c <= last)
+        const int dcTable = scan.dcTables[k], acTable = scan.acTables[k];
+        const int c = info.ComponentIndex(scan.componentIds[k]);
+        if (c < 0 || c <= last)
             RefuseCorrupt("bad component in a scan");
         last = c;
         if (!t.quant[info.quantTable[c]])
@@ -253,19 +188,6 @@ void ParseSos(const uint8_t* seg, size_t len, const JpegInfo& info, Tables& t) {
         if (!progressive && t.scanned[c])
             RefuseCorrupt("a component is coded twice");
         t.scanned[c] = true;
-    }
-}
-
-// Markers that libjpeg stops at, wherever they stand: DHP and EXP of hierarchical images, JPG and
-// JPG0..JPG13 reserved for extensions (JPG7 frames JPEG-LS).
-void RefuseForeignMarker(uint8_t marker) {
-    if (marker == 0xDE || marker == 0xDF)
-        Refuse(JpegProblem::Unsupported, "hierarchical JPEG is not supported");
-    if (marker == 0xF7)
-        Refuse(JpegProblem::Unsupported, "JPEG-LS is not supported");
-    if (marker == 0xC8 || (marker >= 0xF0 && marker <= 0xFD)) {
-        Refuse(JpegProblem::Unsupported,
-               "JPEG extensions are not supported (marker " + Hex(marker) + ")");
     }
 }
 
@@ -299,77 +221,50 @@ std::optional<JpegInfo> Inspect(std::span<const uint8_t> data, Extent extent) {
     const size_t size = data.size();
     if (extent == Extent::WholeStreamIfThere && size < 2 && (size == 0 || d[0] == 0xFF))
         return std::nullopt; // too little yet to tell
-    if (size < 2 || d[0] != 0xFF || d[1] != 0xD8)
+    if (size < 2 || d[0] != 0xFF || d[1] != marker::SOI)
         Refuse(JpegProblem::NotJpeg, "not a JPEG file");
     JpegInfo info;
     bool sawSof = false, sawScan = false;
-    size_t pos = 2;
     Tables tables;
-    for (;;) {
-        // The next marker must follow at once (0xFF fill bytes allowed).
-        if (pos < size && d[pos] != 0xFF)
-            RefuseCorrupt("stray bytes between segments");
-        while (pos < size && d[pos] == 0xFF)
-            ++pos;
-        if (pos >= size)
-            return RanShort(extent);
-        const uint8_t marker = d[pos++];
-        if (marker == 0xD9)
-            return Completed(info, tables, sawScan, pos);
-        if (marker == 0xD8)
-            RefuseCorrupt("start marker repeated");
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x00)
-            RefuseCorrupt("marker " + Hex(marker) + " outside a scan");
-        RefuseForeignMarker(marker);
-        if (pos + 2 > size)
-            return RanShort(extent);
-        const size_t len = Be16(d + pos);
-        if (len < 2)
-            RefuseCorrupt("bad marker length");
-        if (pos + len > size)
-            return RanShort(extent);
-        const uint8_t* seg = d + pos + 2;
-        const size_t segLen = len - 2;
-        if (IsSof(marker)) {
+    JpegSegments segments(data);
+    for (Segment seg; segments.Next(seg);) {
+        const uint8_t m = seg.marker;
+        if (marker::IsSof(m)) {
             if (sawSof)
                 RefuseCorrupt("two frame headers");
-            ParseSof(seg, segLen, marker, info);
+            ParseSof(seg.body, m, info);
             sawSof = true;
-        } else if (marker >= 0xE0 && marker <= 0xEF) {
+        } else if (marker::IsApp(m)) {
             // Only the header's blocks describe the image: one after the scans (an EXIF block
             // some tools append) is not read, so the header alone and the whole stream give
             // the same size and orientation.
             if (!sawScan)
-                ParseApp(seg, segLen, marker, info);
-        } else if (marker == 0xDA) {
+                ParseApp(seg.body, m, info);
+        } else if (m == marker::SOS) {
             if (!sawSof)
                 RefuseCorrupt("scan before frame header");
-            ParseSos(seg, segLen, info, tables);
+            ParseSos(seg.body, info, tables);
             if (!sawScan) {
-                info.headerEnd = pos - 2;
+                info.headerEnd = seg.at;
                 if (extent == Extent::Header) {
                     DecideColour(info);
                     return info;
                 }
             }
             sawScan = true;
-            pos = SkipEntropyData(d, size, pos + len);
-            continue;
-        } else if (marker == 0xDB) {
-            ParseDqt(seg, segLen, tables);
-        } else if (marker == 0xC4) {
-            ParseDht(seg, segLen, tables);
-        } else if (marker == 0xCC) {
-            ParseDac(seg, segLen);
-        } else if (marker == 0xDD) {
-            if (segLen != 2)
-                RefuseCorrupt("bad restart interval");
-            info.restartInterval = Be16(seg);
-        } else if (marker != 0xFE && marker != 0xDC) {
-            RefuseCorrupt("unknown marker " + Hex(marker));
+        } else if (m == marker::DQT) {
+            ParseDqt(seg.body, tables);
+        } else if (m == marker::DHT) {
+            ParseDht(seg.body, tables);
+        } else if (m == marker::DAC) {
+            ParseDac(seg.body);
+        } else if (m == marker::DRI) {
+            info.restartInterval = ReadRestartInterval(seg.body);
         }
-        pos += len;
     }
+    if (!segments.ImageEnd())
+        return RanShort(extent);
+    return Completed(info, tables, sawScan, segments.ImageEnd());
 }
 
 } // namespace
@@ -392,31 +287,19 @@ std::span<const uint8_t> WithoutMetadata(std::span<const uint8_t> jpeg,
     const size_t size = jpeg.size();
     // Byte ranges to leave out, in order.
     std::vector<std::pair<size_t, size_t>> drop;
-    size_t pos = 2;
-    while (pos + 1 < size) {
-        const size_t start = pos;
-        while (pos < size && d[pos] == 0xFF)
-            ++pos;
-        if (pos >= size || pos == start)
-            return jpeg; // not as inspected: leave it alone
-        const uint8_t marker = d[pos++];
-        if (marker == 0xD9)
-            break;
-        if (pos + 2 > size)
-            return jpeg;
-        const size_t len = Be16(d + pos);
-        if (len < 2 || pos + len > size)
-            return jpeg;
-        const uint8_t* seg = d + pos + 2;
-        const size_t segLen = len - 2;
-        const bool plainJfif = marker == 0xE0 && segLen == 14 && std::memcmp(seg, "JFIF\0", 5) == 0;
-        const bool adobe = marker == 0xEE && segLen >= 12 && std::memcmp(seg, "Adobe", 5) == 0;
-        if ((marker >= 0xE0 && marker <= 0xEF && !plainJfif && !adobe) || marker == 0xFE)
-            drop.emplace_back(start, pos + len);
-        pos += len;
-        if (marker == 0xDA)
-            pos = SkipEntropyData(d, size, pos);
+    JpegSegments segments(jpeg);
+    for (Segment seg; segments.Next(seg);) {
+        const uint8_t m = seg.marker;
+        const std::span<const uint8_t> body = seg.body;
+        const bool plainJfif =
+            m == marker::APP0 && body.size() == 14 && std::memcmp(body.data(), "JFIF\0", 5) == 0;
+        const bool adobe =
+            m == marker::APP14 && body.size() >= 12 && std::memcmp(body.data(), "Adobe", 5) == 0;
+        if ((marker::IsApp(m) && !plainJfif && !adobe) || m == marker::COM)
+            drop.emplace_back(seg.start, seg.end);
     }
+    if (!segments.ImageEnd())
+        return jpeg; // not as inspected: leave it alone
     if (drop.empty())
         return jpeg;
     storage.clear();

@@ -2,6 +2,8 @@
 // Reads a JPEG stream's markers (no entropy decoding): frame type, size, colour space, EXIF
 // orientation, and where the image ends. Safe on any input.
 
+#include "JpegSegments.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,7 +15,7 @@ namespace j2s {
 enum class JpegColour { Gray, YCbCr, Rgb, Cmyk, Ycck };
 
 struct JpegInfo {
-    uint8_t sofMarker = 0; // 0xC0 baseline, 0xC1 extended, 0xC2 progressive, 0xC9/0xCA arithmetic
+    uint8_t sofMarker = 0; // SOF0 baseline, SOF1 extended, SOF2 progressive, SOF9/SOF10 arithmetic
     int precision = 0;
     uint32_t width = 0, height = 0;
     int components = 0;
@@ -30,9 +32,16 @@ struct JpegInfo {
     size_t headerEnd = 0; // offset of the first SOS marker
     size_t end = 0;       // offset just past EOI (full inspection only)
 
-    bool Baseline() const { return sofMarker == 0xC0; }
-    bool Progressive() const { return sofMarker == 0xC2 || sofMarker == 0xCA; }
-    bool Arithmetic() const { return sofMarker >= 0xC9; }
+    bool Baseline() const { return sofMarker == marker::SOF0; }
+    bool Progressive() const { return sofMarker == marker::SOF2 || sofMarker == marker::SOF10; }
+    bool Arithmetic() const { return sofMarker >= marker::SOF9; }
+    // Where the frame lists the component with this id; -1 when it does not.
+    int ComponentIndex(uint8_t id) const {
+        for (int c = 0; c < components; ++c)
+            if (componentIds[c] == id)
+                return c;
+        return -1;
+    }
     // Width and height as shown once the orientation is applied.
     uint32_t ShownWidth() const { return orientation >= 5 ? height : width; }
     uint32_t ShownHeight() const { return orientation >= 5 ? width : height; }

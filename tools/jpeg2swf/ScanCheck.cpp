@@ -1,10 +1,10 @@
 #include "ScanCheck.h"
 
 #include "Failure.h"
+#include "JpegSegments.h"
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace j2s {
 
@@ -241,16 +241,14 @@ inline int Decode(BitReader& bits, const HuffTable& t) {
 }
 
 struct Component {
-    uint8_t id = 0;
     int h = 1, v = 1;
     int blocksW = 0, blocksH = 0; // of the whole component
 };
 
-// What the frame headers so far say, as the scans need it.
+// The frame as the scans need it.
 struct Frame {
-    bool sequential = false; // a baseline or extended frame header was read
-    std::vector<Component> comps;
-    int hMax = 1, vMax = 1; // over every frame header read
+    Component comps[4];
+    int hMax = 1, vMax = 1;
     long width = 0, height = 0;
 };
 
@@ -260,58 +258,26 @@ struct Tables {
     unsigned restartInterval = 0;
 };
 
-uint16_t Be16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
 int CeilDiv(long a, long b) {
     return static_cast<int>((a + b - 1) / b);
 }
 
-[[noreturn]] void Refuse(JpegProblem problem, const char* reason) {
-    throw JpegFailure(problem, reason);
-}
-
-// A baseline or extended frame header. Throws JpegFailure.
-void ReadFrame(const uint8_t* seg, size_t segLen, Frame& frame) {
-    if (segLen < 6)
-        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-    frame.sequential = true;
-    frame.height = Be16(seg + 1);
-    frame.width = Be16(seg + 3);
-    const int n = seg[5];
-    if (n < 1 || n > 4 || segLen < 6 + 3 * size_t(n) || frame.width == 0 || frame.height == 0)
-        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-    std::vector<Component>& comps = frame.comps;
-    comps.resize(n);
-    for (int c = 0; c < n; ++c) {
-        comps[c].id = seg[6 + 3 * c];
-        comps[c].h = seg[7 + 3 * c] >> 4;
-        comps[c].v = seg[7 + 3 * c] & 15;
-        if (comps[c].h < 1 || comps[c].h > 4 || comps[c].v < 1 || comps[c].v > 4)
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad frame header)");
-        frame.hMax = std::max(frame.hMax, comps[c].h);
-        frame.vMax = std::max(frame.vMax, comps[c].v);
+Frame FrameOf(const JpegInfo& info) {
+    Frame frame;
+    frame.width = info.width;
+    frame.height = info.height;
+    for (int c = 0; c < info.components; ++c) {
+        frame.comps[c].h = info.hSampling[c];
+        frame.comps[c].v = info.vSampling[c];
+        frame.hMax = std::max(frame.hMax, frame.comps[c].h);
+        frame.vMax = std::max(frame.vMax, frame.comps[c].v);
     }
-    for (Component& c : comps) {
-        c.blocksW = CeilDiv(CeilDiv(frame.width * c.h, frame.hMax), 8);
-        c.blocksH = CeilDiv(CeilDiv(frame.height * c.v, frame.vMax), 8);
+    for (int c = 0; c < info.components; ++c) {
+        Component& comp = frame.comps[c];
+        comp.blocksW = CeilDiv(CeilDiv(frame.width * comp.h, frame.hMax), 8);
+        comp.blocksH = CeilDiv(CeilDiv(frame.height * comp.v, frame.vMax), 8);
     }
-}
-
-// A DHT segment's tables. Throws JpegFailure.
-void ReadHuffmanTables(const uint8_t* seg, size_t segLen, Tables& tables) {
-    size_t at = 0;
-    while (at + 17 <= segLen) {
-        const int cls = seg[at] >> 4, id = seg[at] & 15;
-        size_t total = 0;
-        for (int l = 0; l < 16; ++l)
-            total += seg[at + 1 + l];
-        if (cls > 1 || id > 3 || total > 256 || at + 17 + total > segLen)
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad Huffman table)");
-        (cls ? tables.ac : tables.dc)[id].Build(seg + at + 1, seg + at + 17, total, cls == 1);
-        at += 17 + total;
-    }
+    return frame;
 }
 
 constexpr char kPastBlockEnd[] = "damaged JPEG data (coefficient past the end of a block)";
@@ -363,30 +329,24 @@ inline void CheckBlock(BitReader& bits, const HuffTable& dc, const HuffTable& ac
     }
 }
 
-// Decodes one scan strictly: its header `seg`, its data from offset `pos` of the stream `d`.
-// Returns the offset of the marker after the scan. Throws JpegFailure.
-size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, size_t segLen,
+// Decodes one scan strictly: the components its header `scan` names (of the frame `info`), its
+// entropy-coded data from the start of `data`. Returns the length of that data: up to the 0xFF of
+// the marker after the scan. Throws JpegFailure.
+size_t CheckScan(std::span<const uint8_t> data, const ScanHeader& scan, const JpegInfo& info,
                  const Frame& frame, const Tables& tables) {
-    if (!frame.sequential || segLen < 1)
-        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (scan before frame header)");
-    const int n = seg[0];
-    if (n < 1 || n > 4 || segLen < 4 + 2 * size_t(n))
-        Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
+    const int n = scan.components;
     struct ScanComp {
         const Component* comp;
         const HuffTable* dc;
         const HuffTable* ac;
     };
-    std::vector<ScanComp> sc;
+    ScanComp sc[4];
     for (int k = 0; k < n; ++k) {
-        const Component* found = nullptr;
-        for (const Component& c : frame.comps)
-            if (c.id == seg[1 + 2 * k])
-                found = &c;
-        const int td = seg[2 + 2 * k] >> 4, ta = seg[2 + 2 * k] & 15;
-        if (!found || td > 3 || ta > 3 || !tables.dc[td].defined || !tables.ac[ta].defined)
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad scan header)");
-        sc.push_back({found, &tables.dc[td], &tables.ac[ta]});
+        const int c = info.ComponentIndex(scan.componentIds[k]);
+        const int td = scan.dcTables[k], ta = scan.acTables[k];
+        if (c < 0 || td > 3 || ta > 3 || !tables.dc[td].defined || !tables.ac[ta].defined)
+            RefuseCorrupt("bad scan header");
+        sc[k] = {&frame.comps[c], &tables.dc[td], &tables.ac[ta]};
     }
     long mcusX, mcusY;
     if (n == 1) {
@@ -397,12 +357,13 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
         mcusY = CeilDiv(frame.height, 8L * frame.vMax);
     }
     const long mcus = mcusX * mcusY;
-    BitReader bits(d + pos, d + size);
-    size_t next = pos;
+    const uint8_t* end = data.data() + data.size();
+    BitReader bits(data.data(), end);
     unsigned nextRestart = 0;
     long inInterval = 0;
     for (long m = 0; m < mcus; ++m) {
-        for (const ScanComp& s : sc) {
+        for (int k = 0; k < n; ++k) {
+            const ScanComp& s = sc[k];
             const int blocks = n == 1 ? 1 : s.comp->h * s.comp->v;
             for (int b = 0; b < blocks; ++b) {
                 CheckBlock(bits, *s.dc, *s.ac);
@@ -418,18 +379,22 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
                 Refuse(JpegProblem::Truncated, "JPEG data is truncated (scan data ends early)");
             if (!bits.AtMarker() || bits.RealBits() >= 8)
                 Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
+            // The marker the decoding stops at, after any 0xFF fill bytes: a restart marker, or
+            // after the last block the marker after the scan.
             const uint8_t* p = bits.Position();
-            while (p < d + size && *p == 0xFF)
+            while (p < end && *p == 0xFF)
                 ++p;
-            if (p >= d + size)
+            if (p >= end)
                 Refuse(JpegProblem::Truncated, "JPEG data is truncated");
             if (last) {
-                if (*p >= 0xD0 && *p <= 0xD7) {
+                if (marker::IsRst(*p)) {
                     Refuse(JpegProblem::Damaged,
                            "damaged JPEG data (restart marker after the last block)");
                 }
-                next = static_cast<size_t>(p - 1 - d);
-                break;
+                // Fill bytes before a stuffed zero: the scan's data goes on after its last block.
+                if (*p == 0x00)
+                    Refuse(JpegProblem::Damaged, "damaged JPEG data (stray bytes before a marker)");
+                return static_cast<size_t>(p - 1 - data.data());
             }
             // The rest of the last byte is padding of 1 bits; a decoder that finds
             // anything else there does not see the restart marker.
@@ -438,59 +403,43 @@ size_t CheckScan(const uint8_t* d, size_t size, size_t pos, const uint8_t* seg, 
                 Refuse(JpegProblem::Damaged,
                        "damaged JPEG data (bad padding before a restart marker)");
             }
-            if (*p != 0xD0 + nextRestart) {
+            if (*p != marker::RST0 + nextRestart) {
                 Refuse(JpegProblem::Damaged,
                        "damaged JPEG data (restart marker missing or out of sequence)");
             }
             nextRestart = (nextRestart + 1) & 7;
             inInterval = 0;
-            bits = BitReader(p + 1, d + size);
+            bits = BitReader(p + 1, end);
         }
     }
-    return next;
+    return 0; // a scan has at least one block: the last one returns
 }
 
 } // namespace
 
-void CheckSequentialScans(std::span<const uint8_t> jpeg) {
-    const uint8_t* d = jpeg.data();
-    const size_t size = jpeg.size();
-    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8)
-        Refuse(JpegProblem::NotJpeg, "not a JPEG file");
-    Frame frame;
+void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info) {
+    if (info.sofMarker != marker::SOF0 && info.sofMarker != marker::SOF1)
+        return; // not Huffman sequential: libjpeg's check covers it
+    const Frame frame = FrameOf(info);
     Tables tables;
-    size_t pos = 2;
-    for (;;) {
-        while (pos < size && d[pos] == 0xFF)
-            ++pos;
-        if (pos >= size || d[pos - 1] != 0xFF)
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (no marker where one belongs)");
-        const uint8_t marker = d[pos++];
-        if (marker == 0xD9)
-            return;
-        if (pos + 2 > size)
-            Refuse(JpegProblem::Truncated, "JPEG data is truncated");
-        const size_t len = Be16(d + pos);
-        if (len < 2 || pos + len > size)
-            Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad marker length)");
-        const uint8_t* seg = d + pos + 2;
-        const size_t segLen = len - 2;
-        pos += len;
-        if (marker == 0xC0 || marker == 0xC1) {
-            ReadFrame(seg, segLen, frame);
-        } else if ((marker >= 0xC2 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
-                   marker != 0xCC) {
-            return; // not Huffman sequential: libjpeg's check covers it
-        } else if (marker == 0xC4) {
-            ReadHuffmanTables(seg, segLen, tables);
-        } else if (marker == 0xDD) {
-            if (segLen != 2)
-                Refuse(JpegProblem::Corrupt, "JPEG data is corrupt (bad restart interval)");
-            tables.restartInterval = Be16(seg);
-        } else if (marker == 0xDA) {
-            pos = CheckScan(d, size, pos, seg, segLen, frame, tables);
+    JpegSegments segments(jpeg);
+    for (Segment seg; segments.Next(seg);) {
+        if (seg.marker == marker::DHT) {
+            HuffmanTables read(seg.body);
+            HuffmanTableSpec table;
+            while (read.Next(table)) {
+                (table.tableClass ? tables.ac : tables.dc)[table.id].Build(
+                    table.counts, table.symbols, table.total, table.tableClass == 1);
+            }
+        } else if (seg.marker == marker::DRI) {
+            tables.restartInterval = ReadRestartInterval(seg.body);
+        } else if (seg.marker == marker::SOS) {
+            segments.ScanDataEnds(
+                CheckScan(segments.FromScanData(), ReadScanHeader(seg.body), info, frame, tables));
         }
     }
+    if (!segments.ImageEnd())
+        Refuse(JpegProblem::Truncated, "JPEG data is truncated");
 }
 
 } // namespace j2s
