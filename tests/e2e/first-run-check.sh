@@ -32,28 +32,9 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
-# Reports to stderr, so that it also works inside $(...).
-fail() {
-    {
-        echo "FAIL: $*"
-        if [ -n "${DISPLAY:-}" ] && screenshot "$BUILD/e2e-first-run-failure.png" 2>/dev/null; then
-            echo "the screen at that moment: $BUILD/e2e-first-run-failure.png"
-        fi
-        if [ -s "$T/app.log" ]; then
-            echo "--- program output"
-            cat "$T/app.log"
-        fi
-    } >&2
-    exit 1
-}
+fail() { fail_check first-run "$@"; }
 
-# Install as `make install` does, into a prefix of our own.
-cmake --install "$BUILD" --prefix "$T/prefix" >"$T/install.log" 2>&1 || {
-    cat "$T/install.log"
-    echo "FAIL: cmake --install"
-    exit 1
-}
-P=$T/prefix
+install_for_check
 shopt -s nullglob
 samples=("$P"/lib/velmarrow/Samples/*)
 ((${#samples[@]})) || skip "no sample images are installed (Samples/ is empty)"
@@ -61,13 +42,7 @@ if "$P/bin/jpeg2swf" --help 2>&1 | grep -q 'not built yet'; then
     skip "jpeg2swf is still a placeholder"
 fi
 
-# A fresh user: empty home with the desktop folder a desktop session creates at first login.
-export HOME=$T/home
-mkdir -p "$HOME/Desktop"
-export XDG_RUNTIME_DIR=$T/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME SESSION_MANAGER
-export QT_QPA_PLATFORM=xcb
+fresh_user_session
 export PATH="$P/bin:$PATH"
 start_xvfb "$T" || skip "Xvfb does not start: $(cat "$T/xvfb.log" 2>/dev/null)"
 

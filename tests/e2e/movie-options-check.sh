@@ -25,33 +25,15 @@ cleanup() {
     rm -rf "$T"
 }
 trap cleanup EXIT
-fail() {
-    {
-        echo "FAIL: $*"
-        if [ -n "${DISPLAY:-}" ] && screenshot "$BUILD/e2e-movie-options-failure.png" 2>/dev/null; then
-            echo "the screen at that moment: $BUILD/e2e-movie-options-failure.png"
-        fi
-        [ -s "$T/app.log" ] && { echo "--- program output"; cat "$T/app.log"; }
-    } >&2
-    exit 1
-}
+fail() { fail_check movie-options "$@"; }
 
-cmake --install "$BUILD" --prefix "$T/prefix" >"$T/install.log" 2>&1 || {
-    cat "$T/install.log"
-    echo "FAIL: cmake --install"
-    exit 1
-}
-P=$T/prefix
+install_for_check
 shopt -s nullglob
 samples=("$P"/lib/velmarrow/Samples/*)
 ((${#samples[@]} >= 2)) || skip "fewer than two sample images are installed"
 
-export HOME=$T/home
-mkdir -p "$HOME/Desktop" "$HOME/Music"
-export XDG_RUNTIME_DIR=$T/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
-export QT_QPA_PLATFORM=xcb
+fresh_user_session
+mkdir -p "$HOME/Music"
 export PATH="$P/bin:$PATH"
 start_xvfb "$T" || skip "Xvfb does not start: $(cat "$T/xvfb.log" 2>/dev/null)"
 

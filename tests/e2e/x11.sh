@@ -109,3 +109,45 @@ screenshot() {
     ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" \
         -i "${DISPLAY}+${X},${Y}" -frames:v 1 "$file"
 }
+
+# The checks that drive the installed program share what follows; each sets BUILD (the build
+# folder) and T (its own temporary folder) first.
+
+# Ends a check: "FAIL: MESSAGE", where the screen was saved ($BUILD/e2e-NAME-failure.png) and
+# the program's output ($T/app.log), all on stderr, so that it also works inside $(...).
+fail_check() {
+    local name=$1
+    shift
+    {
+        echo "FAIL: $*"
+        if [ -n "${DISPLAY:-}" ] && screenshot "$BUILD/e2e-$name-failure.png" 2>/dev/null; then
+            echo "the screen at that moment: $BUILD/e2e-$name-failure.png"
+        fi
+        if [ -s "$T/app.log" ]; then
+            echo "--- program output"
+            cat "$T/app.log"
+        fi
+    } >&2
+    exit 1
+}
+
+# Installs the build as `make install` does, into a prefix of the check's own: sets P.
+install_for_check() {
+    cmake --install "$BUILD" --prefix "$T/prefix" >"$T/install.log" 2>&1 || {
+        cat "$T/install.log"
+        echo "FAIL: cmake --install"
+        exit 1
+    }
+    P=$T/prefix
+}
+
+# A fresh user on the real X protocol: an empty home with the desktop folder a desktop session
+# creates at first login, a runtime folder of its own, none of the caller's session settings.
+fresh_user_session() {
+    export HOME=$T/home
+    mkdir -p "$HOME/Desktop"
+    export XDG_RUNTIME_DIR=$T/run
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
+    export QT_QPA_PLATFORM=xcb
+}
