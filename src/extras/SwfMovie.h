@@ -132,6 +132,8 @@ struct SwfSound {
     int32_t latencySeek = 0;
 };
 
+class SwfMovieFile;
+
 class SwfMovie {
 public:
     enum class Character { None, Picture, Shape, Button, Clip };
@@ -139,8 +141,9 @@ public:
     // Reads a movie from its bytes (a copy is kept when it is compressed, the inflated body;
     // otherwise the bytes themselves). Throws SwfError.
     static SwfMovie Read(std::vector<uint8_t> bytes);
-    // Reads the movie file at `path` (mapped, not read into memory). Throws SwfError, Broken
-    // when the file cannot be read.
+    // Reads the movie file at `path`. An uncompressed movie's pictures stay in the file, which
+    // is kept open and read when a picture is decoded; a compressed one is inflated into
+    // memory. Throws SwfError, Broken when the file cannot be read.
     static SwfMovie ReadFile(const std::string& path);
 
     uint32_t StageWidth() const { return stageWidth_; } // pixels, rounded up
@@ -160,8 +163,10 @@ public:
     const std::vector<SwfEvent>& ClipKeys(uint32_t index) const { return clipKeys_.at(index - 1); }
     const std::map<uint16_t, SwfPicture>& Pictures() const { return pictures_; }
 
-    // The JPEG data of a picture.
-    std::span<const uint8_t> PictureData(uint16_t id) const;
+    // The JPEG data of a picture; empty when the file no longer holds it (cut short since).
+    // Safe to call from several threads.
+    std::vector<uint8_t> PictureData(uint16_t id) const;
+    // Bytes of the movie other than its pictures' data (the sound, for one).
     std::span<const uint8_t> Bytes(size_t offset, size_t length) const;
     bool HasSound() const { return sound_.rate != 0; }
     const SwfSound& Sound() const { return sound_; }
@@ -169,8 +174,9 @@ public:
 private:
     friend class SwfReader;
     friend class SwfMovieBuilder;
-    std::shared_ptr<const void> keep_; // owns what data_ points into
-    std::span<const uint8_t> data_;    // the whole movie, uncompressed, header included
+    std::shared_ptr<const void> keep_;         // owns what data_ points into
+    std::span<const uint8_t> data_;            // the whole movie, uncompressed, header included
+    std::shared_ptr<const SwfMovieFile> file_; // the pictures' data, when not in data_
     uint8_t version_ = 0;
     bool compressed_ = false;
     SwfRect stage_;
