@@ -208,8 +208,6 @@ std::string UnsupportedTagPart(uint16_t code) {
     case 46:
     case 84:
         return "vector art (shape morphing)";
-    case 14:
-    case 15:
     case 89:
     case 17:
         return "sound effects (event sounds)";
@@ -316,6 +314,8 @@ private:
     void PlaceObject2(Bits& in);
     void Remove(uint16_t depth);
     void SoundStreamHead(Bits& in);
+    void DefineSound(Bits& in, size_t bodyAt);
+    void StartSound(Bits& in);
     void ShowFrame();
     SwfActions Actions(Bits& in, size_t length);
     std::vector<SwfEvent> ClipEvents(Bits& in);
@@ -456,6 +456,12 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
     case 18:
     case 45:
         SoundStreamHead(body);
+        return;
+    case 14:
+        DefineSound(body, bodyAt);
+        return;
+    case 15:
+        StartSound(body);
         return;
     case 69: {
         const uint32_t flags = body.U32();
@@ -730,6 +736,8 @@ void SwfReader::PlaceObject2(Bits& in) {
                    ", which it does not define before");
         if (kind == SwfMovie::Character::Picture)
             Broken("a frame places the picture " + std::to_string(*character) + " without a shape");
+        if (kind == SwfMovie::Character::Sound)
+            Broken("a frame places the sound " + std::to_string(*character) + " as a picture");
     }
     if (flags & 0x04)
         matrix = ReadMatrix(in);
@@ -861,13 +869,44 @@ void SwfReader::DefineSprite(Bits& in) {
     }
 }
 
+constexpr uint32_t kRates[] = {5512, 11025, 22050, 44100};
+
+void SwfReader::DefineSound(Bits& in, size_t bodyAt) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Sound);
+    const uint8_t f = in.U8();
+    const uint32_t samples = in.U32();
+    if (f >> 4 != 2)
+        Unsupported("sound in a form other than MP3");
+    in.S16(); // seek samples
+    m_.sounds_[id] =
+        SwfEventSound{kRates[(f >> 2) & 3], (f & 1) != 0, samples, bodyAt + in.Pos(), in.Left()};
+}
+
+void SwfReader::StartSound(Bits& in) {
+    const uint16_t id = in.U16();
+    if (m_.Kind(id) != SwfMovie::Character::Sound)
+        Broken("it starts the sound " + std::to_string(id) + ", which it does not define");
+    const uint8_t flags = in.U8();
+    // Played as it is, once or looping, never twice at once: not stopped, shaped by an envelope
+    // or cut to points within it.
+    constexpr uint8_t kStop = 0x20, kNoMultiple = 0x10, kEnvelope = 0x08, kLoops = 0x04,
+                      kOutPoint = 0x02, kInPoint = 0x01;
+    if ((flags & (kStop | kEnvelope | kOutPoint | kInPoint)) || !(flags & kNoMultiple))
+        Unsupported("sound effects (event sounds)");
+    SwfStartSound start{id, 1};
+    if (flags & kLoops)
+        start.loops = in.U16();
+    Count(actions_, 1, SwfLimits::kMaxActions, "actions");
+    frame_.startSounds.push_back(start);
+}
+
 void SwfReader::SoundStreamHead(Bits& in) {
     in.U8(); // playback format
     const uint8_t f = in.U8();
     const uint16_t samples = in.U16();
     if (f >> 4 != 2)
         Unsupported("sound in a form other than MP3");
-    static constexpr uint32_t kRates[] = {5512, 11025, 22050, 44100};
     m_.sound_.rate = kRates[(f >> 2) & 3];
     m_.sound_.stereo = f & 1;
     m_.sound_.samplesPerFrame = samples;
@@ -884,6 +923,8 @@ SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
         return Character::Button;
     if (clips_.count(id))
         return Character::Clip;
+    if (sounds_.count(id))
+        return Character::Sound;
     return Character::None;
 }
 

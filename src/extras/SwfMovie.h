@@ -118,9 +118,17 @@ struct SwfPlaced {
 // The display list of a frame, by depth from the bottom up.
 using SwfDisplayList = std::vector<SwfPlaced>;
 
+// A frame starting a sound of its own (StartSound): never a second copy over one that plays,
+// `loops` times over.
+struct SwfStartSound {
+    uint16_t sound = 0;
+    uint16_t loops = 1;
+};
+
 struct SwfFrame {
     std::shared_ptr<const SwfDisplayList> shown; // shared by frames that change nothing
     SwfActions actions;
+    std::vector<SwfStartSound> startSounds;
     size_t soundOffset = 0, soundLength = 0; // this frame's MP3 data within the movie's bytes
     uint32_t soundSamples = 0;
 };
@@ -132,11 +140,20 @@ struct SwfSound {
     int32_t latencySeek = 0;
 };
 
+// A sound of its own (DefineSound): MP3 data that plays, once started, whatever the timeline
+// does.
+struct SwfEventSound {
+    uint32_t rate = 0;
+    bool stereo = false;
+    uint32_t samples = 0;
+    size_t offset = 0, length = 0; // the MP3 frames within the movie's bytes
+};
+
 class SwfMovieFile;
 
 class SwfMovie {
 public:
-    enum class Character { None, Picture, Shape, Button, Clip };
+    enum class Character { None, Picture, Shape, Button, Clip, Sound };
 
     // Reads a movie from its bytes (a copy is kept when it is compressed, the inflated body;
     // otherwise the bytes themselves). Throws SwfError.
@@ -170,6 +187,7 @@ public:
     std::span<const uint8_t> Bytes(size_t offset, size_t length) const;
     bool HasSound() const { return sound_.rate != 0; }
     const SwfSound& Sound() const { return sound_; }
+    const SwfEventSound& EventSound(uint16_t id) const { return sounds_.at(id); }
 
 private:
     friend class SwfReader;
@@ -188,6 +206,7 @@ private:
     std::map<uint16_t, SwfShape> shapes_;
     std::map<uint16_t, SwfButton> buttons_;
     std::map<uint16_t, bool> clips_;
+    std::map<uint16_t, SwfEventSound> sounds_;
     std::vector<std::vector<SwfEvent>> clipKeys_;
     SwfSound sound_;
 };

@@ -326,6 +326,34 @@ private slots:
             Picture(b);
             b.ShowFrame();
         }) << false << "defined twice";
+        // A sound of its own (MP3, 44 kHz mono) started as it is, shaped or never defined.
+        const QByteArray sound = QByteArray::fromHex("0500"
+                                                     "2E"
+                                                     "00000000"
+                                                     "0000"
+                                                     "FFFB");
+        QTest::addRow("sound never defined") << Movie([](SwfBuild& b) {
+            b.Tag(15, QByteArray::fromHex("050010"));
+            b.ShowFrame();
+        }) << false << "does not define";
+        QTest::addRow("sound with an envelope") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(15, QByteArray::fromHex("050018"
+                                          "00"));
+            b.ShowFrame();
+        }) << true << "sound effects (event sounds)";
+        QTest::addRow("sound a second time at once") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(15, QByteArray::fromHex("050000"));
+            b.ShowFrame();
+        }) << true << "sound effects (event sounds)";
+        QTest::addRow("sound placed") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(26, QByteArray::fromHex("02"
+                                          "0100"
+                                          "0500"));
+            b.ShowFrame();
+        }) << false << "sound 5";
         QTest::addRow("LZMA") << QByteArray("ZWS\x0d\x20\0\0\0xxxxxxxxxx", 18) << true << "LZMA";
         {
             QByteArray c = good;
