@@ -980,11 +980,14 @@ namespace {
 // no copy as it grows, and what is never filled (a header that announces more than the data
 // holds, the pictures of a movie read from its file) costs no memory.
 struct Pages {
-    explicit Pages(size_t size) : size(size) {
+    // `filled`: every page will be written (large pages then spare faults).
+    Pages(size_t size, bool filled) : size(size) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED)
             Unsupported("a size larger than this player holds");
+        if (filled)
+            ::madvise(p, size, MADV_HUGEPAGE);
         bytes = static_cast<uint8_t*>(p);
     }
     ~Pages() { ::munmap(bytes, size); }
@@ -1000,7 +1003,7 @@ std::shared_ptr<Pages> Inflate(std::span<const uint8_t> header, uint32_t declare
                                const std::function<bool(z_stream&)>& more) {
     if (declared > SwfLimits::kMaxInflated)
         Unsupported("a size larger than this player holds");
-    auto out = std::make_shared<Pages>(declared);
+    auto out = std::make_shared<Pages>(declared, true);
     std::memcpy(out->bytes, header.data(), 8);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
@@ -1082,7 +1085,7 @@ size_t JpegHeaderEnd(std::span<const uint8_t> d) {
 // An uncompressed movie read from its file: every tag but the pictures' data, which stays in
 // the file until a picture is decoded (the JPEG headers are read, for the pictures' sizes).
 std::shared_ptr<Pages> ReadTags(int fd, uint32_t declared) {
-    auto out = std::make_shared<Pages>(declared);
+    auto out = std::make_shared<Pages>(declared, false);
     uint8_t* const d = out->bytes;
     const auto cut = [] { Broken("it is cut short: the file shrank while it was read"); };
     const size_t headLength = std::min<size_t>(declared, 8 + 17 + 4);
