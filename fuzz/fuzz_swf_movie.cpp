@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -43,12 +46,32 @@ void CheckMovie(const vm::SwfMovie& m) {
     }
 }
 
+// The same bytes as a file: read with the pictures left in the file, the same movie.
+void CheckFromFile(const uint8_t* data, size_t size, const vm::SwfMovie* fromMemory) {
+    const int fd = memfd_create("movie", MFD_CLOEXEC);
+    Check(fd >= 0);
+    Check(size == 0 || write(fd, data, size) == ssize_t(size));
+    try {
+        const vm::SwfMovie m = vm::SwfMovie::ReadFile("/proc/self/fd/" + std::to_string(fd));
+        CheckMovie(m);
+        if (fromMemory) {
+            Check(m.FrameCount() == fromMemory->FrameCount());
+            Check(m.Pictures().size() == fromMemory->Pictures().size());
+            for (const auto& [id, p] : m.Pictures())
+                Check(m.PictureData(id) == fromMemory->PictureData(id));
+        }
+    } catch (const vm::SwfError&) {
+    }
+    close(fd);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const vm::SwfMovie m = vm::SwfMovie::Read(std::vector<uint8_t>(data, data + size));
         CheckMovie(m);
+        CheckFromFile(data, size, &m);
         vm::SwfPlayhead p(m);
         p.Start();
         const uint8_t keys[] = {32, 1, 2, 3, 4, 14, 15, 16, 17, 'a'};
@@ -64,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(p.Frame() < m.FrameCount());
         }
     } catch (const vm::SwfError&) {
+        CheckFromFile(data, size, nullptr);
     }
     return 0;
 }

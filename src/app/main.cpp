@@ -16,6 +16,8 @@ int main(int argc, char* argv[]) {
     vm::QtDesktop desktop;
     vm::SettingsStore settings;
     const vm::CommandLine line = vm::CommandLineOrExit();
+    // Every window (players of their own too), box and dialog carries the program's icon.
+    QApplication::setWindowIcon(vm::ApplicationIcon());
     // Movies named alone are played without the list: the program ends with the last player
     // window, or at once (with 1) when none of them could be shown.
     int players = 0;
@@ -29,8 +31,6 @@ int main(int argc, char* argv[]) {
     window.setMoviePlayer(
         [&desktop](const QString& movie) { vm::PlayerWindow::Open(movie, desktop); });
     window.Form_Load();
-    // The boxes and dialogs carry the main window's icon too.
-    QApplication::setWindowIcon(window.windowIcon());
     window.show();
     vm::TellUnlistedNames(desktop, vm::AddDroppedPaths(window.fileList(), desktop, line.paths));
     return app.exec();

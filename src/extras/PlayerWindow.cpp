@@ -201,6 +201,8 @@ void PlayerWindow::paintEvent(QPaintEvent*) {
 void PlayerWindow::restartClock() {
     base_ = desktop_.now();
     ticks_ = 0;
+    for (auto& [id, effect] : effects_)
+        effect->hold(paused_);
     if (sound_ && sound_->available()) {
         if (!paused_ && playhead_.Playing())
             sound_->start(playhead_.Frame());
@@ -240,8 +242,10 @@ void PlayerWindow::advance() {
     if (target > ticks_) {
         const long steps = target - ticks_;
         // Behind time: frames in between are run (their actions count) but not painted.
-        for (long i = 0; i < steps && playhead_.Playing(); ++i)
+        for (long i = 0; i < steps && playhead_.Playing(); ++i) {
             playhead_.Tick();
+            startSounds();
+        }
         due_ += steps;
         skipped_ += steps - 1;
         ticks_ = target;
@@ -258,8 +262,28 @@ void PlayerWindow::showFrame(size_t frame) {
 }
 
 void PlayerWindow::changed() {
+    startSounds();
     lookAhead();
     update();
+}
+
+void PlayerWindow::startSounds() {
+    for (const SwfStartSound& s : movie_->Frame(playhead_.Frame()).startSounds) {
+        SoundOutput*& out = effects_[s.sound];
+        if (!out) {
+            try {
+                out =
+                    new SoundOutput(std::make_unique<EventSound>(*movie_, s.sound, s.loops), this);
+            } catch (const std::exception&) {
+                continue;
+            }
+        }
+        // Never a second copy over one that plays; on its own time, whatever the frames do.
+        if (out->available() && !out->playing()) {
+            out->start(0);
+            out->hold(paused_);
+        }
+    }
 }
 
 void PlayerWindow::lookAhead() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 namespace vm {
@@ -85,12 +86,14 @@ private:
     void schedule();
     void lookAhead();
     void changed();
+    void startSounds();
 
     std::shared_ptr<const SwfMovie> movie_;
     Desktop& desktop_;
     SwfPlayhead playhead_;
     std::unique_ptr<PictureCache> cache_;
     SoundOutput* sound_ = nullptr; // the movie's stream sound, when it has one and it plays
+    std::map<uint16_t, SoundOutput*> effects_; // its sounds of their own, once started
     QTimer timer_;
     bool paused_ = false;
     double base_ = 0; // when tick 0 was due

@@ -11,7 +11,7 @@ namespace vm {
 // The decoded sound as a device the audio output pulls from.
 class SoundOutput::Source : public QIODevice {
 public:
-    explicit Source(StreamSound& stream) : stream_(stream) {}
+    explicit Source(SoundSamples& stream) : stream_(stream) {}
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return (1 << 20) + QIODevice::bytesAvailable(); }
 
@@ -24,20 +24,27 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    StreamSound& stream_;
+    SoundSamples& stream_;
 };
 
 SoundOutput::SoundOutput(const SwfMovie& movie, QObject* parent) : QObject(parent) {
     if (!movie.HasSound())
         return;
+    try {
+        open(std::make_unique<StreamSound>(movie));
+    } catch (const std::exception&) {
+    }
+}
+
+SoundOutput::SoundOutput(std::unique_ptr<SoundSamples> samples, QObject* parent) : QObject(parent) {
+    open(std::move(samples));
+}
+
+void SoundOutput::open(std::unique_ptr<SoundSamples> samples) {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;
-    try {
-        stream_ = std::make_unique<StreamSound>(movie);
-    } catch (const std::exception&) {
-        return;
-    }
+    stream_ = std::move(samples);
     QAudioFormat format;
     format.setSampleRate(stream_->Rate());
     format.setChannelCount(stream_->Channels());
@@ -71,6 +78,20 @@ void SoundOutput::stop() {
     running_ = false;
     if (sink_)
         sink_->stop();
+}
+
+bool SoundOutput::playing() const {
+    return sink_ && running_ &&
+           (sink_->state() == QAudio::ActiveState || sink_->state() == QAudio::SuspendedState);
+}
+
+void SoundOutput::hold(bool held) {
+    if (!sink_ || !running_)
+        return;
+    if (held && sink_->state() == QAudio::ActiveState)
+        sink_->suspend();
+    else if (!held && sink_->state() == QAudio::SuspendedState)
+        sink_->resume();
 }
 
 double SoundOutput::played() const {

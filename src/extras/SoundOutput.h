@@ -1,7 +1,8 @@
 #pragma once
-// The movie's stream sound on the default audio output (Qt Multimedia), pulled as it plays, and
-// the clock it keeps: the seconds of sound played since it started. Without an output device (or
-// when the device fails) there is no sound and no clock, and the pictures keep their own time.
+// The movie's stream sound (or a sound of its own) on the default audio output (Qt Multimedia),
+// pulled as it plays, and the clock it keeps: the seconds of sound played since it started.
+// Without an output device (or when the device fails) there is no sound and no clock, and the
+// pictures keep their own time.
 
 #include "StreamSound.h"
 
@@ -16,9 +17,14 @@ class SoundOutput : public QObject {
     Q_OBJECT
 public:
     explicit SoundOutput(const SwfMovie& movie, QObject* parent = nullptr);
+    explicit SoundOutput(std::unique_ptr<SoundSamples> samples, QObject* parent = nullptr);
     ~SoundOutput() override;
 
     bool available() const { return sink_ != nullptr; }
+    // Whether it is playing (or held): started, and not at its end.
+    bool playing() const;
+    // Holds the sound where it is, or goes on.
+    void hold(bool held);
     // Plays from a frame on (again from there, when it played).
     void start(size_t frame);
     void stop();
@@ -29,7 +35,8 @@ public:
 
 private:
     class Source;
-    std::unique_ptr<StreamSound> stream_;
+    void open(std::unique_ptr<SoundSamples> samples);
+    std::unique_ptr<SoundSamples> stream_;
     std::unique_ptr<Source> source_;
     QAudioSink* sink_ = nullptr;
     bool running_ = false;

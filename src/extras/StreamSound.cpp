@@ -7,19 +7,27 @@
 
 namespace vm {
 
-StreamSound::StreamSound(const SwfMovie& movie) : movie_(movie) {
+namespace {
+
+// An MP3 decoder that always gives the rate and channels the movie announces, 16-bit.
+mpg123_handle* NewDecoder(uint32_t rate, bool stereo) {
 #if MPG123_API_VERSION < 46
     mpg123_init();
 #endif
     int err = 0;
-    mh_ = mpg123_new(nullptr, &err);
-    if (!mh_)
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    if (!mh)
         throw std::runtime_error("the MP3 decoder cannot start");
-    mpg123_param(mh_, MPG123_FLAGS, MPG123_QUIET, 0);
-    // Always the rate and channels the movie announces, 16-bit.
-    mpg123_format_none(mh_);
-    mpg123_format(mh_, long(movie.Sound().rate), movie.Sound().stereo ? MPG123_STEREO : MPG123_MONO,
-                  MPG123_ENC_SIGNED_16);
+    mpg123_param(mh, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_format_none(mh);
+    mpg123_format(mh, long(rate), stereo ? MPG123_STEREO : MPG123_MONO, MPG123_ENC_SIGNED_16);
+    return mh;
+}
+
+} // namespace
+
+StreamSound::StreamSound(const SwfMovie& movie)
+    : movie_(movie), mh_(NewDecoder(movie.Sound().rate, movie.Sound().stereo)) {
     StartAt(0);
 }
 
@@ -79,6 +87,48 @@ size_t StreamSound::Read(int16_t* out, size_t count) {
         written += n;
         pendingAt_ += n;
         idle = 0;
+    }
+    return written;
+}
+
+EventSound::EventSound(const SwfMovie& movie, uint16_t sound, uint16_t loops)
+    : movie_(movie), sound_(movie.EventSound(sound)), loops_(std::max<uint16_t>(loops, 1)),
+      mh_(NewDecoder(sound_.rate, sound_.stereo)) {
+    StartAt(0);
+}
+
+EventSound::~EventSound() {
+    mpg123_delete(mh_);
+}
+
+void EventSound::StartAt(size_t) {
+    mpg123_close(mh_);
+    mpg123_open_feed(mh_);
+    fed_ = 0;
+    gave_ = false;
+    ended_ = false;
+}
+
+size_t EventSound::Read(int16_t* out, size_t count) {
+    size_t written = 0;
+    while (written < count && !ended_) {
+        size_t done = 0;
+        const int rc = mpg123_read(mh_, reinterpret_cast<unsigned char*>(out + written),
+                                   (count - written) * sizeof(int16_t), &done);
+        written += done / sizeof(int16_t);
+        gave_ = gave_ || done > 0;
+        if ((rc == MPG123_OK && done > 0) || rc == MPG123_NEW_FORMAT)
+            continue;
+        // The decoder wants more (or the data is damaged): the next round, if there is one and
+        // the last one gave anything at all.
+        if (fed_ >= loops_ || (fed_ > 0 && !gave_)) {
+            ended_ = true;
+            break;
+        }
+        const auto data = movie_.Bytes(sound_.offset, sound_.length);
+        mpg123_feed(mh_, data.data(), data.size());
+        ++fed_;
+        gave_ = false;
     }
     return written;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -207,8 +208,6 @@ std::string UnsupportedTagPart(uint16_t code) {
     case 46:
     case 84:
         return "vector art (shape morphing)";
-    case 14:
-    case 15:
     case 89:
     case 17:
         return "sound effects (event sounds)";
@@ -315,6 +314,8 @@ private:
     void PlaceObject2(Bits& in);
     void Remove(uint16_t depth);
     void SoundStreamHead(Bits& in);
+    void DefineSound(Bits& in, size_t bodyAt);
+    void StartSound(Bits& in);
     void ShowFrame();
     SwfActions Actions(Bits& in, size_t length);
     std::vector<SwfEvent> ClipEvents(Bits& in);
@@ -455,6 +456,12 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
     case 18:
     case 45:
         SoundStreamHead(body);
+        return;
+    case 14:
+        DefineSound(body, bodyAt);
+        return;
+    case 15:
+        StartSound(body);
         return;
     case 69: {
         const uint32_t flags = body.U32();
@@ -729,6 +736,8 @@ void SwfReader::PlaceObject2(Bits& in) {
                    ", which it does not define before");
         if (kind == SwfMovie::Character::Picture)
             Broken("a frame places the picture " + std::to_string(*character) + " without a shape");
+        if (kind == SwfMovie::Character::Sound)
+            Broken("a frame places the sound " + std::to_string(*character) + " as a picture");
     }
     if (flags & 0x04)
         matrix = ReadMatrix(in);
@@ -860,13 +869,44 @@ void SwfReader::DefineSprite(Bits& in) {
     }
 }
 
+constexpr uint32_t kRates[] = {5512, 11025, 22050, 44100};
+
+void SwfReader::DefineSound(Bits& in, size_t bodyAt) {
+    const uint16_t id = in.U16();
+    Define(id, SwfMovie::Character::Sound);
+    const uint8_t f = in.U8();
+    const uint32_t samples = in.U32();
+    if (f >> 4 != 2)
+        Unsupported("sound in a form other than MP3");
+    in.S16(); // seek samples
+    m_.sounds_[id] =
+        SwfEventSound{kRates[(f >> 2) & 3], (f & 1) != 0, samples, bodyAt + in.Pos(), in.Left()};
+}
+
+void SwfReader::StartSound(Bits& in) {
+    const uint16_t id = in.U16();
+    if (m_.Kind(id) != SwfMovie::Character::Sound)
+        Broken("it starts the sound " + std::to_string(id) + ", which it does not define");
+    const uint8_t flags = in.U8();
+    // Played as it is, once or looping, never twice at once: not stopped, shaped by an envelope
+    // or cut to points within it.
+    constexpr uint8_t kStop = 0x20, kNoMultiple = 0x10, kEnvelope = 0x08, kLoops = 0x04,
+                      kOutPoint = 0x02, kInPoint = 0x01;
+    if ((flags & (kStop | kEnvelope | kOutPoint | kInPoint)) || !(flags & kNoMultiple))
+        Unsupported("sound effects (event sounds)");
+    SwfStartSound start{id, 1};
+    if (flags & kLoops)
+        start.loops = in.U16();
+    Count(actions_, 1, SwfLimits::kMaxActions, "actions");
+    frame_.startSounds.push_back(start);
+}
+
 void SwfReader::SoundStreamHead(Bits& in) {
     in.U8(); // playback format
     const uint8_t f = in.U8();
     const uint16_t samples = in.U16();
     if (f >> 4 != 2)
         Unsupported("sound in a form other than MP3");
-    static constexpr uint32_t kRates[] = {5512, 11025, 22050, 44100};
     m_.sound_.rate = kRates[(f >> 2) & 3];
     m_.sound_.stereo = f & 1;
     m_.sound_.samplesPerFrame = samples;
@@ -883,6 +923,8 @@ SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
         return Character::Button;
     if (clips_.count(id))
         return Character::Clip;
+    if (sounds_.count(id))
+        return Character::Sound;
     return Character::None;
 }
 
@@ -890,55 +932,97 @@ std::span<const uint8_t> SwfMovie::Bytes(size_t offset, size_t length) const {
     return data_.subspan(offset, length);
 }
 
-std::span<const uint8_t> SwfMovie::PictureData(uint16_t id) const {
+namespace {
+
+// Reads n bytes at `at`; false when the file holds fewer there (cut short since) or fails.
+bool ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        n -= size_t(got);
+        at += uint64_t(got);
+    }
+    return true;
+}
+
+} // namespace
+
+// The open movie file the pictures are read from when they are decoded: a file that shrinks
+// while it plays gives a read that comes up short, never a fault.
+class SwfMovieFile {
+public:
+    explicit SwfMovieFile(int fd) : fd(fd) {}
+    ~SwfMovieFile() { ::close(fd); }
+    SwfMovieFile(const SwfMovieFile&) = delete;
+    SwfMovieFile& operator=(const SwfMovieFile&) = delete;
+    const int fd;
+};
+
+std::vector<uint8_t> SwfMovie::PictureData(uint16_t id) const {
     const SwfPicture& p = Picture(id);
-    return Bytes(p.offset, p.length);
+    if (!file_) {
+        const auto d = Bytes(p.offset, p.length);
+        return {d.begin(), d.end()};
+    }
+    std::vector<uint8_t> out(p.length);
+    if (!ReadAt(file_->fd, out.data(), out.size(), p.offset))
+        return {};
+    return out;
 }
 
 namespace {
 
-// The inflated movie in pages of its own, reserved at the announced size and filled as the
-// data comes: no copy as it grows, and a header that announces more than the data holds costs
-// no memory.
-struct Inflated {
-    explicit Inflated(size_t size) : size(size) {
+// The movie in pages of its own, reserved at the announced size and filled as the data comes:
+// no copy as it grows, and what is never filled (a header that announces more than the data
+// holds, the pictures of a movie read from its file) costs no memory.
+struct Pages {
+    // `filled`: every page will be written (large pages then spare faults).
+    Pages(size_t size, bool filled) : size(size) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED)
             Unsupported("a size larger than this player holds");
+        if (filled)
+            ::madvise(p, size, MADV_HUGEPAGE);
         bytes = static_cast<uint8_t*>(p);
     }
-    ~Inflated() { ::munmap(bytes, size); }
-    Inflated(const Inflated&) = delete;
-    Inflated& operator=(const Inflated&) = delete;
+    ~Pages() { ::munmap(bytes, size); }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
     uint8_t* bytes = nullptr;
     size_t size = 0;
 };
 
-std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declared) {
+// The compressed data after the header, piece by piece: `more` points `z` at the next piece and
+// returns false when there is none.
+std::shared_ptr<Pages> Inflate(std::span<const uint8_t> header, uint32_t declared,
+                               const std::function<bool(z_stream&)>& more) {
     if (declared > SwfLimits::kMaxInflated)
         Unsupported("a size larger than this player holds");
-    auto out = std::make_shared<Inflated>(declared);
-    std::memcpy(out->bytes, file.data(), 8);
+    auto out = std::make_shared<Pages>(declared, true);
+    std::memcpy(out->bytes, header.data(), 8);
     z_stream z{};
     if (inflateInit(&z) != Z_OK)
         throw std::bad_alloc();
-    z.next_in = const_cast<Bytef*>(file.data() + 8);
-    size_t inLeft = file.size() - 8, have = 8;
+    size_t have = 8;
     int rc = Z_OK;
+    bool ended = false;
     while (rc == Z_OK && have < declared) {
+        if (z.avail_in == 0 && !ended && !more(z))
+            ended = true;
         const size_t step = std::min<size_t>(declared - have, 1U << 30);
-        const uInt inStep = static_cast<uInt>(std::min<size_t>(inLeft, 1U << 30));
-        z.avail_in = inStep;
         z.next_out = out->bytes + have;
         z.avail_out = static_cast<uInt>(step);
         rc = inflate(&z, Z_NO_FLUSH);
-        inLeft -= inStep - z.avail_in;
         const size_t made = step - z.avail_out;
         have += made;
-        if (rc == Z_BUF_ERROR && inLeft > 0 && made > 0)
+        if (rc == Z_BUF_ERROR && !ended)
             rc = Z_OK;
-        if (made == 0 && rc == Z_OK && inLeft == 0)
+        if (made == 0 && rc == Z_OK && ended)
             break;
     }
     inflateEnd(&z);
@@ -951,38 +1035,171 @@ std::shared_ptr<Inflated> Inflate(std::span<const uint8_t> file, uint32_t declar
     return out;
 }
 
+// The header's checks; the length the header announces.
+uint32_t CheckHeader(std::span<const uint8_t> file) {
+    if (file.size() < 8)
+        Broken("the file is too short to be a movie");
+    const uint8_t sig = file[0];
+    if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
+        Broken("the file is not a Flash movie");
+    if (sig == 'Z')
+        Unsupported("LZMA compression");
+    const uint32_t declared =
+        static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
+    if (declared < 8)
+        Broken("its header gives a wrong length");
+    return declared;
+}
+
+// Where the header of the JPEG data in `d` ends (through the start of its scan), 0 when it
+// does not end within `d` or is not plain enough to tell (then all of it is read).
+size_t JpegHeaderEnd(std::span<const uint8_t> d) {
+    size_t at = 0;
+    if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD9 && d[2] == 0xFF && d[3] == 0xD8)
+        at = 2;
+    if (d.size() < at + 2 || d[at] != 0xFF || d[at + 1] != 0xD8)
+        return 0;
+    at += 2;
+    while (at + 4 <= d.size()) {
+        if (d[at] != 0xFF)
+            return 0;
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xD8)
+            return at + 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const size_t end = at + 2 + size_t(d[at + 2] << 8 | d[at + 3]);
+        if (marker == 0xDA)
+            return end <= d.size() ? end : 0;
+        at = end;
+    }
+    return 0;
+}
+
+// An uncompressed movie read from its file: every tag but the pictures' data, which stays in
+// the file until a picture is decoded (the JPEG headers are read, for the pictures' sizes).
+std::shared_ptr<Pages> ReadTags(int fd, uint32_t declared) {
+    auto out = std::make_shared<Pages>(declared, false);
+    uint8_t* const d = out->bytes;
+    const auto cut = [] { Broken("it is cut short: the file shrank while it was read"); };
+    const size_t headLength = std::min<size_t>(declared, 8 + 17 + 4);
+    if (!ReadAt(fd, d, headLength, 0))
+        cut();
+    size_t at = 8 + (5 + 4 * size_t(d[8] >> 3) + 7) / 8 + 4;
+    const uint32_t frames = declared >= at ? uint32_t(d[at - 2] | d[at - 1] << 8) : 0;
+    uint32_t shown = 0;
+    while (at + 2 <= declared && shown < frames) {
+        if (!ReadAt(fd, d + at, 2, at))
+            cut();
+        const uint16_t code = uint16_t(d[at] | d[at + 1] << 8) >> 6;
+        size_t length = (d[at] | d[at + 1] << 8) & 0x3F;
+        at += 2;
+        if (length == 0x3F) {
+            if (at + 4 > declared)
+                break;
+            if (!ReadAt(fd, d + at, 4, at))
+                cut();
+            length = size_t(d[at]) | size_t(d[at + 1]) << 8 | size_t(d[at + 2]) << 16 |
+                     size_t(d[at + 3]) << 24;
+            at += 4;
+        }
+        if (code == 0 || length > declared - at)
+            break; // the reader says what is wrong with it
+        if (code == 21 && length > 2) {
+            // The character id and the JPEG header, read in growing pieces until it ends.
+            size_t piece = std::min<size_t>(length, 4096);
+            for (size_t have = 0;;) {
+                if (!ReadAt(fd, d + at + have, piece - have, at + have))
+                    cut();
+                have = piece;
+                if (piece == length || JpegHeaderEnd({d + at + 2, piece - 2}) != 0)
+                    break;
+                piece = std::min(length, piece * 4);
+            }
+        } else if (!ReadAt(fd, d + at, length, at)) {
+            cut();
+        }
+        shown += code == 1;
+        at += length;
+    }
+    return out;
+}
+
 } // namespace
 
 class SwfMovieBuilder {
 public:
     static SwfMovie Build(std::shared_ptr<const void> keep, std::span<const uint8_t> file) {
-        if (file.size() < 8)
-            Broken("the file is too short to be a movie");
-        const uint8_t sig = file[0];
-        if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
-            Broken("the file is not a Flash movie");
-        if (sig == 'Z')
-            Unsupported("LZMA compression");
-        const uint32_t declared =
-            static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
-        if (declared < 8)
-            Broken("its header gives a wrong length");
-        SwfMovie m;
-        m.version_ = file[3];
-        m.compressed_ = sig == 'C';
-        if (sig == 'F') {
+        const uint32_t declared = CheckHeader(file);
+        SwfMovie m = Begin(file);
+        if (file[0] == 'F') {
             if (declared > file.size())
                 Broken("it is cut short: it announces " + std::to_string(declared) +
                        " bytes and holds " + std::to_string(file.size()));
             m.keep_ = std::move(keep);
             m.data_ = file.first(declared);
         } else {
-            auto inflated = Inflate(file, declared);
-            m.data_ = std::span<const uint8_t>(inflated->bytes, inflated->size);
-            m.keep_ = std::move(inflated);
+            std::span<const uint8_t> rest = file.subspan(8);
+            Keep(m, Inflate(file, declared, [&](z_stream& z) {
+                     if (rest.empty())
+                         return false;
+                     const size_t n = std::min<size_t>(rest.size(), 1U << 30);
+                     z.next_in = const_cast<Bytef*>(rest.data());
+                     z.avail_in = static_cast<uInt>(n);
+                     rest = rest.subspan(n);
+                     return true;
+                 }));
         }
         SwfReader(m).Read();
         return m;
+    }
+
+    static SwfMovie BuildFromFile(int fd, uint64_t size) {
+        auto file = std::make_shared<SwfMovieFile>(fd);
+        std::array<uint8_t, 8> head{};
+        if (!ReadAt(fd, head.data(), head.size(), 0))
+            Broken("the file is too short to be a movie");
+        const uint32_t declared = CheckHeader(head);
+        SwfMovie m = Begin(head);
+        if (head[0] == 'F') {
+            if (declared > size)
+                Broken("it is cut short: it announces " + std::to_string(declared) +
+                       " bytes and holds " + std::to_string(size));
+            Keep(m, ReadTags(fd, declared));
+            m.file_ = std::move(file);
+        } else {
+            std::vector<uint8_t> buffer(1U << 20);
+            uint64_t at = 8;
+            Keep(m, Inflate(head, declared, [&](z_stream& z) {
+                     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
+                     if (got <= 0)
+                         return false;
+                     at += uint64_t(got);
+                     z.next_in = buffer.data();
+                     z.avail_in = static_cast<uInt>(got);
+                     return true;
+                 }));
+        }
+        SwfReader(m).Read();
+        return m;
+    }
+
+private:
+    static SwfMovie Begin(std::span<const uint8_t> head) {
+        SwfMovie m;
+        m.version_ = head[3];
+        m.compressed_ = head[0] == 'C';
+        return m;
+    }
+    static void Keep(SwfMovie& m, std::shared_ptr<Pages> pages) {
+        m.data_ = std::span<const uint8_t>(pages->bytes, pages->size);
+        m.keep_ = std::move(pages);
     }
 };
 
@@ -1005,15 +1222,7 @@ SwfMovie SwfMovie::ReadFile(const std::string& path) {
         ::close(fd);
         Broken("the file is too short to be a movie");
     }
-    const size_t size = static_cast<size_t>(st.st_size);
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    ::close(fd);
-    if (p == MAP_FAILED)
-        Broken("the file cannot be read: " + std::string(std::strerror(errno)));
-    std::shared_ptr<const void> keep(
-        p, [size](const void* q) { ::munmap(const_cast<void*>(q), size); });
-    return SwfMovieBuilder::Build(std::move(keep),
-                                  std::span<const uint8_t>(static_cast<const uint8_t*>(p), size));
+    return SwfMovieBuilder::BuildFromFile(fd, uint64_t(st.st_size));
 }
 
 } // namespace vm

@@ -118,9 +118,17 @@ struct SwfPlaced {
 // The display list of a frame, by depth from the bottom up.
 using SwfDisplayList = std::vector<SwfPlaced>;
 
+// A frame starting a sound of its own (StartSound): never a second copy over one that plays,
+// `loops` times over.
+struct SwfStartSound {
+    uint16_t sound = 0;
+    uint16_t loops = 1;
+};
+
 struct SwfFrame {
     std::shared_ptr<const SwfDisplayList> shown; // shared by frames that change nothing
     SwfActions actions;
+    std::vector<SwfStartSound> startSounds;
     size_t soundOffset = 0, soundLength = 0; // this frame's MP3 data within the movie's bytes
     uint32_t soundSamples = 0;
 };
@@ -132,15 +140,27 @@ struct SwfSound {
     int32_t latencySeek = 0;
 };
 
+// A sound of its own (DefineSound): MP3 data that plays, once started, whatever the timeline
+// does.
+struct SwfEventSound {
+    uint32_t rate = 0;
+    bool stereo = false;
+    uint32_t samples = 0;
+    size_t offset = 0, length = 0; // the MP3 frames within the movie's bytes
+};
+
+class SwfMovieFile;
+
 class SwfMovie {
 public:
-    enum class Character { None, Picture, Shape, Button, Clip };
+    enum class Character { None, Picture, Shape, Button, Clip, Sound };
 
     // Reads a movie from its bytes (a copy is kept when it is compressed, the inflated body;
     // otherwise the bytes themselves). Throws SwfError.
     static SwfMovie Read(std::vector<uint8_t> bytes);
-    // Reads the movie file at `path` (mapped, not read into memory). Throws SwfError, Broken
-    // when the file cannot be read.
+    // Reads the movie file at `path`. An uncompressed movie's pictures stay in the file, which
+    // is kept open and read when a picture is decoded; a compressed one is inflated into
+    // memory. Throws SwfError, Broken when the file cannot be read.
     static SwfMovie ReadFile(const std::string& path);
 
     uint32_t StageWidth() const { return stageWidth_; } // pixels, rounded up
@@ -160,17 +180,21 @@ public:
     const std::vector<SwfEvent>& ClipKeys(uint32_t index) const { return clipKeys_.at(index - 1); }
     const std::map<uint16_t, SwfPicture>& Pictures() const { return pictures_; }
 
-    // The JPEG data of a picture.
-    std::span<const uint8_t> PictureData(uint16_t id) const;
+    // The JPEG data of a picture; empty when the file no longer holds it (cut short since).
+    // Safe to call from several threads.
+    std::vector<uint8_t> PictureData(uint16_t id) const;
+    // Bytes of the movie other than its pictures' data (the sound, for one).
     std::span<const uint8_t> Bytes(size_t offset, size_t length) const;
     bool HasSound() const { return sound_.rate != 0; }
     const SwfSound& Sound() const { return sound_; }
+    const SwfEventSound& EventSound(uint16_t id) const { return sounds_.at(id); }
 
 private:
     friend class SwfReader;
     friend class SwfMovieBuilder;
-    std::shared_ptr<const void> keep_; // owns what data_ points into
-    std::span<const uint8_t> data_;    // the whole movie, uncompressed, header included
+    std::shared_ptr<const void> keep_;         // owns what data_ points into
+    std::span<const uint8_t> data_;            // the whole movie, uncompressed, header included
+    std::shared_ptr<const SwfMovieFile> file_; // the pictures' data, when not in data_
     uint8_t version_ = 0;
     bool compressed_ = false;
     SwfRect stage_;
@@ -182,6 +206,7 @@ private:
     std::map<uint16_t, SwfShape> shapes_;
     std::map<uint16_t, SwfButton> buttons_;
     std::map<uint16_t, bool> clips_;
+    std::map<uint16_t, SwfEventSound> sounds_;
     std::vector<std::vector<SwfEvent>> clipKeys_;
     SwfSound sound_;
 };

@@ -61,6 +61,11 @@ ffmpeg -loglevel error -f lavfi -i color=0x00FF00:s=320x240 -frames:v 1 "$T/2 gr
 "$BUILD/bin/velmarrow" "$T/timed show.swf" >"$T/out1" 2>&1 &
 APP_PID=$!
 win=$(wait_window '^timed show\.swf - Velmarrow$' 20) || fail "no player window"
+if command -v xprop >/dev/null; then
+    xprop -id "$win" _NET_WM_ICON >"$T/icon" 2>&1
+    grep -q "Icon (" "$T/icon" ||
+        fail "the player window does not carry the program's icon: $(head -c 100 "$T/icon")"
+fi
 xdotool mousemove 1000 760
 wait_colour red 160 120 10 || fail "no first picture"
 wait_colour green 160 120 10 || fail "the second picture does not follow"

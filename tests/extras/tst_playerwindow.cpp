@@ -183,6 +183,43 @@ private slots:
         QCOMPARE(d.boxes[0].icon, BoxIcon::Exclamation);
     }
 
+    // The movie file cut short by another program while it plays: the window plays on, each
+    // picture as it was or, cut off before it was decoded, the background; no fault, no box.
+    void fileCutWhilePlaying_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("keepsAll"); // a compressed movie is held inflated in memory
+        QTest::addRow("uncompressed") << QStringList{"-r", "2", "-b", "FFFF00"} << false;
+        QTest::addRow("compressed") << QStringList{"-r", "2", "-b", "FFFF00", "-z"} << true;
+    }
+    void fileCutWhilePlaying() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, keepsAll);
+        test::ScriptedDesktop d;
+        const QString path = dir_.filePath(QTest::currentDataTag() + QStringLiteral(".swf"));
+        QStringList many;
+        for (int i = 0; i < 8; ++i)
+            many << images_;
+        QProcess p;
+        p.start(test::Jpeg2SwfPath(), QStringList(options) << many << "-o" << path);
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        auto w = Play(path, d);
+        QVERIFY(w);
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QVERIFY(QFile::resize(path, 0));
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        int background = 0;
+        for (int i = 1; i < 24; ++i) {
+            d.clock += 0.5;
+            w->advance();
+            const QColor c = Centre(*w);
+            background += Near(c, Qt::yellow);
+            QVERIFY2(Near(c, colours[i % 3]) || Near(c, Qt::yellow), qPrintable(c.name()));
+        }
+        QCOMPARE(background > 0, !keepsAll);
+        QCOMPARE(w->framesShown(), 24L);
+        QCOMPARE(d.boxes.size(), 0);
+    }
+
     // However long the movie, only a few pictures stay decoded.
     void fewPicturesKept() {
         test::ScriptedDesktop d;

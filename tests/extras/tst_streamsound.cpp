@@ -6,8 +6,10 @@
 #include "TestEnv.h"
 #include "extras/PlayerWindow.h"
 #include "extras/StreamSound.h"
+#include "extras/SwfPlayhead.h"
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +22,7 @@ class TestStreamSound : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QList<QByteArray> mp3Frames_; // 1152 samples each, 44100 Hz, mono
+    QStringList pictures_;
 
     // A movie of `frames` frames at 12 a second, each with the MP3 frames due by its end.
     QByteArray Movie(int frames) const {
@@ -79,6 +82,18 @@ private slots:
             at += size;
         }
         QVERIFY(mp3Frames_.size() > 70);
+        // The same tone as a 48 kHz stereo WAV, and three pictures.
+        p.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i",
+                           "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2",
+                           dir_.filePath("tone48.wav")});
+        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+        for (int i = 0; i < 3; ++i) {
+            QImage img(160, 120, QImage::Format_RGB32);
+            img.fill(colours[i]);
+            pictures_ << dir_.filePath(QStringLiteral("p%1.jpg").arg(i));
+            QVERIFY(img.save(pictures_.back(), "JPEG", 90));
+        }
     }
 
     // The blocks are read frame by frame; decoded from the start they give the whole tone, from
@@ -115,6 +130,90 @@ private slots:
             QVERIFY(s.Read(out.data(), out.size()) <= out.size());
         } catch (const SwfError&) {
         }
+    }
+
+    // Movies the converter makes with a sound track: an MP3 passed through, a 48 kHz WAV
+    // converted; with crossfades, at the end looping or stopping, advanced by the clock and a
+    // click or by a click alone (the track then a sound of its own, started in the first frame,
+    // looping as the movie does). The sound decodes to the tone; with no audio output the
+    // pictures go on just as the timeline alone does.
+    void converterMovies_data() {
+        QTest::addColumn<QString>("track");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("ownSound"); // a sound of its own rather than a stream
+        QTest::addColumn<int>("loops");
+        QTest::addRow("mp3") << "tone.mp3" << QStringList{} << false << 0;
+        QTest::addRow("wav 48 kHz") << "tone48.wav" << QStringList{} << false << 0;
+        QTest::addRow("crossfade") << "tone.mp3" << QStringList{"--crossfade", "0.5"} << false << 0;
+        QTest::addRow("end loop") << "tone.mp3" << QStringList{"--end", "loop"} << false << 0;
+        QTest::addRow("end stop") << "tone48.wav" << QStringList{"--end", "stop"} << false << 0;
+        QTest::addRow("advance both")
+            << "tone.mp3" << QStringList{"--advance", "both"} << false << 0;
+        QTest::addRow("advance click")
+            << "tone.mp3" << QStringList{"--advance", "click"} << true << 65535;
+        QTest::addRow("advance click, end stop")
+            << "tone48.wav" << QStringList{"--advance", "click", "--end", "stop"} << true << 1;
+    }
+    void converterMovies() {
+        QFETCH(QString, track);
+        QFETCH(QStringList, options);
+        QFETCH(bool, ownSound);
+        QFETCH(int, loops);
+        const QString path = dir_.filePath(QTest::currentDataTag() + QStringLiteral(".swf"));
+        QProcess p;
+        p.start(test::Jpeg2SwfPath(), QStringList{"-r", "1", "--audio", dir_.filePath(track)}
+                                          << options << pictures_ << "-o" << path);
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        const SwfMovie m = SwfMovie::ReadFile(QFile::encodeName(path).toStdString());
+        QCOMPARE(m.HasSound(), !ownSound);
+        std::unique_ptr<SoundSamples> sound;
+        size_t trackSamples = 0;
+        if (ownSound) {
+            QCOMPARE(m.Frame(0).startSounds.size(), size_t(1));
+            const SwfStartSound start = m.Frame(0).startSounds[0];
+            QCOMPARE(int(start.loops), loops);
+            for (size_t f = 1; f < m.FrameCount(); ++f)
+                QVERIFY(m.Frame(f).startSounds.empty());
+            trackSamples = m.EventSound(start.sound).samples;
+            sound = std::make_unique<EventSound>(m, start.sound, start.loops);
+        } else {
+            sound = std::make_unique<StreamSound>(m);
+        }
+        const size_t second = size_t(sound->Rate() * sound->Channels());
+        std::vector<int16_t> tone(second * 3);
+        const size_t got = sound->Read(tone.data(), tone.size());
+        QVERIFY(Loudness({tone.begin() + long(second / 10), tone.begin() + long(second)}) > 1500);
+        if (ownSound) {
+            // Two seconds of tone, then round again while it loops, or the end.
+            QVERIFY(trackSamples >= size_t(sound->Rate()) * 2);
+            if (loops > 1) {
+                QCOMPARE(got, tone.size());
+                QVERIFY(Loudness({tone.begin() + long(second * 2.2), tone.end()}) > 1500);
+            } else {
+                QVERIFY(got < tone.size());
+                QVERIFY(got >= trackSamples * sound->Channels() - 1152 * 2);
+            }
+        }
+
+        test::ScriptedDesktop d;
+        auto shared = std::make_shared<const SwfMovie>(
+            SwfMovie::ReadFile(QFile::encodeName(path).toStdString()));
+        PlayerWindow w(shared, path, d);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        SwfPlayhead alone(*shared);
+        alone.Start();
+        const double rate = shared->FrameRate();
+        for (int i = 1; i <= 4 * int(rate); ++i) {
+            d.clock = w.firstPaintAt() + i / rate + 0.001;
+            w.advance();
+            if (alone.Playing())
+                alone.Tick();
+            QCOMPARE(w.playhead().Frame(), alone.Frame());
+        }
+        QVERIFY(!w.soundPlays());
+        QCOMPARE(d.boxes.size(), 0);
     }
 
     // With no audio output the pictures keep their own time.

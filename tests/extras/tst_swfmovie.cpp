@@ -78,8 +78,8 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(int, frames);
         QFETCH(double, rate);
-        const SwfMovie m =
-            ReadPath(Convert(QTest::currentDataTag() + QStringLiteral(".swf"), options));
+        const QString path = Convert(QTest::currentDataTag() + QStringLiteral(".swf"), options);
+        const SwfMovie m = ReadPath(path);
         QCOMPARE(int(m.FrameCount()), frames);
         QCOMPARE(m.FrameRate(), rate);
         QCOMPARE(m.Pictures().size(), size_t(3));
@@ -92,8 +92,16 @@ private slots:
             if (order.isEmpty() || order.back() != Bottom(m, f))
                 order << Bottom(m, f);
         QCOMPARE(order.size(), 3);
-        for (uint16_t id : order)
+        // Read from the file (the pictures left there until they are decoded) or from its
+        // bytes in memory: the same pictures.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const SwfMovie inMemory = ReadBytes(file.readAll());
+        QCOMPARE(inMemory.FrameCount(), m.FrameCount());
+        for (uint16_t id : order) {
             QCOMPARE(int(m.PictureData(id)[0]), 0xFF);
+            QVERIFY(m.PictureData(id) == inMemory.PictureData(id));
+        }
         // Each picture's shape covers what the fill maps the picture onto, within the stage.
         for (size_t f = 0; f < m.FrameCount(); ++f)
             for (const SwfPlaced& p : *m.Frame(f).shown) {
@@ -108,6 +116,41 @@ private slots:
             // The 320x240 picture covers the 100x100 stage whole.
             const SwfShape& s = m.Shape(m.Frame(0).shown->front().character);
             QCOMPARE(s.area, (SwfRect{0, 2000, 0, 2000}));
+        }
+    }
+
+    // A movie file cut short by another program while the movie is held: the pictures still
+    // in the file read as before, those cut off read as nothing (no fault); read again, the
+    // file is refused as cut short.
+    void cutWhileHeld() {
+        const QString path = Convert("held.swf", {"-r", "2"});
+        const SwfMovie m = ReadPath(path);
+        std::vector<SwfPicture> pictures;
+        for (const auto& [id, p] : m.Pictures())
+            pictures.push_back(p);
+        std::sort(pictures.begin(), pictures.end(),
+                  [](const SwfPicture& a, const SwfPicture& b) { return a.offset < b.offset; });
+        std::map<uint16_t, std::vector<uint8_t>> before;
+        for (const auto& [id, p] : m.Pictures())
+            before[id] = m.PictureData(id);
+        const size_t cut = pictures[1].offset + pictures[1].length / 2;
+        QVERIFY(QFile::resize(path, qint64(cut)));
+        for (const auto& [id, p] : m.Pictures()) {
+            const std::vector<uint8_t> now = m.PictureData(id);
+            if (p.offset + p.length <= cut)
+                QVERIFY(now == before[id]);
+            else
+                QVERIFY(now.empty());
+        }
+        QVERIFY(QFile::resize(path, 0));
+        for (const auto& [id, p] : m.Pictures())
+            QVERIFY(m.PictureData(id).empty());
+        QCOMPARE(m.FrameCount(), size_t(3));
+        try {
+            ReadPath(path);
+            QFAIL("an empty file was read as a movie");
+        } catch (const SwfError& e) {
+            QCOMPARE(e.kind(), SwfError::Kind::Broken);
         }
     }
 
@@ -283,6 +326,34 @@ private slots:
             Picture(b);
             b.ShowFrame();
         }) << false << "defined twice";
+        // A sound of its own (MP3, 44 kHz mono) started as it is, shaped or never defined.
+        const QByteArray sound = QByteArray::fromHex("0500"
+                                                     "2E"
+                                                     "00000000"
+                                                     "0000"
+                                                     "FFFB");
+        QTest::addRow("sound never defined") << Movie([](SwfBuild& b) {
+            b.Tag(15, QByteArray::fromHex("050010"));
+            b.ShowFrame();
+        }) << false << "does not define";
+        QTest::addRow("sound with an envelope") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(15, QByteArray::fromHex("050018"
+                                          "00"));
+            b.ShowFrame();
+        }) << true << "sound effects (event sounds)";
+        QTest::addRow("sound a second time at once") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(15, QByteArray::fromHex("050000"));
+            b.ShowFrame();
+        }) << true << "sound effects (event sounds)";
+        QTest::addRow("sound placed") << Movie([&](SwfBuild& b) {
+            b.Tag(14, sound);
+            b.Tag(26, QByteArray::fromHex("02"
+                                          "0100"
+                                          "0500"));
+            b.ShowFrame();
+        }) << false << "sound 5";
         QTest::addRow("LZMA") << QByteArray("ZWS\x0d\x20\0\0\0xxxxxxxxxx", 18) << true << "LZMA";
         {
             QByteArray c = good;
