@@ -61,16 +61,18 @@ judge() {
 
 if ((CORPUS)); then
   fail=0
-  # One to one: every test picture the converter accepts.
-  while IFS= read -r -d '' jpg; do
-    name=$(basename "$(dirname "$jpg")")-$(basename "$jpg" .jpg)
-    [ "$(dirname "$jpg")" = "$HERE/tests/jpeg2swf/fixtures" ] && name=$(basename "$jpg" .jpg)
-    if ! "$CONV" "$jpg" -o "$WORK/$name.swf" >/dev/null 2>"$WORK/$name.convlog"; then
-      echo "$name: not accepted by the converter: $(tail -1 "$WORK/$name.convlog")"
+  # One to one: every file among the converter's test pictures that it accepts.
+  NOT_ACCEPTED=()
+  while IFS= read -r -d '' file; do
+    name=${file#"$HERE/tests/jpeg2swf/fixtures/"}
+    name=${name%.jpg}
+    name=${name//\//-}
+    if ! "$CONV" "$file" -o "$WORK/$name.swf" >/dev/null 2>"$WORK/$name.convlog"; then
+      NOT_ACCEPTED+=("$name: $(tail -1 "$WORK/$name.convlog" | sed 's/.*: //')")
       continue
     fi
     judge "$name" || fail=1
-  done < <(find "$HERE/tests/jpeg2swf/fixtures" -name '*.jpg' -print0 | sort -z)
+  done < <(find "$HERE/tests/jpeg2swf/fixtures" -type f -print0 | sort -z)
   # Many to one, the benchmarks' kinds with fewer pictures: photo-like 1920x1080 pictures at
   # three qualities, flipped, and a fractal; small 320x240 ones; a --skip-bad run with cut
   # pictures among them; and camera-size photos fitted to 1920x1080, with a crossfade and music.
@@ -123,8 +125,10 @@ if ((CORPUS)); then
   echo "compared: $TOTAL_MOVIES movies, $TOTAL_FRAMES frames; lowest $ALL_LOW dB ($ALL_AT)"
   echo "under $MIN_DB dB: ${#LOW[@]}"
   for l in "${LOW[@]}"; do echo "  $l"; done
-  echo "refused: ${#REFUSED[@]}"
+  echo "refused by Ruffle or the player: ${#REFUSED[@]}"
   for l in "${REFUSED[@]}"; do echo "  $l"; done
+  echo "test files the converter does not accept (no movie): ${#NOT_ACCEPTED[@]}"
+  for l in "${NOT_ACCEPTED[@]}"; do echo "  $l"; done
   [ "${KEEP:-}" ] && { trap - EXIT; echo "frames kept in $WORK"; }
   exit $fail
 fi
