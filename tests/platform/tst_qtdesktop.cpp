@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -36,15 +37,32 @@ Q_DECLARE_METATYPE(vm::Answer)
 namespace {
 
 // Waits for the next modal dialog and hands it to the answer, which closes it.
+// A dialog that is still open after its answer (a file dialog busy reading its folder may not
+// take an accept yet, a failed check inside the answer leaves it open) is answered again, and
+// after a second of that it is closed, so that a check fails instead of waiting for ever.
 void WhenDialogOpens(std::function<void(QWidget*)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
+    auto answered = std::make_shared<QPointer<QWidget>>();
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, answered, tries] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (*tries > 0 && (!*answered || *answered != w || !w->isVisible())) {
             timer->stop();
             timer->deleteLater();
-            answer(w);
+            return;
         }
+        if (!w)
+            return;
+        *answered = w;
+        if (++*tries > 100) {
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                w->close();
+            return;
+        }
+        answer(w);
     });
     timer->start();
 }
