@@ -41,7 +41,7 @@ namespace {
 // take an accept yet, a failed check inside the answer leaves it open) is answered again, and
 // after a second of that it is closed, so that a check fails instead of waiting for ever.
 void WhenDialogOpens(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp); // gone with the program if no dialog comes
     timer->setInterval(10);
     auto answered = std::make_shared<QPointer<QWidget>>();
     auto tries = std::make_shared<int>(0);
