@@ -28,7 +28,9 @@ struct Limits {
 // The most the converter scales a picture up.
 constexpr double MaxScaleUp = 1600;
 
-// The size scaled down (aspect kept) to fit the limits, rounded as the converter rounds it.
+// The size scaled down (aspect kept) to fit the limits, rounded as the converter rounds it. The
+// converter, a program of its own without Qt, reckons it in tools/jpeg2swf/ImageSize.cpp: a
+// change to one is a change to both, or the preview no longer shows what the movie will.
 QSize FitSize(const QSize& size, const Limits& limits) {
     const qint64 w = size.width(), h = size.height();
     const double sw = double(limits.width) / w;

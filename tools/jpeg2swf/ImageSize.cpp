@@ -5,6 +5,8 @@
 
 namespace j2s {
 
+// Velmarrow's Preview Slideshow reckons the same sizes (src/extras/SlideshowPreview.cpp), so that
+// it shows what the movie will: a change here is a change there.
 Size FitSize(uint32_t width, uint32_t height, const Limits& limits) {
     const double sw = double(limits.maxWidth) / width;
     const double sh = double(limits.maxHeight) / height;
