@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QInputDialog>
 #include <QLabel>
@@ -339,6 +340,12 @@ private slots:
             mode = dlg->fileMode();
             folder = dlg->directory().absolutePath();
             dlg->selectFile(song);
+            // selectFile leaves the name box as it is while the box has the focus (a user may be
+            // typing there), and on a busy machine the dialog has sometimes given it the focus
+            // already: the name is typed, as a user would.
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(QFileInfo(song).fileName());
             static_cast<QDialog*>(dlg)->accept();
         });
         QCOMPARE(
