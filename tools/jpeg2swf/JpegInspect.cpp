@@ -132,7 +132,7 @@ void ParseDqt(std::span<const uint8_t> body, Tables& t) {
 // Huffman tables: each one readable (HuffmanTables checks them) defines its class and number.
 void ParseDht(std::span<const uint8_t> body, Tables& t) {
     HuffmanTables tables(body);
-    HuffmanTableSpec table;
+    HuffmanTableDefinition table;
     while (tables.Next(table))
         (table.tableClass == 0 ? t.dc : t.ac)[table.id] = true;
 }

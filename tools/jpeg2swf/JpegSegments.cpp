@@ -114,7 +114,7 @@ HuffmanTables::HuffmanTables(std::span<const uint8_t> body) : body_(body) {
         RefuseCorrupt("empty Huffman table segment");
 }
 
-bool HuffmanTables::Next(HuffmanTableSpec& table) {
+bool HuffmanTables::Next(HuffmanTableDefinition& table) {
     const uint8_t* seg = body_.data();
     const size_t len = body_.size();
     if (at_ >= len)

@@ -92,7 +92,7 @@ private:
 };
 
 // One Huffman table of a DHT segment.
-struct HuffmanTableSpec {
+struct HuffmanTableDefinition {
     int tableClass = 0;               // 0 DC, 1 AC
     int id = 0;                       // 0..3
     const uint8_t* counts = nullptr;  // codes of each length 1..16
@@ -106,7 +106,7 @@ class HuffmanTables {
 public:
     explicit HuffmanTables(std::span<const uint8_t> body);
     // The next table; false after the last one.
-    bool Next(HuffmanTableSpec& table);
+    bool Next(HuffmanTableDefinition& table);
 
 private:
     std::span<const uint8_t> body_;

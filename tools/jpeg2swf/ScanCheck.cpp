@@ -426,7 +426,7 @@ void CheckSequentialScans(std::span<const uint8_t> jpeg, const JpegInfo& info) {
     for (Segment seg; segments.Next(seg);) {
         if (seg.marker == marker::DHT) {
             HuffmanTables read(seg.body);
-            HuffmanTableSpec table;
+            HuffmanTableDefinition table;
             while (read.Next(table)) {
                 (table.tableClass ? tables.ac : tables.dc)[table.id].Build(
                     table.counts, table.symbols, table.total, table.tableClass == 1);
