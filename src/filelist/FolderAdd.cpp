@@ -156,16 +156,14 @@ UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStri
 
 void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
     ErrorTrap trap(desktop, TrapLocation(trapsite::AddFolderButton));
-    const QString extensionKey = QStringLiteral("Extension");
-    const QString folderKey = QStringLiteral("LastFolder");
 
     QString answer;
     trap.run(100, [&] {
         answer = desktop.inputBox(FolderExtensionPrompt(), ApplicationTitle(),
-                                  settings.readSetting(extensionKey, QStringLiteral("jpg")));
+                                  settings.read(setting::Extension));
     });
     if (trap.test(102, [&] { return !answer.isEmpty(); }))
-        trap.run(104, [&] { settings.writeSetting(extensionKey, answer); });
+        trap.run(104, [&] { settings.write(setting::Extension, answer); });
     // What the user typed is kept as typed; the patterns are read from it: blanks, a
     // leading "*." or ".", and several extensions separated by blanks, commas or semicolons.
     QStringList patterns;
@@ -175,7 +173,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
         return;
 
     QString rememberedFolder;
-    trap.run(108, [&] { rememberedFolder = settings.readSetting(folderKey); });
+    trap.run(108, [&] { rememberedFolder = settings.read(setting::LastFolder); });
     QString chosen;
     trap.run(110, [&] {
         chosen =
@@ -185,7 +183,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
             112, [&] { return chosen.isEmpty(); }, FailedTest::CountsFalse))
         return;
     trap.run(114, [&] { rememberedFolder = chosen; });
-    trap.run(116, [&] { settings.writeSetting(folderKey, rememberedFolder); });
+    trap.run(116, [&] { settings.write(setting::LastFolder, rememberedFolder); });
 
     BusyHold walk(desktop);
     trap.run(118, [&] { walk.hold(); });

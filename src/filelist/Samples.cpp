@@ -77,15 +77,13 @@ void BuildSampleRecord(SettingsStore& settings, Desktop& desktop) {
             continue;
         paths << folder + name;
     }
-    settings.writeSetting(
-        QString::fromLatin1(SampleRecordKey),
-        ScrambleText(paths.join(QLatin1Char('|')), QString::fromLatin1(ScrambleKey), desktop));
+    settings.write(setting::Snapshot, ScrambleText(paths.join(QLatin1Char('|')),
+                                                   QString::fromLatin1(ScrambleKey), desktop));
 }
 
 void LoadSampleFiles(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
     const QString record =
-        UnscrambleText(settings.readSetting(QString::fromLatin1(SampleRecordKey)),
-                       QString::fromLatin1(ScrambleKey), desktop);
+        UnscrambleText(settings.read(setting::Snapshot), QString::fromLatin1(ScrambleKey), desktop);
     if (!record.isEmpty()) {
         for (const QString& path : record.split(QLatin1Char('|'))) {
             if (!FileExists(path))

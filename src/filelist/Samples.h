@@ -11,7 +11,6 @@
 namespace vm {
 
 inline constexpr char ScrambleKey[] = "lanterns";
-inline constexpr char SampleRecordKey[] = "Snapshot";
 inline constexpr char SampleFolderQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";

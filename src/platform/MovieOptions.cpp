@@ -23,10 +23,11 @@ const QString EndNames[] = {QStringLiteral("loop"), QStringLiteral("stop")};
 const QString AdvanceNames[] = {QStringLiteral("time"), QStringLiteral("click"),
                                 QStringLiteral("both")};
 
-void WriteIfChanged(SettingsStore& settings, const char* key, const QString& value) {
-    const QString name = QString::fromLatin1(key);
-    if (settings.readSetting(name, QString()) != value)
-        settings.writeSetting(name, value);
+// An absent key counts as the empty text here, not as its default: the options that are not
+// stored yet are written, all but an empty one.
+void WriteIfChanged(SettingsStore& settings, const Setting& setting, const QString& value) {
+    if (settings.read(setting, QString()) != value)
+        settings.write(setting, value);
 }
 
 } // namespace
@@ -72,40 +73,37 @@ QString ColourText(const QColor& colour) {
 
 MovieOptions ReadMovieOptions(const SettingsStore& settings) {
     MovieOptions o;
-    const auto read = [&](const char* key) {
-        return settings.readSetting(QString::fromLatin1(key), QString());
-    };
-    o.size = ReadMovieSize(read(MovieSizeKey));
-    o.fit = ReadChoice(read(MovieFitKey), FitNames, o.fit);
-    const QString colour = read(MovieBackgroundKey).trimmed();
+    o.size = ReadMovieSize(settings.read(setting::MovieSize));
+    o.fit = ReadChoice(settings.read(setting::MovieFit), FitNames, o.fit);
+    const QString colour = settings.read(setting::MovieBackground).trimmed();
     static const QRegularExpression hex(QStringLiteral("^#?[0-9A-Fa-f]{6}$"));
     if (hex.match(colour).hasMatch())
         o.background = QColor(QLatin1Char('#') + colour.right(6));
     bool numeric = false;
-    const double fade = read(CrossfadeKey).trimmed().toDouble(&numeric);
+    const double fade = settings.read(setting::Crossfade).trimmed().toDouble(&numeric);
     if (numeric && std::isfinite(fade) && fade > 0)
         o.crossfadeSeconds = fade;
-    o.music = read(MusicKey);
+    o.music = settings.read(setting::Music);
     try {
-        const QString spread = read(SpreadOverMusicKey);
+        const QString spread = settings.read(setting::SpreadOverMusic);
         o.spreadOverMusic = !spread.isEmpty() && ToTruthValue(spread);
     } catch (const Failure&) {
         o.spreadOverMusic = false;
     }
-    o.atEnd = ReadChoice(read(AtEndKey), EndNames, o.atEnd);
-    o.advance = ReadChoice(read(AdvanceKey), AdvanceNames, o.advance);
+    o.atEnd = ReadChoice(settings.read(setting::AtEnd), EndNames, o.atEnd);
+    o.advance = ReadChoice(settings.read(setting::Advance), AdvanceNames, o.advance);
     return o;
 }
 
 void WriteMovieOptions(SettingsStore& settings, const MovieOptions& o) {
-    WriteIfChanged(settings, MovieSizeKey, MovieSizeText(o.size));
-    WriteIfChanged(settings, MovieFitKey, MovieFitText(o.fit));
-    WriteIfChanged(settings, MovieBackgroundKey, ColourText(o.background));
-    WriteIfChanged(settings, CrossfadeKey, QString::number(o.crossfadeSeconds, 'g', 15));
-    WriteIfChanged(settings, MusicKey, o.music);
-    WriteIfChanged(settings, SpreadOverMusicKey, FromTruthValue(o.spreadOverMusic));
-    WriteIfChanged(settings, AtEndKey, MovieEndText(o.atEnd));
-    WriteIfChanged(settings, AdvanceKey, MovieAdvanceText(o.advance));
+    WriteIfChanged(settings, setting::MovieSize, MovieSizeText(o.size));
+    WriteIfChanged(settings, setting::MovieFit, MovieFitText(o.fit));
+    WriteIfChanged(settings, setting::MovieBackground, ColourText(o.background));
+    WriteIfChanged(settings, setting::Crossfade, QString::number(o.crossfadeSeconds, 'g', 15));
+    WriteIfChanged(settings, setting::Music, o.music);
+    WriteIfChanged(settings, setting::SpreadOverMusic, FromTruthValue(o.spreadOverMusic));
+    WriteIfChanged(settings, setting::AtEnd, MovieEndText(o.atEnd));
+    WriteIfChanged(settings, setting::Advance, MovieAdvanceText(o.advance));
 }
 
 } // namespace vm

@@ -29,16 +29,6 @@ struct MovieOptions {
     bool operator==(const MovieOptions&) const = default;
 };
 
-// The settings' names and their texts.
-inline constexpr char MovieSizeKey[] = "MovieSize";             // "original" or "WxH"
-inline constexpr char MovieFitKey[] = "MovieFit";               // shrink, contain, cover
-inline constexpr char MovieBackgroundKey[] = "MovieBackground"; // RRGGBB
-inline constexpr char CrossfadeKey[] = "Crossfade";             // seconds
-inline constexpr char MusicKey[] = "Music";                     // a path, or empty
-inline constexpr char SpreadOverMusicKey[] = "SpreadOverMusic"; // True, False
-inline constexpr char AtEndKey[] = "AtEnd";                     // loop, stop
-inline constexpr char AdvanceKey[] = "Advance";                 // time, click, both
-
 // The largest stage side the movie format holds, in pixels.
 inline constexpr int MaxStageSide = 6553;
 
@@ -53,8 +43,9 @@ QString MovieAdvanceText(MovieAdvance advance); // "time", "click", "both"
 // "RRGGBB", upper case, no '#'.
 QString ColourText(const QColor& colour);
 
-// The options as stored; a value that is missing or cannot be read stands at its default (a
-// store that cannot be read at all throws vm::Failure, as every read does).
+// The options as stored (their keys and default texts are in Settings.h); a value that is missing
+// or cannot be read stands at its default (a store that cannot be read at all throws vm::Failure,
+// as every read does).
 MovieOptions ReadMovieOptions(const SettingsStore& settings);
 // Writes every option that differs from what is stored.
 void WriteMovieOptions(SettingsStore& settings, const MovieOptions& options);

@@ -144,6 +144,19 @@ void SettingsStore::writeSetting(const QString& key, const QString& value) {
     MoveTimeForward(fileName_, before);
 }
 
+QString SettingsStore::read(const Setting& setting) const {
+    Q_ASSERT(setting.defaultValue);
+    return read(setting, QLatin1String(setting.defaultValue));
+}
+
+QString SettingsStore::read(const Setting& setting, const QString& defaultValue) const {
+    return readSetting(QLatin1String(setting.key), defaultValue);
+}
+
+void SettingsStore::write(const Setting& setting, const QString& value) {
+    writeSetting(QLatin1String(setting.key), value);
+}
+
 bool ToTruthValue(const QString& text) {
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)

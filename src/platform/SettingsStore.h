@@ -3,6 +3,8 @@
 // Write-through and no caching: every write reaches the disk before it returns, every read
 // reads the store afresh, so two running instances see each other's values at once.
 
+#include "Settings.h"
+
 #include <QHash>
 #include <QString>
 
@@ -31,6 +33,12 @@ public:
     // reported once, not by every change of every option. A write that succeeds saves the
     // values that could not be saved before as well.
     virtual void writeSetting(const QString& key, const QString& value);
+
+    // The same by the table of settings: read gives the setting's own default while it is
+    // absent, or the given one for the setting whose default is worked out when read.
+    QString read(const Setting& setting) const;
+    QString read(const Setting& setting, const QString& defaultValue) const;
+    void write(const Setting& setting, const QString& value);
 
     QString fileName() const;
     // True from a failed write until the next write that succeeds.

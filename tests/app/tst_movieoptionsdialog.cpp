@@ -352,7 +352,7 @@ private slots:
         test::ScriptedDesktop desktop;
         test::RecordingSettings store(dir.filePath("s.conf"));
         store.SettingsStore::writeSetting("Text2", dir.path() + "/");
-        store.SettingsStore::writeSetting(MusicKey, "/m/old.mp3");
+        store.SettingsStore::writeSetting(setting::Music.key, "/m/old.mp3");
         MainWindow w(desktop, store);
         w.Form_Load();
         w.show();
@@ -387,8 +387,10 @@ private slots:
         QTRY_COMPARE(seenMusic, QStringList{"/m/old.mp3"}); // an access key clicks a moment later
         QCOMPARE(desktop.boxesOfKind(test::Box::Dialog).size(), 1);
         QCOMPARE(desktop.boxesOfKind(test::Box::Dialog)[0].title, QString("Movie Options"));
-        const QStringList keys{MovieSizeKey, MovieFitKey,        MovieBackgroundKey, CrossfadeKey,
-                               MusicKey,     SpreadOverMusicKey, AtEndKey,           AdvanceKey};
+        const QStringList keys{setting::MovieSize.key,       setting::MovieFit.key,
+                               setting::MovieBackground.key, setting::Crossfade.key,
+                               setting::Music.key,           setting::SpreadOverMusic.key,
+                               setting::AtEnd.key,           setting::Advance.key};
         if (ok)
             QCOMPARE(store.writesOf(keys),
                      (QStringList{"MovieSize=1280x720", "MovieFit=shrink", "MovieBackground=FFFFFF",

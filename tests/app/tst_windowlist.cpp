@@ -129,12 +129,12 @@ private slots:
             QVERIFY(img.save(win.dir.filePath(n), "JPG"));
             win.w->fileList().append(win.dir.filePath(n));
         }
-        for (const auto& [key, value] : {std::pair{MovieSizeKey, "1280x720"},
-                                         {MovieFitKey, "cover"},
-                                         {MovieBackgroundKey, "102030"},
-                                         {CrossfadeKey, "2"},
-                                         {AtEndKey, "stop"},
-                                         {AdvanceKey, "click"}})
+        for (const auto& [key, value] : {std::pair{setting::MovieSize.key, "1280x720"},
+                                         {setting::MovieFit.key, "cover"},
+                                         {setting::MovieBackground.key, "102030"},
+                                         {setting::Crossfade.key, "2"},
+                                         {setting::AtEnd.key, "stop"},
+                                         {setting::Advance.key, "click"}})
             win.store->SettingsStore::writeSetting(QLatin1String(key), QLatin1String(value));
         win.w->previewSlideshow(1);
         auto previews = win.w->findChildren<SlideshowPreview*>();

@@ -16,7 +16,7 @@ using namespace vm;
 
 namespace {
 const QString Key = QString::fromLatin1(ScrambleKey);
-const QString Snapshot = QString::fromLatin1(SampleRecordKey);
+const QString Snapshot = QString::fromLatin1(setting::Snapshot.key);
 const QString Question =
     QStringLiteral("Would you like this software to open the folder where these sample files are "
                    "stored (so that you can view them before working with them)?");

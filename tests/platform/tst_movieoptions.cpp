@@ -43,6 +43,21 @@ private slots:
         QCOMPARE(ReadMovieOptions(store), MovieOptions{});
     }
 
+    // The table's default texts are the plain movie's: stored, they read as it, and writing
+    // the plain movie over them changes nothing.
+    void theTablesDefaultsAreThePlainMovie() {
+        QTemporaryDir dir;
+        test::RecordingSettings store(dir.filePath(QStringLiteral("s.conf")));
+        for (const Setting& s :
+             {setting::MovieSize, setting::MovieFit, setting::MovieBackground, setting::Crossfade,
+              setting::Music, setting::SpreadOverMusic, setting::AtEnd, setting::Advance})
+            store.write(s, QLatin1String(s.defaultValue));
+        QCOMPARE(ReadMovieOptions(store), MovieOptions{});
+        store.writes.clear();
+        WriteMovieOptions(store, MovieOptions{});
+        QCOMPARE(store.writes, QStringList());
+    }
+
     void everyOptionComesBackAsWritten_data() {
         QTest::addColumn<MovieOptions>("options");
         QTest::addColumn<QString>("written"); // the one write that differs from the defaults
@@ -138,19 +153,19 @@ private slots:
         store.writeSetting(key, value);
         MovieOptions expected = others;
         const MovieOptions defaults;
-        if (key == QLatin1String(MovieSizeKey))
+        if (key == QLatin1String(setting::MovieSize.key))
             expected.size = defaults.size;
-        else if (key == QLatin1String(MovieFitKey))
+        else if (key == QLatin1String(setting::MovieFit.key))
             expected.fit = defaults.fit;
-        else if (key == QLatin1String(MovieBackgroundKey))
+        else if (key == QLatin1String(setting::MovieBackground.key))
             expected.background = defaults.background;
-        else if (key == QLatin1String(CrossfadeKey))
+        else if (key == QLatin1String(setting::Crossfade.key))
             expected.crossfadeSeconds = defaults.crossfadeSeconds;
-        else if (key == QLatin1String(SpreadOverMusicKey))
+        else if (key == QLatin1String(setting::SpreadOverMusic.key))
             expected.spreadOverMusic = defaults.spreadOverMusic;
-        else if (key == QLatin1String(AtEndKey))
+        else if (key == QLatin1String(setting::AtEnd.key))
             expected.atEnd = defaults.atEnd;
-        else if (key == QLatin1String(AdvanceKey))
+        else if (key == QLatin1String(setting::Advance.key))
             expected.advance = defaults.advance;
         QCOMPARE(ReadMovieOptions(store), expected);
     }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +17,40 @@
 #include <unistd.h>
 
 using namespace vm;
+
+Q_DECLARE_METATYPE(vm::Setting)
+
+namespace {
+
+// The keys and defaults that stores written by earlier versions hold and expect: a key
+// renamed in the table would lose every user's value of it.
+const struct {
+    Setting setting;
+    const char* key;
+    const char* defaultValue; // null: worked out where it is read
+} StoredSettings[] = {
+    {setting::Text2, "Text2", nullptr},
+    {setting::Delay, "Delay", "1"},
+    {setting::Option1, "Option1", "1"},
+    {setting::Option2, "Option2", "0"},
+    {setting::Option3, "Option3", "1"},
+    {setting::Option4, "Option4", "0"},
+    {setting::LastFolderDot, "LastFolderDot", ""},
+    {setting::LastFolder, "LastFolder", ""},
+    {setting::Extension, "Extension", "jpg"},
+    {setting::Snapshot, "Snapshot", ""},
+    {setting::ShowThumbnails, "ShowThumbnails", "False"},
+    {setting::MovieSize, "MovieSize", "original"},
+    {setting::MovieFit, "MovieFit", "shrink"},
+    {setting::MovieBackground, "MovieBackground", "FFFFFF"},
+    {setting::Crossfade, "Crossfade", "0"},
+    {setting::Music, "Music", ""},
+    {setting::SpreadOverMusic, "SpreadOverMusic", "False"},
+    {setting::AtEnd, "AtEnd", "loop"},
+    {setting::Advance, "Advance", "time"},
+};
+
+} // namespace
 
 class TestSettingsStore : public QObject {
     Q_OBJECT
@@ -273,6 +308,51 @@ private slots:
                  hasFile ? "7" : "1");
         mode(dir.path(), 0700);
         mode(folder, 0700);
+    }
+
+    // Each setting of the table reads its default from an empty store and reads back what
+    // an earlier version stored under its key.
+    void everySettingKeepsItsKeyAndDefault_data() {
+        QTest::addColumn<Setting>("setting");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("defaultValue");
+        for (const auto& s : StoredSettings)
+            QTest::newRow(s.key) << s.setting << QString::fromLatin1(s.key)
+                                 << (s.defaultValue ? QString::fromLatin1(s.defaultValue)
+                                                    : QString());
+    }
+    void everySettingKeepsItsKeyAndDefault() {
+        QFETCH(Setting, setting);
+        QFETCH(QString, key);
+        QFETCH(QString, defaultValue);
+        QTemporaryDir dir;
+        SettingsStore store(dir.filePath(QStringLiteral("s.conf")));
+        QCOMPARE(QString::fromLatin1(setting.key), key);
+        QCOMPARE(setting.defaultValue == nullptr, defaultValue.isNull());
+        if (setting.defaultValue)
+            QCOMPARE(store.read(setting), defaultValue);
+        QCOMPARE(store.read(setting, QStringLiteral("/home/x/Desktop/")),
+                 QStringLiteral("/home/x/Desktop/"));
+        // The truth values' defaults are truth values.
+        if (defaultValue == QLatin1String("False") || key.startsWith(QLatin1String("Option")))
+            QCOMPARE(ToTruthValue(defaultValue), defaultValue == QLatin1String("1"));
+        SettingsStore(store.fileName()).writeSetting(key, QStringLiteral("stored"));
+        QCOMPARE(store.read(setting), QStringLiteral("stored"));
+        store.write(setting, QString());
+        QCOMPARE(SettingsStore(store.fileName()).readSetting(key, QStringLiteral("absent")),
+                 QString());
+    }
+
+    // The table holds every setting once, whatever the case of its key (the store of other
+    // systems tells keys apart without regard to case).
+    void everySettingIsInTheTableOnce() {
+        QCOMPARE(std::size(setting::All), std::size(StoredSettings));
+        QSet<QString> keys;
+        for (const Setting& s : setting::All)
+            keys.insert(QString::fromLatin1(s.key).toLower());
+        QCOMPARE(keys.size(), qsizetype(std::size(setting::All)));
+        for (const auto& s : StoredSettings)
+            QVERIFY2(keys.contains(QString::fromLatin1(s.key).toLower()), s.key);
     }
 
     void truthValues_data() {
