@@ -10,10 +10,8 @@
 #include "ThumbnailScheduler.h"
 #include "platform/Desktop.h"
 
-#include <QCursor>
 #include <QPersistentModelIndex>
 #include <QPoint>
-#include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 #include <memory>
