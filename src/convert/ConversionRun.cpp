@@ -252,9 +252,9 @@ private:
     // folder) selected there.
     void sayDone(const QString& text, const QString& details, const QStringList& movies,
                  bool playable);
-    // The steps that open a row in either mode, firstStep to firstStep + 8: busy pointer, row
-    // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
-    // stands at i of the rows while the row is shown.
+    // The steps that open row i in either mode, firstStep to firstStep + 8: busy pointer, row
+    // text, bar value, bar caption, one yield. The bar stands at i + 1 of the rows while the
+    // row is shown.
     QString showRow(int i, int firstStep);
     // Whether the movies can be written where they go (many: the one movie); when not, the
     // user is told which folder cannot be written and why.
@@ -322,9 +322,9 @@ void Run::sayDone(const QString& text, const QString& details, const QStringList
 QString Run::showRow(int i, int firstStep) {
     QString row;
     trap_.run(firstStep, [&] { busy_.hold(); });
-    trap_.run(firstStep + 2, [&] { row = list_.pathAt(i - 1); });
+    trap_.run(firstStep + 2, [&] { row = list_.pathAt(i); });
     trap_.run(firstStep + 4,
-              [&] { bar_.setProgressValue(double(i) / double(list_.rowCount()) * 100.0); });
+              [&] { bar_.setProgressValue(double(i + 1) / double(list_.rowCount()) * 100.0); });
     trap_.run(firstStep + 6, [&] { bar_.setProgressText(ProcessingText + GetFileName(row)); });
     trap_.run(firstStep + 8, [&] { desktop_.processEvents(); });
     return row;
@@ -453,7 +453,7 @@ void Run::manyToOne() {
     QStringList inputs;
     int n = 0;
     trap_.run(112, [&] { n = list_.rowCount(); });
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const QString row = showRow(i, 114);
         trap_.run(124, [&] { inputs << row; });
         // Each name stays on the bar for a second.
@@ -474,7 +474,7 @@ void Run::manyToOne() {
     trap_.guard([&] {
         const LeftOutReport report = ReadLeftOutInputs(run.errorText, inputs);
         for (const LeftOutInput& in : report.inputs)
-            leftOut.add(inputs[in.index - 1], in.reason);
+            leftOut.add(inputs[in.index], in.reason);
         otherText = report.otherLines.join(QLatin1Char('\n'));
     });
     // Success is the converter's own success and the movie on disk.
@@ -521,7 +521,7 @@ void Run::oneToOne() {
         n = list_.rowCount();
         movie = c_.movieOptions();
     });
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const QString row = showRow(i, 142);
         trap_.run(152, [&] {
             output = OneToOneOutputPath(c_.saveToFolder(), c_.saveBesideSource(), c_.outputFolder(),

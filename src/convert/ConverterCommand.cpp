@@ -189,10 +189,12 @@ std::optional<InputLine> ReadInputLine(const QString& line) {
         return std::nullopt;
     bool indexOk = false;
     bool countOk = false;
-    InputLine read{m.captured(1).toInt(&indexOk), m.captured(2).toInt(&countOk), m.captured(3)};
+    const int place = m.captured(1).toInt(&indexOk);
+    const int count = m.captured(2).toInt(&countOk);
     if (!indexOk || !countOk)
         return std::nullopt;
-    return read;
+    // The converter counts its inputs from 1, the program from 0.
+    return InputLine{place - 1, count, m.captured(3)};
 }
 
 QString ConverterEscaped(const QString& text) {
@@ -275,7 +277,8 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
         if (l.trimmed().isEmpty())
             continue;
         const std::optional<InputLine> read = ReadInputLine(l);
-        if (!read || read->count != inputs.size() || read->index < 1 || read->index > read->count) {
+        if (!read || read->count != inputs.size() || read->index < 0 ||
+            read->index >= read->count) {
             report.otherLines << ConverterUnescaped(l);
             continue;
         }
@@ -283,7 +286,7 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
         if (seen.contains(i))
             continue;
         seen.insert(i);
-        report.inputs << LeftOutInput{i, InputReason(*read, inputs[i - 1])};
+        report.inputs << LeftOutInput{i, InputReason(*read, inputs[i])};
     }
     return report;
 }
