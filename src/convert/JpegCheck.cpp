@@ -57,9 +57,9 @@ QList<CheckFailure> ParseCheckOutput(const QByteArray& output, const QStringList
     for (QByteArray raw : output.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
-        const std::optional<InputLine> read = ReadInputLine(QString::fromLocal8Bit(raw));
-        if (!read || read->count != files.size() || read->index < 0 ||
-            read->index >= files.size() || seen.contains(read->index))
+        const std::optional<InputLine> read =
+            ReadInputLine(QString::fromLocal8Bit(raw), files.size());
+        if (!read || seen.contains(read->index))
             continue;
         seen.insert(read->index);
         failures.append({read->index, InputReason(*read, files[read->index])});
