@@ -1,4 +1,6 @@
 #include "ConversionRun.h"
+#include "DelayEntry.h"
+#include "ResultTexts.h"
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
@@ -6,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
@@ -122,27 +123,6 @@ private:
 
 // A list in the details of the result box names this many files at most.
 constexpr qsizetype MaxListedFiles = 1000;
-
-// What went wrong with one converter run, in the converter's words (errorText) where it gave
-// any.
-QString FailureReason(const RunResult& run, const QString& errorText, const QString& output) {
-    // Why it could not be started is our own text, never the converter's.
-    if (!run.started())
-        return QStringLiteral("The converter could not be started (error %1): %2")
-            .arg(int(run.startError))
-            .arg(run.errorText.trimmed());
-    const QString message = errorText.trimmed();
-    QString reason;
-    if (run.signal > 0)
-        reason = QStringLiteral("The converter was killed by %1.").arg(SignalText(run.signal));
-    else if (run.exitCode != 0)
-        reason = QStringLiteral("The converter ended with exit code %1.").arg(run.exitCode);
-    else
-        reason = QStringLiteral("The converter wrote no output file %1.").arg(output);
-    if (!message.isEmpty())
-        reason += QLatin1Char('\n') + message;
-    return reason;
-}
 
 // The same for the details of the failure box, under the name of what failed.
 QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
@@ -482,13 +462,8 @@ void Run::manyToOne() {
             return (run.exitCode == 0 || run.exitCode == ExitSomeLeftOut) && FileExists(output);
         })) {
         trap_.guard([&] {
-            QString text = QStringLiteral("Done.\r\rSWF file created: ") + output;
-            if (const QString note = LargeMovieNote(FileBytes(output)); !note.isEmpty())
-                text += QStringLiteral("\r\r") + note;
-            if (leftOut.count() > 0)
-                text += QStringLiteral("\r\r%1 of %2 files were left out; see the details.")
-                            .arg(leftOut.count())
-                            .arg(inputs.size());
+            const QString text =
+                ManyToOneDoneText({output, FileBytes(output), leftOut.count(), int(inputs.size())});
             result_.movie = output;
             sayDone(text, JoinDetails({leftOut.text(), otherText}), {output}, offerPlay_);
         });
@@ -570,54 +545,21 @@ void Run::oneToOne() {
         return;
     }
     trap_.run(164, [&] {
-        QString text;
-        if (c_.saveToFolder())
-            text = QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.outputFolder();
-        else if (c_.saveBesideSource())
-            text = QStringLiteral("Done.\r\rOutput SWF files are located in folder of original "
-                                  "files");
-        else
+        OneToOneDone done{MovieFolder::None, {}, largest, failures.count(), n};
+        if (c_.saveToFolder()) {
+            done.where = MovieFolder::Chosen;
+            done.folder = c_.outputFolder();
+        } else if (c_.saveBesideSource()) {
+            done.where = MovieFolder::BesideSource;
+        }
+        const QString text = OneToOneDoneText(done);
+        if (text.isEmpty())
             return;
-        if (const QString note = LargeMovieNote(largest); !note.isEmpty())
-            text += QStringLiteral("\r\r") + note;
-        if (failures.count() > 0)
-            text += QStringLiteral("\r\r%1 of %2 files could not be converted; see the details.")
-                        .arg(failures.count())
-                        .arg(n);
         sayDone(text, JoinDetails({failures.text(), renamed.text()}), firstFolderMovies, false);
     });
 }
 
 } // namespace
-
-std::optional<double> ReadDelay(const QString& text, const QLocale& locale) {
-    static const QRegularExpression plain(
-        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
-    const QString t = text.trimmed();
-    bool ok = false;
-    double value = 0;
-    if (plain.match(t).hasMatch()) {
-        value = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    } else {
-        // The exponent's "e" is the one letter a number may hold ("inf" and "nan" are words).
-        const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
-            return c.isLetter() && c.toLower() != QLatin1Char('e');
-        });
-        if (!t.isEmpty() && !word)
-            value = locale.toDouble(t, &ok);
-    }
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-QString LargeMovieNote(qint64 bytes) {
-    constexpr qint64 Megabyte = 1000000;
-    if (bytes <= 100 * Megabyte)
-        return {};
-    return QStringLiteral("The movie is %1 MB; \"Movie Options...\" can make it smaller.")
-        .arg((bytes + Megabyte / 2) / Megabyte);
-}
 
 std::optional<QString> FolderWriteProblem(const QString& folder) {
     const int error = FolderWriteError(folder);
