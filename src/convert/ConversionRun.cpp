@@ -469,7 +469,7 @@ void Run::manyToOne() {
         });
     } else {
         trap_.guard([&] {
-            say(QStringLiteral("Conversion failed."),
+            say(QString::fromLatin1(ConversionFailedText),
                 JoinDetails({FailureNote(output, run, otherText, output), leftOut.text()}));
         });
     }
@@ -539,7 +539,7 @@ void Run::oneToOne() {
     resetBar(160);
     if (failures.count() == n && n > 0) {
         trap_.run(162, [&] {
-            say(QStringLiteral("Conversion failed."),
+            say(QString::fromLatin1(ConversionFailedText),
                 JoinDetails({failures.text(), renamed.text()}));
         });
         return;

@@ -10,6 +10,12 @@ void AddNote(QString& text, const QString& note) {
         text += QStringLiteral("\r\r") + note;
 }
 
+// The note on `some` of `all` files (the sentence's %1 and %2), when there are some.
+void AddFilesNote(QString& text, int some, int all, const QString& sentence) {
+    if (some > 0)
+        AddNote(text, sentence.arg(some).arg(all));
+}
+
 } // namespace
 
 QString LargeMovieNote(qint64 bytes) {
@@ -23,10 +29,8 @@ QString LargeMovieNote(qint64 bytes) {
 QString ManyToOneDoneText(const ManyToOneDone& done) {
     QString text = QStringLiteral("Done.\r\rSWF file created: ") + done.movie;
     AddNote(text, LargeMovieNote(done.movieBytes));
-    if (done.leftOut > 0)
-        AddNote(text, QStringLiteral("%1 of %2 files were left out; see the details.")
-                          .arg(done.leftOut)
-                          .arg(done.inputs));
+    AddFilesNote(text, done.leftOut, done.inputs,
+                 QStringLiteral("%1 of %2 files were left out; see the details."));
     return text;
 }
 
@@ -39,10 +43,8 @@ QString OneToOneDoneText(const OneToOneDone& done) {
     else
         return {};
     AddNote(text, LargeMovieNote(done.largestBytes));
-    if (done.failed > 0)
-        AddNote(text, QStringLiteral("%1 of %2 files could not be converted; see the details.")
-                          .arg(done.failed)
-                          .arg(done.rows));
+    AddFilesNote(text, done.failed, done.rows,
+                 QStringLiteral("%1 of %2 files could not be converted; see the details."));
     return text;
 }
 

@@ -37,6 +37,9 @@ struct OneToOneDone {
 // shown).
 QString OneToOneDoneText(const OneToOneDone& done);
 
+// The box's text when no movie was made (its details tell why).
+inline constexpr char ConversionFailedText[] = "Conversion failed.";
+
 // What went wrong with one converter run that was to write output, in the converter's words
 // (errorText) where it gave any.
 QString FailureReason(const RunResult& run, const QString& errorText, const QString& output);

@@ -41,8 +41,7 @@ private slots:
         const QString skipped = "\r\r2 of 5 files were left out; see the details.";
         QTest::newRow("plain") << qint64(2000) << 0 << 5 << done;
         QTest::newRow("at the limit") << qint64(100000000) << 0 << 5 << done;
-        QTest::newRow("large") << qint64(150000000) << 0 << 5
-                               << done + "\r\r" + Large.arg(150);
+        QTest::newRow("large") << qint64(150000000) << 0 << 5 << done + "\r\r" + Large.arg(150);
         QTest::newRow("files left out") << qint64(2000) << 2 << 5 << done + skipped;
         QTest::newRow("large, files left out")
             << qint64(338600000) << 2 << 5 << done + "\r\r" + Large.arg(339) + skipped;
@@ -66,20 +65,19 @@ private slots:
         QTest::addColumn<int>("failed");
         QTest::addColumn<QString>("text");
         const QString chosen = "Done.\r\rOutput SWF files are located in /out/ränder ";
-        const QString beside =
-            "Done.\r\rOutput SWF files are located in folder of original files";
+        const QString beside = "Done.\r\rOutput SWF files are located in folder of original files";
         const QString failed = "\r\r3 of 7 files could not be converted; see the details.";
         QTest::newRow("chosen folder") << MovieFolder::Chosen << qint64(5000) << 0 << chosen;
-        QTest::newRow("beside the images") << MovieFolder::BesideSource << qint64(5000) << 0
-                                           << beside;
+        QTest::newRow("beside the images")
+            << MovieFolder::BesideSource << qint64(5000) << 0 << beside;
         QTest::newRow("large") << MovieFolder::Chosen << qint64(100500000) << 0
                                << chosen + "\r\r" + Large.arg(101);
-        QTest::newRow("some failed") << MovieFolder::BesideSource << qint64(5000) << 3
-                                     << beside + failed;
+        QTest::newRow("some failed")
+            << MovieFolder::BesideSource << qint64(5000) << 3 << beside + failed;
         QTest::newRow("large, some failed") << MovieFolder::Chosen << qint64(4321987654) << 3
                                             << chosen + "\r\r" + Large.arg(4322) + failed;
-        QTest::newRow("no known place") << MovieFolder::None << qint64(4321987654) << 3
-                                        << QString();
+        QTest::newRow("no known place")
+            << MovieFolder::None << qint64(4321987654) << 3 << QString();
     }
     void oneToOneDone() {
         QFETCH(MovieFolder, where);
@@ -100,13 +98,14 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("reason");
         QTest::newRow("not found")
-            << int(StartError::NotFound) << -1 << 0 << " /app/jpeg2swf: the program was not found.\n"
+            << int(StartError::NotFound) << -1 << 0
+            << " /app/jpeg2swf: the program was not found.\n"
             << "ignored"
             << "The converter could not be started (error 53): /app/jpeg2swf: the program was "
                "not found.";
-        QTest::newRow("cannot run") << int(StartError::CannotRun) << -1 << 0 << "x: denied"
-                                    << QString()
-                                    << "The converter could not be started (error 75): x: denied";
+        QTest::newRow("cannot run")
+            << int(StartError::CannotRun) << -1 << 0 << "x: denied" << QString()
+            << "The converter could not be started (error 75): x: denied";
         QTest::newRow("killed") << 0 << 137 << 9 << QString() << "  \n"
                                 << "The converter was killed by signal 9 (SIGKILL).";
         QTest::newRow("exit code, with words")
