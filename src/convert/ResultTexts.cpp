@@ -4,16 +4,14 @@ namespace vm {
 
 namespace {
 
-// A note added to the box's text, after an empty line; none when it is empty.
-void AddNote(QString& text, const QString& note) {
-    if (!note.isEmpty())
+// The text with the note on a large movie and the note on `some` of `all` files (the
+// sentence's %1 and %2, when there are some), each after an empty line.
+QString WithNotes(QString text, qint64 movieBytes, int some, int all, const QString& sentence) {
+    if (const QString note = LargeMovieNote(movieBytes); !note.isEmpty())
         text += QStringLiteral("\r\r") + note;
-}
-
-// The note on `some` of `all` files (the sentence's %1 and %2), when there are some.
-void AddFilesNote(QString& text, int some, int all, const QString& sentence) {
     if (some > 0)
-        AddNote(text, sentence.arg(some).arg(all));
+        text += QStringLiteral("\r\r") + sentence.arg(some).arg(all);
+    return text;
 }
 
 } // namespace
@@ -27,11 +25,9 @@ QString LargeMovieNote(qint64 bytes) {
 }
 
 QString ManyToOneDoneText(const ManyToOneDone& done) {
-    QString text = QStringLiteral("Done.\r\rSWF file created: ") + done.movie;
-    AddNote(text, LargeMovieNote(done.movieBytes));
-    AddFilesNote(text, done.leftOut, done.inputs,
-                 QStringLiteral("%1 of %2 files were left out; see the details."));
-    return text;
+    return WithNotes(QStringLiteral("Done.\r\rSWF file created: ") + done.movie, done.movieBytes,
+                     done.leftOut, done.inputs,
+                     QStringLiteral("%1 of %2 files were left out; see the details."));
 }
 
 QString OneToOneDoneText(const OneToOneDone& done) {
@@ -42,10 +38,8 @@ QString OneToOneDoneText(const OneToOneDone& done) {
         text = QStringLiteral("Done.\r\rOutput SWF files are located in folder of original files");
     else
         return {};
-    AddNote(text, LargeMovieNote(done.largestBytes));
-    AddFilesNote(text, done.failed, done.rows,
-                 QStringLiteral("%1 of %2 files could not be converted; see the details."));
-    return text;
+    return WithNotes(text, done.largestBytes, done.failed, done.rows,
+                     QStringLiteral("%1 of %2 files could not be converted; see the details."));
 }
 
 QString FailureReason(const RunResult& run, const QString& errorText, const QString& output) {
