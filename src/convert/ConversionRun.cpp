@@ -121,57 +121,6 @@ private:
     bool& busy_;
 };
 
-// A list in the details of the result box names this many files at most.
-constexpr qsizetype MaxListedFiles = 1000;
-
-// The same for the details of the failure box, under the name of what failed.
-QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
-                    const QString& output) {
-    return subject + QLatin1Char('\n') + FailureReason(run, errorText, output);
-}
-
-// Files of a result, each with a note, for the details of the result box.
-class FileNotes {
-public:
-    explicit FileNotes(QString heading) : heading_(std::move(heading)) {}
-    void add(const QString& path, const QString& note) {
-        if (notes_.size() < MaxListedFiles)
-            notes_ << path + QLatin1Char('\n') + note;
-        ++count_;
-    }
-    int count() const { return count_; }
-    // The heading and one entry per file, or the empty text for no file.
-    QString text() const {
-        if (count_ == 0)
-            return {};
-        QString t = heading_ + QStringLiteral("\n\n") + notes_.join(QStringLiteral("\n\n"));
-        if (count_ > notes_.size())
-            t += QStringLiteral("\n\n... and %1 more files.").arg(count_ - notes_.size());
-        return t;
-    }
-
-private:
-    QString heading_;
-    QStringList notes_;
-    int count_ = 0;
-};
-
-QString JoinLines(const QStringList& lines) {
-    QStringList kept;
-    for (const QString& l : lines)
-        if (!l.isEmpty())
-            kept << l;
-    return kept.join(QLatin1Char('\n'));
-}
-
-QString JoinDetails(const QStringList& parts) {
-    QStringList kept;
-    for (const QString& p : parts)
-        if (!p.isEmpty())
-            kept << p;
-    return kept.join(QStringLiteral("\n\n"));
-}
-
 // Outputs of one run, told apart as the file system may tell them: case differences count
 // as the same name (a memory card or a shared folder may not tell them apart), and a folder
 // is known by its real path.
@@ -522,7 +471,8 @@ void Run::oneToOne() {
                 const LeftOutReport told = ReadLeftOutInputs(run.errorText, {row});
                 const QString others = told.otherLines.join(QLatin1Char('\n'));
                 if (!told.inputs.isEmpty() && run.signal == 0)
-                    failures.add(row, JoinLines({told.inputs[0].reason, others}));
+                    failures.add(
+                        row, JoinNonEmpty({told.inputs[0].reason, others}, QStringLiteral("\n")));
                 else
                     failures.add(row, FailureReason(run, others, used));
                 return;

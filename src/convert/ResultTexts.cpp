@@ -61,4 +61,36 @@ QString FailureReason(const RunResult& run, const QString& errorText, const QStr
     return reason;
 }
 
+QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
+                    const QString& output) {
+    return subject + QLatin1Char('\n') + FailureReason(run, errorText, output);
+}
+
+void FileNotes::add(const QString& path, const QString& note) {
+    if (notes_.size() < MaxListedFiles)
+        notes_ << path + QLatin1Char('\n') + note;
+    ++count_;
+}
+
+QString FileNotes::text() const {
+    if (count_ == 0)
+        return {};
+    QString t = heading_ + QStringLiteral("\n\n") + notes_.join(QStringLiteral("\n\n"));
+    if (count_ > notes_.size())
+        t += QStringLiteral("\n\n... and %1 more files.").arg(count_ - notes_.size());
+    return t;
+}
+
+QString JoinNonEmpty(const QStringList& parts, const QString& separator) {
+    QStringList kept;
+    for (const QString& p : parts)
+        if (!p.isEmpty())
+            kept << p;
+    return kept.join(separator);
+}
+
+QString JoinDetails(const QStringList& parts) {
+    return JoinNonEmpty(parts, QStringLiteral("\n\n"));
+}
+
 } // namespace vm

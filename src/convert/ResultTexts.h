@@ -4,6 +4,7 @@
 #include "ToolRunner.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace vm {
 
@@ -43,5 +44,33 @@ inline constexpr char ConversionFailedText[] = "Conversion failed.";
 // What went wrong with one converter run that was to write output, in the converter's words
 // (errorText) where it gave any.
 QString FailureReason(const RunResult& run, const QString& errorText, const QString& output);
+
+// The same under the name of what failed, for the details of the failure box.
+QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
+                    const QString& output);
+
+// A list in the details of the result box names this many files at most.
+inline constexpr qsizetype MaxListedFiles = 1000;
+
+// Files of a result, each with a note, for the details of the result box.
+class FileNotes {
+public:
+    explicit FileNotes(QString heading) : heading_(std::move(heading)) {}
+    void add(const QString& path, const QString& note);
+    int count() const { return count_; }
+    // The heading and one entry per file (MaxListedFiles at most, then how many more), or the
+    // empty text for no file.
+    QString text() const;
+
+private:
+    QString heading_;
+    QStringList notes_;
+    int count_ = 0;
+};
+
+// The parts that are not empty, with the separator between each two.
+QString JoinNonEmpty(const QStringList& parts, const QString& separator);
+// The details of a box from its parts: those that are not empty, an empty line between.
+QString JoinDetails(const QStringList& parts);
 
 } // namespace vm

@@ -128,6 +128,46 @@ private slots:
         run.errorText = errorText;
         QCOMPARE(FailureReason(run, said, "/m/a.swf"), reason);
     }
+
+    // The details name each file with its note, up to the limit, then say how many more.
+    void fileNotes_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("last"); // how the text ends
+        QTest::newRow("none") << 0 << QString();
+        QTest::newRow("one") << 1 << "Left out:\n\n/p/0.jpg\nnot a JPEG file";
+        QTest::newRow("at the limit") << int(MaxListedFiles) << "\n\n/p/999.jpg\nnot a JPEG file";
+        QTest::newRow("over the limit")
+            << int(MaxListedFiles) + 2
+            << "\n\n/p/999.jpg\nnot a JPEG file\n\n... and 2 more files.";
+    }
+    void fileNotes() {
+        QFETCH(int, files);
+        QFETCH(QString, last);
+        FileNotes notes("Left out:");
+        for (int i = 0; i < files; ++i)
+            notes.add(QString("/p/%1.jpg").arg(i), "not a JPEG file");
+        QCOMPARE(notes.count(), files);
+        const QString text = notes.text();
+        QVERIFY2(text.endsWith(last), qPrintable(text.right(80)));
+        QCOMPARE(text.isEmpty(), files == 0);
+        QCOMPARE(text.count("not a JPEG file"), std::min<qsizetype>(files, MaxListedFiles));
+    }
+
+    // Empty parts leave no empty lines behind.
+    void joinDetails_data() {
+        QTest::addColumn<QStringList>("parts");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("nothing") << QStringList{} << QString();
+        QTest::newRow("all empty") << QStringList{"", ""} << QString();
+        QTest::newRow("one") << QStringList{"", "a\nb", ""} << "a\nb";
+        QTest::newRow("two") << QStringList{"a", "", "b"} << "a\n\nb";
+    }
+    void joinDetails() {
+        QFETCH(QStringList, parts);
+        QFETCH(QString, details);
+        QCOMPARE(JoinDetails(parts), details);
+        QCOMPARE(JoinNonEmpty(parts, "|"), QString(details).replace("\n\n", "|"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestResultTexts)
