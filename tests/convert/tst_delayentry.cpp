@@ -93,6 +93,47 @@ private slots:
         QFETCH(double, value);
         QCOMPARE(ReadDelay(text, locale).value_or(-1), value);
     }
+
+    // The run's first word on the delay: what it needs, then the limits of a movie of that
+    // many images, its figures in the user's locale. Nothing to say about a delay it can use.
+    void delayRefusal_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<QString>("refusal");
+        const QLocale c = QLocale::c();
+        const QLocale fr(QLocale::French, QLocale::France);
+        const QString range = "\r\rPlease enter a delay from %1 to %2 seconds.";
+        QTest::newRow("nothing typed")
+            << c << "" << 3
+            << "Please enter the delay between images in seconds, such as 1 or 0.5.";
+        QTest::newRow("a unit") << c << "2 s" << 3
+                                << "The delay between images, \"2 s\", is not a number of "
+                                   "seconds. Please enter a delay such as 1 or 0.5.";
+        QTest::newRow("zero") << fr << "0,0" << 3
+                              << "You must enter a delay greater than zero otherwise there will "
+                                 "no time to \"see\" the results.";
+        QTest::newRow("half a second") << fr << "0,5" << 3 << QString();
+        QTest::newRow("two seconds for the most images") << c << "2" << 16000 << QString();
+        QTest::newRow("too short, French") << fr << "0,002" << 4
+                                           << "A delay of 0,002 seconds is too short for a movie." +
+                                                  range.arg("0,0039", "1029145");
+        QTest::newRow("too long, one image")
+            << c << "9e6" << 1
+            << "A delay of 9e6 seconds is too long for a movie of one image." +
+                   range.arg("0.0039", "4116582");
+        QTest::newRow("too many images") << c << "1" << 20000
+                                         << "A movie can show at most 16000 images, and the list "
+                                            "holds 20000.\r\rPlease convert them in parts of "
+                                            "16000 images or fewer.";
+    }
+    void delayRefusal() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, typed);
+        QFETCH(int, images);
+        QFETCH(QString, refusal);
+        QCOMPARE(DelayRefusal(typed, ReadDelay(typed, locale), images, locale), refusal);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDelayEntry)
