@@ -3,6 +3,7 @@
 // one and calls the plain functions of the other folders.
 
 #include "FormLayout.h"
+#include "ProgressBar.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "platform/Config.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
@@ -38,26 +38,6 @@ int DrawOneToHundred(double uniform);
 
 // The application icon (every size of :/icons/velmarrow*.png that the program holds).
 QIcon ApplicationIcon();
-
-// The progress bar: a value from 0 to 100 (fractions allowed) and a text shown inside.
-class ProgressBar : public QProgressBar {
-    Q_OBJECT
-public:
-    explicit ProgressBar(QWidget* parent = nullptr);
-    void setProgress(double value);
-    double progress() const { return value_; }
-    void setCaption(const QString& text);
-    QString caption() const { return caption_; }
-    QString text() const override { return caption_; }
-
-protected:
-    // The caption is drawn inside the bar, centred, whatever the style would do with it.
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double value_ = 0;
-    QString caption_;
-};
 
 // What the window names: the product (the window's caption, source of the application title)
 // and the maker's home page that start-up may open (empty: none is opened). By default those
@@ -160,9 +140,6 @@ private:
     QLineEdit* Text1;
     QLineEdit* Text2;
     ProgressBar* ProgressBar1;
-
-    // The options panel and the progress bar as the conversion run sees them.
-    class WindowControls;
 
     void buildControls();
     // Gives every control its form name as its object name.

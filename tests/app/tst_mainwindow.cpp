@@ -1180,11 +1180,12 @@ private slots:
     }
     void closingTheWindowEndsTheProgramAtOnce() {
         QFETCH(QString, mode);
+        QTemporaryDir dir; // the child ends with _exit: its folder is kept here
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer t;
         t.start();
-        child.start(QCoreApplication::applicationFilePath(), {mode});
+        child.start(QCoreApplication::applicationFilePath(), {mode, dir.path()});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAll();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -1198,10 +1199,10 @@ private slots:
 namespace {
 
 // The child of the closing tests: the real program's pieces, closed by a timer.
-int CloseChild(const QString& mode) {
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    SetApplicationFolder(dir.path());
+int CloseChild(const QString& mode, const QString& folder) {
+    const QDir dir(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    SetApplicationFolder(folder);
     QtDesktop desktop;
     SettingsStore settings(dir.filePath("s.conf"));
     MainWindow window(desktop, settings);
@@ -1225,8 +1226,8 @@ int CloseChild(const QString& mode) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc == 2 && QByteArray(argv[1]).startsWith("--close-"))
-        return CloseChild(QString::fromLocal8Bit(argv[1]));
+    if (argc == 3 && QByteArray(argv[1]).startsWith("--close-"))
+        return CloseChild(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }
