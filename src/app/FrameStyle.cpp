@@ -23,8 +23,7 @@ void FrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
     }
     const QRect r = option->rect.adjusted(0, 0, -1, -1);
     QRect caption;
-    if (const auto* box = qobject_cast<const QGroupBox*>(widget);
-        box && !box->title().isEmpty()) {
+    if (const auto* box = qobject_cast<const QGroupBox*>(widget); box && !box->title().isEmpty()) {
         QStyleOptionGroupBox opt;
         opt.initFrom(box);
         opt.text = box->title();

@@ -2,7 +2,6 @@
 // The conversion run behind "Start Converting": the listed images become Flash movies,
 // many to one (one animated movie) or one to one (a movie per image).
 
-#include "DelayEntry.h"
 #include "ToolRunner.h"
 #include "filelist/FileListModel.h"
 #include "platform/Desktop.h"
