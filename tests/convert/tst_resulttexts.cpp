@@ -5,7 +5,9 @@
 
 using namespace vm;
 
-Q_DECLARE_METATYPE(vm::MovieFolder)
+Q_DECLARE_METATYPE(vm::ManyToOneDone)
+Q_DECLARE_METATYPE(vm::OneToOneDone)
+Q_DECLARE_METATYPE(vm::RunResult)
 
 namespace {
 const QString Large = "The movie is %1 MB; \"Movie Options...\" can make it smaller.";
@@ -33,99 +35,89 @@ private slots:
 
     // The movie's path, then a note on a large movie, then one on the files left out.
     void manyToOneDone_data() {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<int>("leftOut");
-        QTest::addColumn<int>("inputs");
+        QTest::addColumn<ManyToOneDone>("done");
         QTest::addColumn<QString>("text");
-        const QString done = "Done.\r\rSWF file created: /m/out put.swf";
+        const QString movie = "/m/out put.swf";
+        const QString done = "Done.\r\rSWF file created: " + movie;
         const QString skipped = "\r\r2 of 5 files were left out; see the details.";
-        QTest::newRow("plain") << qint64(2000) << 0 << 5 << done;
-        QTest::newRow("at the limit") << qint64(100000000) << 0 << 5 << done;
-        QTest::newRow("large") << qint64(150000000) << 0 << 5 << done + "\r\r" + Large.arg(150);
-        QTest::newRow("files left out") << qint64(2000) << 2 << 5 << done + skipped;
+        QTest::newRow("plain") << ManyToOneDone{movie, 2000, 0, 5} << done;
+        QTest::newRow("at the limit") << ManyToOneDone{movie, 100000000, 0, 5} << done;
+        QTest::newRow("large") << ManyToOneDone{movie, 150000000, 0, 5}
+                               << done + "\r\r" + Large.arg(150);
+        QTest::newRow("files left out") << ManyToOneDone{movie, 2000, 2, 5} << done + skipped;
         QTest::newRow("large, files left out")
-            << qint64(338600000) << 2 << 5 << done + "\r\r" + Large.arg(339) + skipped;
+            << ManyToOneDone{movie, 338600000, 2, 5} << done + "\r\r" + Large.arg(339) + skipped;
         QTest::newRow("all but one left out")
-            << qint64(2000) << 999 << 1000
+            << ManyToOneDone{movie, 2000, 999, 1000}
             << done + "\r\r999 of 1000 files were left out; see the details.";
     }
     void manyToOneDone() {
-        QFETCH(qint64, bytes);
-        QFETCH(int, leftOut);
-        QFETCH(int, inputs);
+        QFETCH(ManyToOneDone, done);
         QFETCH(QString, text);
-        QCOMPARE(ManyToOneDoneText({"/m/out put.swf", bytes, leftOut, inputs}), text);
+        QCOMPARE(ManyToOneDoneText(done), text);
     }
 
-    // Where the movies are, then a note on the largest movie, then one on the files that
-    // could not be converted; no text for movies that went to no known place.
+    // Where the movies are (the folder as typed, a blank at its end included), then a note on
+    // the largest movie, then one on the files that could not be converted; no text for movies
+    // that went to no known place.
     void oneToOneDone_data() {
-        QTest::addColumn<MovieFolder>("where");
-        QTest::addColumn<qint64>("largest");
-        QTest::addColumn<int>("failed");
+        QTest::addColumn<OneToOneDone>("done");
         QTest::addColumn<QString>("text");
-        const QString chosen = "Done.\r\rOutput SWF files are located in /out/ränder ";
+        const QString folder = "/out/ränder ";
+        const QString chosen = "Done.\r\rOutput SWF files are located in " + folder;
         const QString beside = "Done.\r\rOutput SWF files are located in folder of original files";
         const QString failed = "\r\r3 of 7 files could not be converted; see the details.";
-        QTest::newRow("chosen folder") << MovieFolder::Chosen << qint64(5000) << 0 << chosen;
+        QTest::newRow("chosen folder")
+            << OneToOneDone{MovieFolder::Chosen, folder, 5000, 0, 7} << chosen;
         QTest::newRow("beside the images")
-            << MovieFolder::BesideSource << qint64(5000) << 0 << beside;
-        QTest::newRow("large") << MovieFolder::Chosen << qint64(100500000) << 0
+            << OneToOneDone{MovieFolder::BesideSource, {}, 5000, 0, 7} << beside;
+        QTest::newRow("large") << OneToOneDone{MovieFolder::Chosen, folder, 100500000, 0, 7}
                                << chosen + "\r\r" + Large.arg(101);
         QTest::newRow("some failed")
-            << MovieFolder::BesideSource << qint64(5000) << 3 << beside + failed;
-        QTest::newRow("large, some failed") << MovieFolder::Chosen << qint64(4321987654) << 3
-                                            << chosen + "\r\r" + Large.arg(4322) + failed;
+            << OneToOneDone{MovieFolder::BesideSource, {}, 5000, 3, 7} << beside + failed;
+        QTest::newRow("large, some failed")
+            << OneToOneDone{MovieFolder::Chosen, folder, 4321987654, 3, 7}
+            << chosen + "\r\r" + Large.arg(4322) + failed;
         QTest::newRow("no known place")
-            << MovieFolder::None << qint64(4321987654) << 3 << QString();
+            << OneToOneDone{MovieFolder::None, folder, 4321987654, 3, 7} << QString();
     }
     void oneToOneDone() {
-        QFETCH(MovieFolder, where);
-        QFETCH(qint64, largest);
-        QFETCH(int, failed);
+        QFETCH(OneToOneDone, done);
         QFETCH(QString, text);
-        // The folder as typed, blank at its end included; beside the images it is not named.
-        QCOMPARE(OneToOneDoneText({where, "/out/ränder ", largest, failed, 7}), text);
+        QCOMPARE(OneToOneDoneText(done), text);
     }
 
     // Why a run gave no output: our own words when it did not start, else how the converter
     // ended, with what it said under it.
     void failureReason_data() {
-        QTest::addColumn<int>("startError");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<int>("signal");
-        QTest::addColumn<QString>("errorText");
+        // Each run: why it did not start, exit code, signal, standard error, standard output.
+        QTest::addColumn<RunResult>("run");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("reason");
         QTest::newRow("not found")
-            << int(StartError::NotFound) << -1 << 0
-            << " /app/jpeg2swf: the program was not found.\n"
+            << RunResult{StartError::NotFound,
+                         -1,
+                         0,
+                         " /app/jpeg2swf: the program was not found.\n",
+                         {}}
             << "ignored"
             << "The converter could not be started (error 53): /app/jpeg2swf: the program was "
                "not found.";
         QTest::newRow("cannot run")
-            << int(StartError::CannotRun) << -1 << 0 << "x: denied" << QString()
+            << RunResult{StartError::CannotRun, -1, 0, "x: denied", {}} << QString()
             << "The converter could not be started (error 75): x: denied";
-        QTest::newRow("killed") << 0 << 137 << 9 << QString() << "  \n"
+        QTest::newRow("killed") << RunResult{StartError::None, 137, 9, {}, {}} << "  \n"
                                 << "The converter was killed by signal 9 (SIGKILL).";
         QTest::newRow("exit code, with words")
-            << 0 << 1 << 0 << QString() << "\njpeg2swf: no usable input\n"
+            << RunResult{StartError::None, 1, 0, {}, {}} << "\njpeg2swf: no usable input\n"
             << "The converter ended with exit code 1.\njpeg2swf: no usable input";
-        QTest::newRow("no output") << 0 << 0 << 0 << QString() << QString()
+        QTest::newRow("no output") << RunResult{StartError::None, 0, 0, {}, {}} << QString()
                                    << "The converter wrote no output file /m/a.swf.";
     }
     void failureReason() {
-        QFETCH(int, startError);
-        QFETCH(int, exitCode);
-        QFETCH(int, signal);
-        QFETCH(QString, errorText);
+        QFETCH(RunResult, run);
         QFETCH(QString, said);
         QFETCH(QString, reason);
-        RunResult run;
-        run.startError = StartError(startError);
-        run.exitCode = exitCode;
-        run.signal = signal;
-        run.errorText = errorText;
         QCOMPARE(FailureReason(run, said, "/m/a.swf"), reason);
     }
 
