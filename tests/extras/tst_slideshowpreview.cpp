@@ -106,6 +106,7 @@ private slots:
             QVERIFY(q.paused());
             QTest::keyClick(&q, Qt::Key_Right);
             QCOMPARE(q.current(), 1);
+            QVERIFY2(q.windowTitle().contains(" - 2/3 "), qPrintable(q.windowTitle()));
         }
         SlideshowPreview r(files_, 0, 2.5);
         QCOMPARE(r.delayMilliseconds(), 2500);
