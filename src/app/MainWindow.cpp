@@ -5,6 +5,7 @@
 
 #include "convert/ConversionRun.h"
 #include "convert/ConverterCommand.h"
+#include "convert/DelayEntry.h"
 #include "convert/JpegCheck.h"
 #include "extras/Help.h"
 #include "extras/PointerEffects.h"
@@ -47,11 +48,6 @@ QString TitleFromProductName(const QString& productName) {
         title.truncate(blank);
     } while (title.size() > 40);
     return title;
-}
-
-bool IsNumericEntry(const QString& text, const QLocale& locale) {
-    // The box passes exactly what the conversion run reads as a number.
-    return ReadDelay(text, locale).has_value();
 }
 
 int DrawOneToHundred(double uniform) {
@@ -326,7 +322,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::delayCheckComplained() {
     if (!std::exchange(delayCheckPending_, false))
         return false;
-    const bool complains = !IsNumericEntry(Text1->text(), QLocale());
+    const bool complains = !ReadDelay(Text1->text()).has_value();
     Text1_LostFocus();
     return complains;
 }
@@ -446,7 +442,8 @@ void MainWindow::Text1_Change() {
 }
 
 void MainWindow::Text1_LostFocus() {
-    if (IsNumericEntry(Text1->text(), QLocale()))
+    // The box passes exactly what the conversion run reads as a number.
+    if (ReadDelay(Text1->text()).has_value())
         return;
     desktop_.messageBox(QStringLiteral("Must be a numeric entry."), ApplicationTitle());
     Text1->setFocus(Qt::OtherFocusReason);
@@ -524,9 +521,7 @@ void MainWindow::connectListExtras() {
     });
     connect(ListView1, &FileListView::removeNonJpegRequested, this,
             &MainWindow::removeNonJpegFiles);
-    // The list counts its rows from 0, the preview its images from 1.
-    connect(ListView1, &FileListView::previewRequested, this,
-            [this](int row) { previewSlideshow(row + 1); });
+    connect(ListView1, &FileListView::previewRequested, this, &MainWindow::previewSlideshow);
 }
 
 void MainWindow::restoreListLook() {

@@ -16,7 +16,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,11 +26,6 @@ namespace vm {
 // The application title from the product name: the last word is cut off, and again while
 // the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
 QString TitleFromProductName(const QString& productName);
-
-// The numeric test of the delay box: a number as the conversion run reads the delay (one "."
-// or "," as the decimal point in every locale, else the locale's own form), surrounding blanks
-// and an exponent allowed; the empty text and text with letters are no number.
-bool IsNumericEntry(const QString& text, const QLocale& locale);
 
 // The whole number from 1 to 100 that start-up draws from a uniform number in [0, 1).
 int DrawOneToHundred(double uniform);
@@ -89,6 +83,7 @@ public:
 
     // The list's context-menu actions that reach beyond the list.
     void removeNonJpegFiles();
+    // The preview of the listed images, starting at the row given (counted from 0).
     void previewSlideshow(int startRow);
 
     // Settings key of "Show Thumbnails".

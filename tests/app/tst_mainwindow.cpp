@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "WindowChecks.h"
 #include "app/MainWindow.h"
+#include "convert/DelayEntry.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
@@ -739,33 +740,6 @@ private slots:
         QCOMPARE(f.stored("Text2"), QStringLiteral("/x"));
     }
 
-    void numericEntries_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("numeric");
-        auto row = [](const char* loc, const char* text, bool ok) {
-            QTest::addRow("%s [%s]", loc, text) << QString(loc) << QString::fromUtf8(text) << ok;
-        };
-        // One "." or "," is the decimal point in every locale: 0,5 and 0.5 are both half a
-        // second, in the box as in the run.
-        for (const char* t : {"1", "2.5", " 2.5 ", "-3", "+4", "0", "1,000.5", "1e3", "1.5E-2",
-                              ".5", "\t7\t", "1,5", "0,5", "1e-9"})
-            row("en_US", t, true);
-        for (const char* t : {"", "   ", "abc", "2.5s", "5abc", "inf", "nan", "2..5", "- 3", "0x10",
-                              "1.5.3", "e", "1.000,5"})
-            row("en_US", t, false);
-        for (const char* t : {"2,5", "1.000,5", "-0,5", "1e3", ",5", " 3 ", "2.5", "0.5", "1.5E-2"})
-            row("de_DE", t, true);
-        for (const char* t : {"", "abc", "2,5 s", "NaN", "0,5,5"})
-            row("de_DE", t, false);
-    }
-    void numericEntries() {
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        QFETCH(bool, numeric);
-        QCOMPARE(IsNumericEntry(text, QLocale(locale)), numeric);
-    }
-
     void leavingTheDelayBoxChecksIt_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
@@ -857,7 +831,7 @@ private slots:
         test::PushButton5(w)->click();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // The box's own check lets pass exactly what the run reads as a number.
-        QCOMPARE(IsNumericEntry(delay, QLocale(locale)), !message.startsWith("The delay"));
+        QCOMPARE(ReadDelay(delay, QLocale(locale)).has_value(), !message.startsWith("The delay"));
         QCOMPARE(f.stored("Delay"), delay);
         const QList<QStringList> calls = test::ConverterCalls(f.dir.filePath("app"));
         if (message.isEmpty()) {
