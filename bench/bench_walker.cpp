@@ -203,7 +203,7 @@ int main(int argc, char* argv[]) {
     t.restart();
     int listed = 0;
     for (const QString& f : std::as_const(found))
-        listed += int(ListFolderFileEntries(f, QStringLiteral("*.*")).size());
+        listed += int(ListFolderFileEntries(f, {QStringLiteral("*.*")}).size());
     const double listMs = t.nsecsElapsed() / 1e6;
     std::printf("bench_walker: parts: walk of %d folders %.1f ms (%d yields), listing %d files "
                 "%.1f ms\n",

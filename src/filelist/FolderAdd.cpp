@@ -15,7 +15,7 @@ QString FolderExtensionPrompt() {
 
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QString& pattern) {
-    return AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
+    return AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, nullptr);
 }
 
 QStringList ExtensionPatterns(const QString& answer) {
@@ -33,11 +33,6 @@ QStringList ExtensionPatterns(const QString& answer) {
             patterns << pattern;
     }
     return patterns;
-}
-
-UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                                 const QString& pattern, ErrorTrap* trap) {
-    return AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, trap);
 }
 
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,

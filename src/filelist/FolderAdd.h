@@ -23,11 +23,9 @@ QStringList ExtensionPatterns(const QString& answer);
 // the walk is over.
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QString& pattern);
-// The same under a caller's error trap: a failure is reported at the step in force, and a
-// failed skip test counts as passed.
-UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                                 const QString& pattern, ErrorTrap* trap);
-// The same with several patterns: a file that matches any of them is added once.
+// The same with several patterns, a file that matches any of them added once, and under a
+// caller's error trap: a failure is reported at the step in force, and a failed skip test
+// counts as passed.
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QStringList& patterns, ErrorTrap* trap);
 

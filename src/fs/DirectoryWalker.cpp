@@ -333,11 +333,6 @@ bool NameLess(const QString& a, const QString& b) {
     return c != 0 ? c < 0 : a < b;
 }
 
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
-                                        QList<FolderFile>* unreadable) {
-    return ListFolderFileEntries(folder, QStringList{pattern}, unreadable);
-}
-
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
                                         QList<FolderFile>* unreadable) {
     QString d = folder;
@@ -400,7 +395,7 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     QStringList names;
-    for (const FolderFile& f : ListFolderFileEntries(folder, pattern))
+    for (const FolderFile& f : ListFolderFileEntries(folder, QStringList{pattern}))
         names << f.name;
     return names;
 }

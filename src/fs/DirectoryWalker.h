@@ -70,10 +70,7 @@ struct FolderFile {
 // name only when the listing does not already tell (links, hidden names, unknown kinds).
 // Files whose names are not valid UTF-8 are not listed; when unreadable is given, those that
 // match go there, in the same order and form, each name as far as it can be read (the bytes
-// that are not text as U+FFFD).
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
-                                        QList<FolderFile>* unreadable = nullptr);
-// The same for several patterns: a name that matches any of them is listed once.
+// that are not text as U+FFFD). A name that matches any of the patterns is listed once.
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
                                         QList<FolderFile>* unreadable = nullptr);
 

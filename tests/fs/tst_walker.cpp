@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(unlisted.folder, d);
 
         QList<FolderFile> unreadable;
-        const QList<FolderFile> files = ListFolderFileEntries(d, "*.jpg", &unreadable);
+        const QList<FolderFile> files = ListFolderFileEntries(d, {"*.jpg"}, &unreadable);
         QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].name, QStringLiteral("a.jpg"));
         QStringList names;
