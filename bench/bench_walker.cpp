@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -124,10 +123,7 @@ int main(int argc, char* argv[]) {
     CountingDesktop desktop;
     FileListView view(desktop);
     view.setModel(&list);
-    view.resize(520, 170);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::printf("warning: the view was not exposed\n");
+    bench::ShowAtListSize(view);
     desktop.setWindow(&view);
     PaintCounter paints;
     view.viewport()->installEventFilter(&paints);
