@@ -156,9 +156,9 @@ QString ManyToOneOutputPath(bool saveToFolder, bool beside, const QString& folde
                             const QString& firstRow, QChar sep) {
     const QString name = sep + QLatin1String(ManyToOneFileName);
     if (saveToFolder)
-        return CollapseBackslashes(folderText + name, sep);
+        return CollapseSeparators(folderText + name, sep);
     if (beside)
-        return CollapseBackslashes(GetFolderPart(firstRow, sep) + name, sep);
+        return CollapseSeparators(GetFolderPart(firstRow, sep) + name, sep);
     return {};
 }
 
@@ -170,9 +170,9 @@ QString OneToOneOutputPath(bool saveToFolder, bool beside, const QString& folder
                            const QString& row, const QString& previous, QChar sep) {
     const QString name = sep + OneToOneBaseName(row, sep) + QLatin1String(".swf");
     if (saveToFolder)
-        return CollapseBackslashes(folderText + name, sep);
+        return CollapseSeparators(folderText + name, sep);
     if (beside)
-        return CollapseBackslashes(GetFolderPart(row, sep) + name, sep);
+        return CollapseSeparators(GetFolderPart(row, sep) + name, sep);
     return previous;
 }
 

@@ -173,7 +173,11 @@ bool IsDamagedJpegReason(const QString& reason) {
            !reason.startsWith(QLatin1String("not a JPEG"));
 }
 
-QString RemovedRowsMessage(const QStringList& removed, bool damaged) {
+namespace {
+
+// The box's text after a check that removed rows. damaged: some of the removed files are
+// damaged JPEG images.
+QString RemovedRowsMessage(const QStringList& removed, bool damaged = false) {
     QString text;
     if (removed.size() == 1)
         text = damaged ? QStringLiteral("This file is a damaged JPEG image and was removed from "
@@ -194,6 +198,8 @@ QString RemovedRowsMessage(const QStringList& removed, bool damaged) {
                     .arg(removed.size() - NamedInBox);
     return text;
 }
+
+} // namespace
 
 void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter,
                        ProgressBarControl* bar) {

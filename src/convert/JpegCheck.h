@@ -59,8 +59,7 @@ void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& con
 // a kind no player shows), as against a file that is no JPEG image at all.
 bool IsDamagedJpegReason(const QString& reason);
 
-// Texts of the boxes. damaged: some of the removed files are damaged JPEG images.
-QString RemovedRowsMessage(const QStringList& removed, bool damaged = false);
+// The bar's text while the files are checked.
 QString CheckingText(qsizetype done, qsizetype total);
 inline constexpr char AllJpegMessage[] = "Every file in the list is a JPEG image.";
 

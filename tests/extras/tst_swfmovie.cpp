@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,12 +22,7 @@ class TestSwfMovie : public QObject {
 
     // A movie of the three test images made by the converter with these options.
     QString Convert(const QString& name, const QStringList& options) {
-        const QString out = dir_.filePath(name);
-        QProcess p;
-        p.start(test::Jpeg2SwfPath(), QStringList(options) << images_ << "-o" << out);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qWarning() << p.readAllStandardError();
-        return out;
+        return test::ConvertImages(dir_.filePath(name), options, images_);
     }
     static SwfMovie ReadPath(const QString& path) {
         return SwfMovie::ReadFile(QFile::encodeName(path).toStdString());
