@@ -417,7 +417,7 @@ private:
     const size_t declared_;
     const std::function<bool(z_stream&)> more_;
     z_stream z_{};
-    std::vector<uint8_t> out_ = std::vector<uint8_t>(size_t(1) << 20);
+    std::vector<uint8_t> out_ = std::vector<uint8_t>(size_t(1) << 18);
     size_t have_ = 0;
     int rc_ = Z_OK;
     bool ended_ = false;
