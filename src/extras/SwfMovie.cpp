@@ -304,186 +304,11 @@ bool Harmless(uint16_t code) {
     }
 }
 
-// Reads (pread) or writes (pwrite) n bytes at `at`; false when the file holds fewer there (cut
-// short since) or the call fails, errno then saying why.
-template <typename Call, typename Byte>
-bool WholeAt(Call call, int fd, Byte* p, size_t n, uint64_t at) {
-    while (n > 0) {
-        const ssize_t done = call(fd, p, n, static_cast<off_t>(at));
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        p += done;
-        n -= size_t(done);
-        at += uint64_t(done);
-    }
-    return true;
-}
-
-bool ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
-    return WholeAt(::pread, fd, to, n, at);
-}
-
-// The movie in pages of its own, reserved at the announced size and filled as the tags are
-// read: what is never filled (the pictures' data, left in the file) costs no memory.
-struct Pages {
-    explicit Pages(size_t size) : size(size) {
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED)
-            Unsupported("a size larger than this player holds");
-        bytes = static_cast<uint8_t*>(p);
-    }
-    ~Pages() { ::munmap(bytes, size); }
-    Pages(const Pages&) = delete;
-    Pages& operator=(const Pages&) = delete;
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-};
-
-[[noreturn]] void CannotUnpack(const std::string& folder, int error) {
-    Broken("it cannot be unpacked into the temporary folder " + folder + " (" +
-           std::strerror(error) + ")");
-}
-
-// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone with its descriptor.
-int TemporaryFile(std::string& folder) {
-    const char* named = std::getenv("TMPDIR");
-    folder = named && *named ? named : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
-        std::string name = folder + "/velmarrow-movie-XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(name.c_str());
-    }
-    if (fd < 0)
-        CannotUnpack(folder, errno);
-    return fd;
-}
-
-// A compressed movie inflated into a file as far as it is read, never past the length its
-// header announces. `more` points the stream at the next piece of the compressed data and
-// returns false when there is none.
-class Inflater {
-public:
-    Inflater(int fd, std::string folder, std::span<const uint8_t> header, uint32_t declared,
-             std::function<bool(z_stream&)> more)
-        : fd_(fd), folder_(std::move(folder)), declared_(declared), more_(std::move(more)) {
-        if (inflateInit(&z_) != Z_OK)
-            throw std::bad_alloc();
-        Write(header.data(), 8);
-    }
-    ~Inflater() { inflateEnd(&z_); }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    // Inflates until the file holds the movie's first `end` bytes; throws when the compressed
-    // data is damaged or ends before.
-    void Reach(size_t end) {
-        end = std::min(end, declared_);
-        while (have_ < end) {
-            if (rc_ == Z_DATA_ERROR || rc_ == Z_NEED_DICT || rc_ == Z_STREAM_ERROR)
-                Broken("it is damaged: its compressed data cannot be read");
-            if (rc_ != Z_OK)
-                Broken("it is cut short: it announces " + std::to_string(declared_) +
-                       " bytes and holds " + std::to_string(have_));
-            if (z_.avail_in == 0 && !ended_ && !more_(z_))
-                ended_ = true;
-            const size_t step = std::min(out_.size(), declared_ - have_);
-            z_.next_out = out_.data();
-            z_.avail_out = static_cast<uInt>(step);
-            rc_ = inflate(&z_, Z_NO_FLUSH);
-            const size_t made = step - z_.avail_out;
-            Write(out_.data(), made);
-            if (rc_ == Z_BUF_ERROR && !ended_)
-                rc_ = Z_OK;
-            if (made == 0 && rc_ == Z_OK && ended_)
-                rc_ = Z_BUF_ERROR; // no more to come
-        }
-    }
-
-private:
-    void Write(const uint8_t* from, size_t n) {
-        errno = ENOSPC; // what a write that makes no progress means
-        if (!WholeAt(::pwrite, fd_, from, n, have_))
-            CannotUnpack(folder_, errno);
-        have_ += n;
-    }
-
-    const int fd_;
-    const std::string folder_;
-    const size_t declared_;
-    const std::function<bool(z_stream&)> more_;
-    z_stream z_{};
-    std::vector<uint8_t> out_ = std::vector<uint8_t>(size_t(1) << 18);
-    size_t have_ = 0;
-    int rc_ = Z_OK;
-    bool ended_ = false;
-};
-
-// The header's checks; the length the header announces.
-uint32_t CheckHeader(std::span<const uint8_t> file) {
-    if (file.size() < 8)
-        Broken("the file is too short to be a movie");
-    const uint8_t sig = file[0];
-    if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
-        Broken("the file is not a Flash movie");
-    if (sig == 'Z')
-        Unsupported("LZMA compression");
-    const uint32_t declared =
-        static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
-    if (declared < 8)
-        Broken("its header gives a wrong length");
-    return declared;
-}
-
-// Where the header of the JPEG data in `d` ends (through the start of its scan), 0 when it
-// does not end within `d` or is not plain enough to tell (then all of it is read).
-size_t JpegHeaderEnd(std::span<const uint8_t> d) {
-    size_t at = 0;
-    if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD9 && d[2] == 0xFF && d[3] == 0xD8)
-        at = 2;
-    if (d.size() < at + 2 || d[at] != 0xFF || d[at + 1] != 0xD8)
-        return 0;
-    at += 2;
-    while (at + 4 <= d.size()) {
-        if (d[at] != 0xFF)
-            return 0;
-        const uint8_t marker = d[at + 1];
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xD9 || marker == 0xD8)
-            return at + 2;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        const size_t end = at + 2 + size_t(d[at + 2] << 8 | d[at + 3]);
-        if (marker == 0xDA)
-            return end <= d.size() ? end : 0;
-        at = end;
-    }
-    return 0;
-}
+class Inflater;
 
 } // namespace
 
-// The open file the pictures are read from when they are decoded (the movie's own, or the
-// temporary one a compressed movie is inflated into): a file that shrinks while it plays gives
-// a read that comes up short, never a fault.
-class SwfMovieFile {
-public:
-    explicit SwfMovieFile(int fd) : fd(fd) {}
-    ~SwfMovieFile() { ::close(fd); }
-    SwfMovieFile(const SwfMovieFile&) = delete;
-    SwfMovieFile& operator=(const SwfMovieFile&) = delete;
-    const int fd;
-};
-
+class SwfMovieFile;
 class SwfReader;
 
 struct SwfMovie::Timeline {
@@ -522,8 +347,8 @@ public:
     // Reads from `m.data`, filling `pages` (when given: the movie is not all in memory) from
     // the file first, after `inflater` has inflated that far into it (for a compressed movie).
     SwfReader(SwfMovie::Timeline& m, uint8_t* pages = nullptr, int fd = -1,
-              std::unique_ptr<Inflater> inflater = nullptr)
-        : m_(m), pages_(pages), fd_(fd), inflater_(std::move(inflater)) {}
+              std::unique_ptr<Inflater> inflater = nullptr);
+    ~SwfReader();
     void ReadHeader();
     // Reads on until the timeline holds `frames` frames; true when the whole movie is read (and
     // checked), false when `stop` was set or the frames were reached before.
@@ -562,12 +387,6 @@ private:
     size_t placements_ = 0, actions_ = 0;
 };
 
-SwfMovie::Timeline::~Timeline() {
-    stop = true;
-    if (thread.joinable())
-        thread.join();
-}
-
 void SwfReader::Count(size_t& counter, size_t n, size_t cap, const char* what) {
     counter += n;
     if (counter > cap)
@@ -579,32 +398,6 @@ void SwfReader::Define(uint16_t id, SwfMovie::Character kind) {
         Broken("the character " + std::to_string(id) + " is defined twice");
     if (kind == SwfMovie::Character::Clip)
         m_.clips[id] = true;
-}
-
-void SwfReader::Fill(size_t at, size_t n) {
-    if (!pages_)
-        return;
-    if (inflater_)
-        inflater_->Reach(at + n);
-    if (!ReadAt(fd_, pages_ + at, n, at))
-        Broken("it is cut short: the file shrank while it was read");
-}
-
-// A picture's tag: the character id and the JPEG header, read in growing pieces until it ends
-// (the data itself stays in the file until the picture is decoded).
-void SwfReader::FillBody(uint16_t code, size_t at, size_t length) {
-    if (!pages_ || code != 21 || length <= 2) {
-        Fill(at, length);
-        return;
-    }
-    size_t piece = std::min<size_t>(length, 4096);
-    for (size_t have = 0;;) {
-        Fill(at + have, piece - have);
-        have = piece;
-        if (piece == length || JpegHeaderEnd({pages_ + at + 2, piece - 2}) != 0)
-            return;
-        piece = std::min(length, piece * 4);
-    }
 }
 
 void SwfReader::ReadHeader() {
@@ -634,23 +427,6 @@ void SwfReader::ReadHeader() {
                     std::to_string(SwfLimits::kMaxStageSide) + " a side)");
     if (h.frames == 0)
         Broken("it announces no frames");
-}
-
-bool SwfReader::ReadOn(size_t frames, const std::atomic<bool>* stop) {
-    while (m_.frames.size() < frames) {
-        if (stop && *stop)
-            return false;
-        if (NextTag())
-            continue;
-        // A compressed movie holds the length its header announces, read or not.
-        if (inflater_)
-            inflater_->Reach(m_.data.size());
-        if (m_.frames.size() < m_.header.frames)
-            Broken("it is cut short: it announces " + std::to_string(m_.header.frames) +
-                   " frames and holds " + std::to_string(m_.frames.size()));
-        return true;
-    }
-    return false;
 }
 
 // Reads the next tag into the timeline; false at the end of the movie (its end tag, its
@@ -1300,6 +1076,43 @@ std::span<const uint8_t> SwfMovie::Bytes(size_t offset, size_t length) const {
     return t_->data.subspan(offset, length);
 }
 
+namespace {
+
+// Reads (pread) or writes (pwrite) n bytes at `at`; false when the file holds fewer there (cut
+// short since) or the call fails, errno then saying why.
+template <typename Call, typename Byte>
+bool WholeAt(Call call, int fd, Byte* p, size_t n, uint64_t at) {
+    while (n > 0) {
+        const ssize_t done = call(fd, p, n, static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= size_t(done);
+        at += uint64_t(done);
+    }
+    return true;
+}
+
+bool ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
+    return WholeAt(::pread, fd, to, n, at);
+}
+
+} // namespace
+
+// The open file the pictures are read from when they are decoded (the movie's own, or the
+// temporary one a compressed movie is inflated into): a file that shrinks while it plays gives
+// a read that comes up short, never a fault.
+class SwfMovieFile {
+public:
+    explicit SwfMovieFile(int fd) : fd(fd) {}
+    ~SwfMovieFile() { ::close(fd); }
+    SwfMovieFile(const SwfMovieFile&) = delete;
+    SwfMovieFile& operator=(const SwfMovieFile&) = delete;
+    const int fd;
+};
+
 std::vector<uint8_t> SwfMovie::PictureData(uint16_t id) const {
     const SwfPicture p = Picture(id);
     if (!t_->file) {
@@ -1310,6 +1123,210 @@ std::vector<uint8_t> SwfMovie::PictureData(uint16_t id) const {
     if (!ReadAt(t_->file->fd, out.data(), out.size(), p.offset))
         return {};
     return out;
+}
+
+namespace {
+
+// The movie in pages of its own, reserved at the announced size and filled as the tags are
+// read: what is never filled (the pictures' data, left in the file) costs no memory.
+struct Pages {
+    explicit Pages(size_t size) : size(size) {
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            Unsupported("a size larger than this player holds");
+        bytes = static_cast<uint8_t*>(p);
+    }
+    ~Pages() { ::munmap(bytes, size); }
+    Pages(const Pages&) = delete;
+    Pages& operator=(const Pages&) = delete;
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+[[noreturn]] void CannotUnpack(const std::string& folder, int error) {
+    Broken("it cannot be unpacked into the temporary folder " + folder + " (" +
+           std::strerror(error) + ")");
+}
+
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone with its descriptor.
+int TemporaryFile(std::string& folder) {
+    const char* named = std::getenv("TMPDIR");
+    folder = named && *named ? named : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        std::string name = folder + "/velmarrow-movie-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        CannotUnpack(folder, errno);
+    return fd;
+}
+
+// A compressed movie inflated into a file as far as it is read, never past the length its
+// header announces. `more` points the stream at the next piece of the compressed data and
+// returns false when there is none.
+class Inflater {
+public:
+    Inflater(int fd, std::string folder, std::span<const uint8_t> header, uint32_t declared,
+             std::function<bool(z_stream&)> more)
+        : fd_(fd), folder_(std::move(folder)), declared_(declared), more_(std::move(more)) {
+        if (inflateInit(&z_) != Z_OK)
+            throw std::bad_alloc();
+        Write(header.data(), 8);
+    }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates until the file holds the movie's first `end` bytes; throws when the compressed
+    // data is damaged or ends before.
+    void Reach(size_t end) {
+        end = std::min(end, declared_);
+        while (have_ < end) {
+            if (rc_ == Z_DATA_ERROR || rc_ == Z_NEED_DICT || rc_ == Z_STREAM_ERROR)
+                Broken("it is damaged: its compressed data cannot be read");
+            if (rc_ != Z_OK)
+                Broken("it is cut short: it announces " + std::to_string(declared_) +
+                       " bytes and holds " + std::to_string(have_));
+            if (z_.avail_in == 0 && !ended_ && !more_(z_))
+                ended_ = true;
+            const size_t step = std::min(out_.size(), declared_ - have_);
+            z_.next_out = out_.data();
+            z_.avail_out = static_cast<uInt>(step);
+            rc_ = inflate(&z_, Z_NO_FLUSH);
+            const size_t made = step - z_.avail_out;
+            Write(out_.data(), made);
+            if (rc_ == Z_BUF_ERROR && !ended_)
+                rc_ = Z_OK;
+            if (made == 0 && rc_ == Z_OK && ended_)
+                rc_ = Z_BUF_ERROR; // no more to come
+        }
+    }
+
+private:
+    void Write(const uint8_t* from, size_t n) {
+        errno = ENOSPC; // what a write that makes no progress means
+        if (!WholeAt(::pwrite, fd_, from, n, have_))
+            CannotUnpack(folder_, errno);
+        have_ += n;
+    }
+
+    const int fd_;
+    const std::string folder_;
+    const size_t declared_;
+    const std::function<bool(z_stream&)> more_;
+    z_stream z_{};
+    std::vector<uint8_t> out_ = std::vector<uint8_t>(size_t(1) << 18);
+    size_t have_ = 0;
+    int rc_ = Z_OK;
+    bool ended_ = false;
+};
+
+// The header's checks; the length the header announces.
+uint32_t CheckHeader(std::span<const uint8_t> file) {
+    if (file.size() < 8)
+        Broken("the file is too short to be a movie");
+    const uint8_t sig = file[0];
+    if (file[1] != 'W' || file[2] != 'S' || (sig != 'F' && sig != 'C' && sig != 'Z'))
+        Broken("the file is not a Flash movie");
+    if (sig == 'Z')
+        Unsupported("LZMA compression");
+    const uint32_t declared =
+        static_cast<uint32_t>(file[4] | file[5] << 8 | file[6] << 16 | uint32_t(file[7]) << 24);
+    if (declared < 8)
+        Broken("its header gives a wrong length");
+    return declared;
+}
+
+// Where the header of the JPEG data in `d` ends (through the start of its scan), 0 when it
+// does not end within `d` or is not plain enough to tell (then all of it is read).
+size_t JpegHeaderEnd(std::span<const uint8_t> d) {
+    size_t at = 0;
+    if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD9 && d[2] == 0xFF && d[3] == 0xD8)
+        at = 2;
+    if (d.size() < at + 2 || d[at] != 0xFF || d[at + 1] != 0xD8)
+        return 0;
+    at += 2;
+    while (at + 4 <= d.size()) {
+        if (d[at] != 0xFF)
+            return 0;
+        const uint8_t marker = d[at + 1];
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xD8)
+            return at + 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const size_t end = at + 2 + size_t(d[at + 2] << 8 | d[at + 3]);
+        if (marker == 0xDA)
+            return end <= d.size() ? end : 0;
+        at = end;
+    }
+    return 0;
+}
+
+} // namespace
+
+SwfMovie::Timeline::~Timeline() {
+    stop = true;
+    if (thread.joinable())
+        thread.join();
+}
+
+SwfReader::SwfReader(SwfMovie::Timeline& m, uint8_t* pages, int fd,
+                     std::unique_ptr<Inflater> inflater)
+    : m_(m), pages_(pages), fd_(fd), inflater_(std::move(inflater)) {}
+
+SwfReader::~SwfReader() = default;
+
+bool SwfReader::ReadOn(size_t frames, const std::atomic<bool>* stop) {
+    while (m_.frames.size() < frames) {
+        if (stop && *stop)
+            return false;
+        if (NextTag())
+            continue;
+        // A compressed movie holds the length its header announces, read or not.
+        if (inflater_)
+            inflater_->Reach(m_.data.size());
+        if (m_.frames.size() < m_.header.frames)
+            Broken("it is cut short: it announces " + std::to_string(m_.header.frames) +
+                   " frames and holds " + std::to_string(m_.frames.size()));
+        return true;
+    }
+    return false;
+}
+
+void SwfReader::Fill(size_t at, size_t n) {
+    if (!pages_)
+        return;
+    if (inflater_)
+        inflater_->Reach(at + n);
+    if (!ReadAt(fd_, pages_ + at, n, at))
+        Broken("it is cut short: the file shrank while it was read");
+}
+
+// A picture's tag: the character id and the JPEG header, read in growing pieces until it ends
+// (the data itself stays in the file until the picture is decoded).
+void SwfReader::FillBody(uint16_t code, size_t at, size_t length) {
+    if (!pages_ || code != 21 || length <= 2) {
+        Fill(at, length);
+        return;
+    }
+    size_t piece = std::min<size_t>(length, 4096);
+    for (size_t have = 0;;) {
+        Fill(at + have, piece - have);
+        have = piece;
+        if (piece == length || JpegHeaderEnd({pages_ + at + 2, piece - 2}) != 0)
+            return;
+        piece = std::min(length, piece * 4);
+    }
 }
 
 class SwfMovieBuilder {
