@@ -12,6 +12,10 @@
 
 namespace vm {
 
+namespace {
+
+// The one line a box gives for a movie the player cannot show, with where to find a player
+// that may.
 QString CannotPlayText(const SwfError& error) {
     const QString part = QString::fromStdString(error.what());
     const QString first =
@@ -21,6 +25,8 @@ QString CannotPlayText(const SwfError& error) {
     return first + QStringLiteral("\r\n\r\nRuffle, a Flash Player emulator, may show it: %1")
                        .arg(QLatin1String(kRuffleDownloads));
 }
+
+} // namespace
 
 PlayerWindow* PlayerWindow::Open(const QString& path, Desktop& desktop) {
     try {
@@ -63,6 +69,20 @@ PlayerWindow::PlayerWindow(std::shared_ptr<const SwfMovie> movie, const QString&
     playhead_.Start();
     restartClock();
     changed();
+    // A compressed movie is read on while it plays: what stops the reading closes the window
+    // with the box it would have given at once.
+    auto* reading = new QTimer(this);
+    connect(reading, &QTimer::timeout, this, [this, reading] {
+        if (movie_->Reading())
+            return;
+        reading->deleteLater();
+        if (const auto failure = movie_->Failure()) {
+            desktop_.messageBox(CannotPlayText(*failure), QStringLiteral("Velmarrow"),
+                                BoxIcon::Exclamation);
+            close();
+        }
+    });
+    reading->start(100);
 }
 
 PlayerWindow::~PlayerWindow() = default;
