@@ -20,7 +20,8 @@ int main(int argc, char* argv[]) {
     FileListModel list;
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
     QtDesktop desktop;
-    FileListView view(desktop);
+    BusyState busy(desktop);
+    FileListView view(desktop, busy);
     view.setModel(&list);
     view.setColumnWidthTwips(7000, view.logicalDpiX());
     bench::ShowAtListSize(view);

@@ -119,6 +119,7 @@ int main(int argc, char* argv[]) {
     bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
     QtDesktop desktop;
+    BusyState busy(desktop);
     QTemporaryDir dir;
     bench::PrintLoadAverage();
 
@@ -145,7 +146,7 @@ int main(int argc, char* argv[]) {
     // 1. Opening the 200-photo list, first without thumbnails (the machine's own stalls).
     for (const bool thumbs : {false, true}) {
         FileListModel list;
-        FileListView view(desktop);
+        FileListView view(desktop, busy);
         Prepare(view, list);
         view.setThumbnailsShown(thumbs);
         StallMeter stall;
@@ -206,7 +207,7 @@ int main(int argc, char* argv[]) {
         }
         for (const bool thumbs : {false, true}) {
             FileListModel list;
-            FileListView view(desktop);
+            FileListView view(desktop, busy);
             Prepare(view, list);
             view.setThumbnailsShown(thumbs);
             for (const QString& p : rows)
@@ -248,7 +249,7 @@ int main(int argc, char* argv[]) {
         const QString sub = dir.filePath(QStringLiteral("small"));
         QDir().mkpath(sub);
         FileListModel list;
-        FileListView view(desktop);
+        FileListView view(desktop, busy);
         Prepare(view, list);
         QRandomGenerator rng(3);
         for (int i = 0; i < 10000; ++i) {

@@ -43,12 +43,12 @@ int main(int argc, char* argv[]) {
                 f.write("x");
         }
         vm::SetApplicationFolder(folder);
-        settings.writeSetting(QStringLiteral("Snapshot"), QString());
+        settings.write(vm::setting::Snapshot, QString());
         QElapsedTimer t;
         t.start();
         vm::BuildSampleRecord(settings, desktop);
         const double buildMs = t.nsecsElapsed() / 1e6;
-        const qsizetype bytes = settings.readSetting(QStringLiteral("Snapshot")).size();
+        const qsizetype bytes = settings.read(vm::setting::Snapshot).size();
         window.fileList().clear();
         t.restart();
         vm::LoadSampleFiles(window.fileList(), settings, desktop);
@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
         const QStringList names =
             vm::ListFolderFiles(folder + QStringLiteral("/Samples"), QStringLiteral("*.*"));
         const double listMs = t.nsecsElapsed() / 1e6;
-        const QString record = vm::UnscrambleText(settings.readSetting(QStringLiteral("Snapshot")),
+        const QString record = vm::UnscrambleText(settings.read(vm::setting::Snapshot),
                                                   QString::fromLatin1(vm::ScrambleKey), desktop);
         t.restart();
         vm::ScrambleText(record, QString::fromLatin1(vm::ScrambleKey), desktop);

@@ -121,7 +121,8 @@ int main(int argc, char* argv[]) {
 
     FileListModel list;
     CountingDesktop desktop;
-    FileListView view(desktop);
+    BusyState busy(desktop);
+    FileListView view(desktop, busy);
     view.setModel(&list);
     bench::ShowAtListSize(view);
     desktop.setWindow(&view);

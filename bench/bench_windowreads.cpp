@@ -96,6 +96,7 @@ int main(int argc, char* argv[]) {
     bench::DrawOffScreenUnlessAPlatformIsNamed();
     QApplication app(argc, argv);
     QtDesktop desktop;
+    BusyState busy(desktop);
     QTemporaryDir dir;
     bench::PrintLoadAverage();
 
@@ -140,7 +141,7 @@ int main(int argc, char* argv[]) {
 
     FileListModel list;
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
-    FileListView view(desktop);
+    FileListView view(desktop, busy);
     view.setModel(&list);
     bench::ShowAtListSize(view);
     for (const QString& p : rows)
@@ -276,7 +277,7 @@ int main(int argc, char* argv[]) {
             },
             100);
         std::printf("    (%lld files checked when it was stopped)\n", qlonglong(checkedAtStop));
-        measure("  Clear List", [&] { ClearList(list, desktop); });
+        measure("  Clear List", [&] { ClearList(list, desktop, busy); });
     }
 
     // 3. Thumbnails with the named pipes in view.

@@ -110,7 +110,7 @@ void MainWindow::buildControls() {
     PushButton1 = button("&Help", this);
     place(PushButton1, 120, 120, 7785, 390, Across::Grow);
 
-    ListView1 = new FileListView(desktop_, this);
+    ListView1 = new FileListView(desktop_, busy_, this);
     ListView1->setModel(&list_);
     place(ListView1, 120, 630, 7800, 2535, Across::Grow, Down::Grow);
 
@@ -348,9 +348,7 @@ void MainWindow::Form_Load() {
     if (trap.test(108, [&] { return draw == 7; }) && !product_.homePage.isEmpty())
         trap.run(108, [&] { desktop_.shellOpen(Quoted(product_.homePage)); });
 
-    auto noSampleRecord = [&] {
-        return settings_.readSetting(QStringLiteral("Snapshot"), QString()).isEmpty();
-    };
+    auto noSampleRecord = [&] { return settings_.read(setting::Snapshot).isEmpty(); };
     if (trap.test(108, noSampleRecord))
         trap.run(108, [&] { BuildSampleRecord(settings_, desktop_); });
     if (trap.test(126, noSampleRecord))
@@ -363,26 +361,20 @@ void MainWindow::Form_Load() {
     // selected option stores its group.
     trap.run(132, [&] {
         const QString desktopFolder = GetDesktopFolder();
-        Text2->setText(settings_.readSetting(QStringLiteral("Text2"), desktopFolder));
+        Text2->setText(settings_.read(setting::Text2, desktopFolder));
     });
-    trap.run(134, [&] {
-        Text1->setText(settings_.readSetting(QStringLiteral("Delay"), QStringLiteral("1")));
-    });
+    trap.run(134, [&] { Text1->setText(settings_.read(setting::Delay)); });
     // Each option from its stored truth value; the first of each group defaults to true.
     const struct {
         int step;
         QRadioButton* option;
-        const char* key;
-        const char* defaultValue;
-    } stored[] = {{136, Option1, "Option1", "1"},
-                  {138, Option2, "Option2", "0"},
-                  {140, Option3, "Option3", "1"},
-                  {142, Option4, "Option4", "0"}};
+        const Setting& setting;
+    } stored[] = {{136, Option1, setting::Option1},
+                  {138, Option2, setting::Option2},
+                  {140, Option3, setting::Option3},
+                  {142, Option4, setting::Option4}};
     for (const auto& o : stored)
-        trap.run(o.step, [&] {
-            setOption(o.option, ToTruthValue(settings_.readSetting(QLatin1String(o.key),
-                                                                   QLatin1String(o.defaultValue))));
-        });
+        trap.run(o.step, [&] { setOption(o.option, ToTruthValue(settings_.read(o.setting))); });
     if (trap.test(144, [&] { return Option3->isChecked(); }))
         trap.run(146, [&] { Frame2->setEnabled(true); });
     else
@@ -406,39 +398,39 @@ void MainWindow::setOption(QRadioButton* option, bool selected) {
         group->setExclusive(true);
 }
 
-void MainWindow::writeGroup(const TrapSite& handler, QRadioButton* first, const char* firstKey,
-                            QRadioButton* second, const char* secondKey) {
+void MainWindow::writeGroup(const TrapSite& handler, QRadioButton* first,
+                            const Setting& firstSetting, QRadioButton* second,
+                            const Setting& secondSetting) {
     // Each value is tried on its own: a write that fails is reported and the next one is
     // still made.
-    RunUntrapped(desktop_, TrapLocation(handler), [&] {
-        settings_.writeSetting(QLatin1String(firstKey), FromTruthValue(first->isChecked()));
-    });
-    RunUntrapped(desktop_, TrapLocation(handler), [&] {
-        settings_.writeSetting(QLatin1String(secondKey), FromTruthValue(second->isChecked()));
-    });
+    RunUntrapped(desktop_, TrapLocation(handler),
+                 [&] { settings_.write(firstSetting, FromTruthValue(first->isChecked())); });
+    RunUntrapped(desktop_, TrapLocation(handler),
+                 [&] { settings_.write(secondSetting, FromTruthValue(second->isChecked())); });
 }
 
 void MainWindow::Option1_Click() {
-    writeGroup(trapsite::ManyToOneOption, Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::ManyToOneOption, Option1, setting::Option1, Option2, setting::Option2);
 }
 
 void MainWindow::Option2_Click() {
-    writeGroup(trapsite::OneToOneOption, Option1, "Option1", Option2, "Option2");
+    writeGroup(trapsite::OneToOneOption, Option1, setting::Option1, Option2, setting::Option2);
 }
 
 void MainWindow::Option3_Click() {
-    writeGroup(trapsite::SaveToFolderOption, Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveToFolderOption, Option3, setting::Option3, Option4, setting::Option4);
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Option4_Click() {
-    writeGroup(trapsite::SaveBesideSourceOption, Option3, "Option3", Option4, "Option4");
+    writeGroup(trapsite::SaveBesideSourceOption, Option3, setting::Option3, Option4,
+               setting::Option4);
     Frame2->setEnabled(Option3->isChecked());
 }
 
 void MainWindow::Text1_Change() {
     RunUntrapped(desktop_, TrapLocation(trapsite::DelayText),
-                 [&] { settings_.writeSetting(QStringLiteral("Delay"), Text1->text()); });
+                 [&] { settings_.write(setting::Delay, Text1->text()); });
 }
 
 void MainWindow::Text1_LostFocus() {
@@ -451,14 +443,13 @@ void MainWindow::Text1_LostFocus() {
 
 void MainWindow::Text2_Change() {
     RunUntrapped(desktop_, TrapLocation(trapsite::OutputFolderText),
-                 [&] { settings_.writeSetting(QStringLiteral("Text2"), Text2->text()); });
+                 [&] { settings_.write(setting::Text2, Text2->text()); });
 }
 
 void MainWindow::PushButton2_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::OutputFolderButton));
     QString start, chosen;
-    trap.run(100,
-             [&] { start = settings_.readSetting(QStringLiteral("LastFolderDot"), QString()); });
+    trap.run(100, [&] { start = settings_.read(setting::LastFolderDot); });
     trap.run(100, [&] {
         chosen = ShowFolderBrowser(desktop_, QStringLiteral("Please select folder:"), start);
     });
@@ -466,7 +457,7 @@ void MainWindow::PushButton2_Click() {
     if (trap.test(
             102, [&] { return chosen.isEmpty(); }, FailedTest::CountsFalse))
         return;
-    trap.run(104, [&] { settings_.writeSetting(QStringLiteral("LastFolderDot"), chosen); });
+    trap.run(104, [&] { settings_.write(setting::LastFolderDot, chosen); });
     if (trap.test(104, [&] { return !chosen.endsWith(NativeSeparator); }))
         trap.run(106, [&] { chosen += NativeSeparator; });
     trap.run(108, [&] { Text2->setText(chosen); });
@@ -481,19 +472,19 @@ void MainWindow::PushButton3_Click() {
     AddFilesByDialog(list_, desktop_, trap);
 }
 void MainWindow::PushButton4_Click() {
-    AddAllFilesInFolder(list_, settings_, desktop_);
+    AddAllFilesInFolder(list_, settings_, desktop_, busy_);
 }
 void MainWindow::PushButton5_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::ConvertButton));
     WindowControls controls({Option1, Option2, Option3, Option4, Text1, Text2, ProgressBar1},
                             settings_, [this] { form_->ensureVisible(ProgressBar1); });
     const ConversionResult result =
-        RunConversion(desktop_, trap, list_, controls, conversionBusy_, bool(playMovie_));
+        RunConversion(desktop_, trap, list_, controls, busy_, bool(playMovie_));
     if (result.choice == ResultChoice::PlayMovie && playMovie_)
         trap.guard([&] { playMovie_(result.movie); });
 }
 void MainWindow::PushButton6_Click() {
-    ClearList(list_, desktop_);
+    ClearList(list_, desktop_, busy_);
 }
 void MainWindow::PushButton7_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::SamplesButton));
@@ -515,9 +506,8 @@ void MainWindow::connectListExtras() {
     connect(ListView1, &FileListView::thumbnailsShownChanged, this, [this](bool shown) {
         // The choice holds for this session either way; a store that cannot keep it is told
         // like every other write.
-        RunUntrapped(desktop_, TrapLocation(trapsite::ShowThumbnailsChoice), [&] {
-            settings_.writeSetting(QLatin1String(ShowThumbnailsKey), FromTruthValue(shown));
-        });
+        RunUntrapped(desktop_, TrapLocation(trapsite::ShowThumbnailsChoice),
+                     [&] { settings_.write(setting::ShowThumbnails, FromTruthValue(shown)); });
     });
     connect(ListView1, &FileListView::removeNonJpegRequested, this,
             &MainWindow::removeNonJpegFiles);
@@ -527,8 +517,7 @@ void MainWindow::connectListExtras() {
 void MainWindow::restoreListLook() {
     bool shown = false;
     try {
-        shown = ToTruthValue(
-            settings_.readSetting(QLatin1String(ShowThumbnailsKey), QStringLiteral("False")));
+        shown = ToTruthValue(settings_.read(setting::ShowThumbnails));
     } catch (const Failure&) {
         shown = false; // an unreadable or mistyped value: the plain list, without thumbnails
     }
@@ -537,7 +526,7 @@ void MainWindow::restoreListLook() {
 }
 
 void MainWindow::removeNonJpegFiles() {
-    RemoveNonJpegRows(list_, desktop_, ConverterPath(), ProgressBar1);
+    RemoveNonJpegRows(list_, desktop_, busy_, ConverterPath(), ProgressBar1);
 }
 
 void MainWindow::previewSlideshow(int startRow) {

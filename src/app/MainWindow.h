@@ -56,8 +56,9 @@ public:
     // The controls' places for the window's size, and the form's scrolling.
     FormLayout& form() { return *form_; }
 
-    // Set while a conversion runs: a second "Start Converting" then does nothing.
-    bool conversionBusy() const { return conversionBusy_; }
+    // Whether long work is under way (rows then stay as they are) and whether a conversion
+    // runs (a second "Start Converting" then does nothing). The window's pointer follows it.
+    BusyState& busy() { return busy_; }
 
     // What plays a movie the window has made; the result box offers "Play Movie" only when
     // one is set.
@@ -85,9 +86,6 @@ public:
     void removeNonJpegFiles();
     // The preview of the listed images, starting at the row given (counted from 0).
     void previewSlideshow(int startRow);
-
-    // Settings key of "Show Thumbnails".
-    static constexpr char ShowThumbnailsKey[] = "ShowThumbnails";
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -150,13 +148,14 @@ private:
     // Selects or clears an option as start-up does: clearing it selects nothing else.
     static void setOption(QRadioButton* option, bool selected);
     // Stores both options of a group, first then second.
-    void writeGroup(const TrapSite& handler, QRadioButton* first, const char* firstKey,
-                    QRadioButton* second, const char* secondKey);
+    void writeGroup(const TrapSite& handler, QRadioButton* first, const Setting& firstSetting,
+                    QRadioButton* second, const Setting& secondSetting);
     // Runs the delay box's check if leaving the box asked for it and it has not run yet.
     // True when it complained: the click that moved the focus is then not acted on.
     bool delayCheckComplained();
 
     Desktop& desktop_;
+    BusyState busy_{desktop_};
     MoviePlayer playMovie_;
     SettingsStore& settings_;
     FileListModel list_;
@@ -165,7 +164,6 @@ private:
     FormLayout* form_ = nullptr;
     double dpi_ = 96;
     ProductInfo product_;
-    bool conversionBusy_ = false;
     bool delayCheckPending_ = false;
     // The control whose press the delay box's message refused, until its next press.
     QObject* refusedClick_ = nullptr;

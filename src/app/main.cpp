@@ -32,6 +32,7 @@ int main(int argc, char* argv[]) {
         [&desktop](const QString& movie) { vm::PlayerWindow::Open(movie, desktop); });
     window.Form_Load();
     window.show();
-    vm::TellUnlistedNames(desktop, vm::AddDroppedPaths(window.fileList(), desktop, line.paths));
+    vm::TellUnlistedNames(
+        desktop, vm::AddDroppedPaths(window.fileList(), desktop, window.busy(), line.paths));
     return app.exec();
 }

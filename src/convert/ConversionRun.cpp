@@ -68,16 +68,16 @@ QString ShownFolder(QString folder) {
     return folder;
 }
 
-// Clears the busy flag however the run ends.
+// A run under way from its start, ended however the run ends.
 class BusyScope {
 public:
-    explicit BusyScope(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = false; }
+    explicit BusyScope(BusyState& busy) : busy_(busy) { busy_.setConverting(true); }
+    ~BusyScope() { busy_.setConverting(false); }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
-    bool& busy_;
+    BusyState& busy_;
 };
 
 // Outputs of one run, told apart as the file system may tell them: case differences count
@@ -125,8 +125,9 @@ qint64 FileBytes(const QString& path) {
 class Run {
 public:
     Run(Desktop& desktop, ErrorTrap& trap, const FileListModel& list, ConversionControls& controls,
-        bool offerPlay)
-        : desktop_(desktop), trap_(trap), list_(list), c_(controls), offerPlay_(offerPlay) {}
+        BusyState& busy, bool offerPlay)
+        : desktop_(desktop), trap_(trap), list_(list), c_(controls), offerPlay_(offerPlay),
+          busy_(busy) {}
 
     ConversionResult start();
 
@@ -162,7 +163,7 @@ private:
     ShownProgress bar_{c_};
     // The run counts busy from its first row to the reset of the bar; a folder walk that
     // overlaps it keeps its own count.
-    BusyHold busy_{desktop_};
+    BusyHold busy_;
 };
 
 ConversionResult Run::start() {
@@ -466,12 +467,12 @@ std::optional<QString> FolderWriteProblem(const QString& folder) {
 }
 
 ConversionResult RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
-                               ConversionControls& controls, bool& busy, bool offerPlay) {
+                               ConversionControls& controls, BusyState& busy, bool offerPlay) {
     trap.step(100);
-    if (busy)
+    if (busy.converting())
         return {};
     BusyScope scope(busy);
-    return Run(desktop, trap, list, controls, offerPlay).start();
+    return Run(desktop, trap, list, controls, busy, offerPlay).start();
 }
 
 } // namespace vm

@@ -3,6 +3,7 @@
 // many to one (one animated movie) or one to one (a movie per image).
 
 #include "ToolRunner.h"
+#include "filelist/BusyState.h"
 #include "filelist/FileListModel.h"
 #include "platform/Desktop.h"
 #include "platform/ErrorTrap.h"
@@ -39,10 +40,11 @@ struct ConversionResult {
     QString movie; // the movie a successful many-to-one run made
 };
 
-// Runs a conversion of every row under the given trap. busy guards against a second run
-// while one is waiting: a call that finds it set returns at once. "Open Folder" is carried
-// out by the run (the movies shown in their folder); "Play Movie" is left to the caller.
+// Runs a conversion of every row under the given trap. The window's busy state guards against a
+// second run while one is waiting: a call that finds a run under way returns at once. "Open Folder"
+// is carried out by the run (the movies shown in their folder); "Play Movie" is left to the caller.
 ConversionResult RunConversion(Desktop& desktop, ErrorTrap& trap, const FileListModel& list,
-                               ConversionControls& controls, bool& busy, bool offerPlay = false);
+                               ConversionControls& controls, BusyState& busy,
+                               bool offerPlay = false);
 
 } // namespace vm

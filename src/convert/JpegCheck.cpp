@@ -201,19 +201,19 @@ QString RemovedRowsMessage(const QStringList& removed, bool damaged = false) {
 
 } // namespace
 
-void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter,
-                       ProgressBarControl* bar) {
+void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, BusyState& busy,
+                       const QString& converter, ProgressBarControl* bar) {
     if (list.rowCount() == 0)
         return;
     const QStringList files = list.paths();
-    BusyHold busy(desktop); // no row is removed or cleared while the check runs
-    busy.hold();
+    BusyHold check(busy); // no row is removed or cleared while the check runs
+    check.hold();
     const CheckOutcome outcome = CheckFiles(desktop, converter, files, bar);
     if (bar) {
         bar->setProgressValue(0);
         bar->setProgressText(QString::fromLatin1(IdleProgressText));
     }
-    busy.release();
+    check.release();
     if (!outcome.checked) {
         desktop.messageBox(QStringLiteral("The files could not be checked."), ApplicationTitle(),
                            BoxIcon::Exclamation, outcome.error);

@@ -4,6 +4,7 @@
 
 #include "ConverterCommand.h"
 #include "ToolRunner.h"
+#include "filelist/BusyState.h"
 #include "filelist/FileListModel.h"
 #include "platform/Desktop.h"
 
@@ -49,11 +50,11 @@ struct CheckOutcome {
 CheckOutcome CheckFiles(Desktop& desktop, const QString& converter, const QStringList& files,
                         ProgressBarControl* bar = nullptr, int workers = 0);
 
-// The whole action on the list: checks every row (the window shows the wait pointer
-// meanwhile and the bar counts), removes every row whose file was refused and names them in
-// a box, with one line per file, its path and the reason, in the details.
-void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& converter,
-                       ProgressBarControl* bar = nullptr);
+// The whole action on the list: checks every row (the window counts busy and shows the wait
+// pointer meanwhile, and the bar counts), removes every row whose file was refused and names
+// them in a box, with one line per file, its path and the reason, in the details.
+void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, BusyState& busy,
+                       const QString& converter, ProgressBarControl* bar = nullptr);
 
 // A refusal of a file that starts out as a JPEG image but cannot be used (damaged, cut off,
 // a kind no player shows), as against a file that is no JPEG image at all.

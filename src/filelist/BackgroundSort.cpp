@@ -7,8 +7,8 @@
 
 namespace vm {
 
-BackgroundSort::BackgroundSort(QAbstractItemView& view, std::function<bool()> busy)
-    : view_(view), busy_(std::move(busy)) {}
+BackgroundSort::BackgroundSort(QAbstractItemView& view, const BusyState& busy)
+    : view_(view), busy_(busy) {}
 
 void BackgroundSort::start(RowOrderKind kind) {
     auto* list = qobject_cast<FileListModel*>(view_.model());
@@ -36,7 +36,7 @@ void BackgroundSort::land(quint64 job, RowOrderKind kind, const QStringList& row
                           const RowOrder& order) {
     if (job != job_)
         return; // given up, or another order has taken its place
-    if (busy_()) {
+    if (busy_.isBusy()) {
         // A run that started meanwhile reads the rows by their places: the order waits for
         // its end.
         QTimer::singleShot(100, this, [=, this] { land(job, kind, rows, order); });

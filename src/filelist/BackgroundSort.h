@@ -3,22 +3,22 @@
 // row's file looked at, and for dates read), so that the window goes on answering while a
 // long list is sorted.
 
+#include "BusyState.h"
 #include "ListSorting.h"
 
 #include <QAbstractItemView>
 #include <QCursor>
 #include <QObject>
 #include <QStringList>
-#include <functional>
 
 namespace vm {
 
 class BackgroundSort : public QObject {
     Q_OBJECT
 public:
-    // The rows of the view's file list are put in order; busy tells whether a run reads them
-    // by their places just now.
-    BackgroundSort(QAbstractItemView& view, std::function<bool()> busy);
+    // The rows of the view's file list are put in order; while the window is busy a run may
+    // read them by their places, and the new order waits.
+    BackgroundSort(QAbstractItemView& view, const BusyState& busy);
 
     // Works out the order by name or by date taken, replacing any still being worked out. The
     // rows show the busy pointer meanwhile and take their new order when it is ready (worked
@@ -34,7 +34,7 @@ private:
     void land(quint64 job, RowOrderKind kind, const QStringList& rows, const RowOrder& order);
 
     QAbstractItemView& view_;
-    std::function<bool()> busy_;
+    const BusyState& busy_;
     quint64 job_ = 0; // the sort in the background, if any
     quint64 lastJob_ = 0;
     RowOrderKind kind_ = RowOrderKind::Name;

@@ -1,7 +1,6 @@
 #include "FileListView.h"
 #include "FileListModel.h"
 #include "FolderAdd.h"
-#include "ListEditing.h"
 #include "ThumbnailCache.h"
 #include "ThumbnailDelegate.h"
 #include "platform/AppInfo.h"
@@ -50,8 +49,8 @@ std::optional<QFileInfo> FileOfRow(const FileListModel* list, int row) {
 
 } // namespace
 
-FileListView::FileListView(Desktop& desktop, QWidget* parent)
-    : QTreeView(parent), desktop_(desktop), sort_(*this, [this] { return isBusy(); }),
+FileListView::FileListView(Desktop& desktop, BusyState& busy, QWidget* parent)
+    : QTreeView(parent), desktop_(desktop), busy_(busy), sort_(*this, busy),
       menu_({[this](bool shown) { setThumbnailsShown(shown); },
              [this] { sortRows(RowOrderKind::Name); },
              [this] { sortRows(RowOrderKind::DateTaken); },
@@ -134,13 +133,9 @@ std::optional<int> FileListView::draggedRow() const {
     return draggedRow_.row();
 }
 
-bool FileListView::isBusy() const {
-    return IsBusy(desktop_);
-}
-
 void FileListView::removeSelectedRow() {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->rowCount() == 0)
+    if (!list || busy_.isBusy() || list->rowCount() == 0)
         return;
     if (const auto row = selectedRow())
         list->removeAt(*row);
@@ -193,7 +188,7 @@ void FileListView::moveDraggedRowUnder(const QPoint& pointInViewport) {
     rowUnderPointer_ = under ? model()->index(*under, 0) : QModelIndex();
     // While a conversion reads the rows in order, a moved row could be read twice and
     // another not at all: rows stay where they are until the window is no longer busy.
-    if (list && !isBusy() && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
+    if (list && !busy_.isBusy() && rowUnderPointer_.isValid() && draggedRow_.isValid()) {
         const int target = rowUnderPointer_.row();
         const int dragged = draggedRow_.row();
         // By position: the dragged row lands where the pointer is and the rows between
@@ -244,7 +239,7 @@ void FileListView::addDroppedFiles(const QMimeData* data) {
     FileListModel* list = fileList();
     if (!list)
         return;
-    const UnlistedNames unlisted = AddDroppedPaths(*list, desktop_, DroppedPaths(data));
+    const UnlistedNames unlisted = AddDroppedPaths(*list, desktop_, busy_, DroppedPaths(data));
     // Told once the drop is over: a box must not hold up the program the files came from,
     // which waits for the drop to end.
     if (unlisted.any())
@@ -437,7 +432,7 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void FileListView::sortRows(RowOrderKind kind) {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->rowCount() < 2)
+    if (!list || busy_.isBusy() || list->rowCount() < 2)
         return;
     if (kind != RowOrderKind::Reverse) {
         sort_.start(kind); // replaces any sort still being worked out
@@ -461,7 +456,7 @@ void FileListView::openImage(int row) {
 
 void FileListView::requestRemoveNonJpeg() {
     FileListModel* list = fileList();
-    if (!list || isBusy() || list->rowCount() == 0)
+    if (!list || busy_.isBusy() || list->rowCount() == 0)
         return;
     emit removeNonJpegRequested();
 }

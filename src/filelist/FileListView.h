@@ -5,6 +5,7 @@
 // numbered from 0, as in the model.
 
 #include "BackgroundSort.h"
+#include "BusyState.h"
 #include "ListContextMenu.h"
 #include "ListSorting.h"
 #include "ThumbnailScheduler.h"
@@ -29,9 +30,10 @@ class ThumbnailDelegate;
 class FileListView : public QTreeView {
     Q_OBJECT
 public:
-    // The desktop tells whether the window is busy and shows the pointer; a dropped folder's
-    // walk yields through it, and the menu's shell opens go to it.
-    explicit FileListView(Desktop& desktop, QWidget* parent = nullptr);
+    // The desktop shows the pointer; a dropped folder's walk yields through it, and the menu's
+    // shell opens go to it. The window's busy state keeps rows in place while long work runs,
+    // and counts a dropped folder's walk.
+    FileListView(Desktop& desktop, BusyState& busy, QWidget* parent = nullptr);
 
     FileListModel* fileList() const;
 
@@ -119,7 +121,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    bool isBusy() const;
     // Takes up the selected row for dragging, with the drag pointer.
     void takeUpSelectedRow();
     // Moves the dragged row to the row under the point, if any.
@@ -130,6 +131,7 @@ private:
     void stopAutoScroll();
 
     Desktop& desktop_;
+    BusyState& busy_;
     // The dragged row follows its row when others are removed, and becomes invalid when
     // the row itself is removed, so a later drag step writes nothing.
     QPersistentModelIndex draggedRow_;

@@ -137,7 +137,8 @@ void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted) {
         desktop.messageBox(UnlistedNamesMessage(unlisted), ApplicationTitle(), BoxIcon::None);
 }
 
-UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths) {
+UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, BusyState& busy,
+                              const QStringList& paths) {
     UnlistedNames unlisted;
     for (const QString& path : paths) {
         try {
@@ -147,7 +148,7 @@ UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStri
                     folder.chop(1);
                 // The walk counts busy like the folder button's: rows must not be
                 // removed under it.
-                BusyHold walk(desktop);
+                BusyHold walk(busy);
                 walk.hold();
                 unlisted.add(AddFolderTreeFiles(list, desktop, folder, QStringLiteral("*.*")));
             } else {
@@ -160,7 +161,8 @@ UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStri
     return unlisted;
 }
 
-void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop) {
+void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop,
+                         BusyState& busy) {
     ErrorTrap trap(desktop, TrapLocation(trapsite::AddFolderButton));
 
     QString answer;
@@ -191,7 +193,7 @@ void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& 
     trap.run(114, [&] { rememberedFolder = chosen; });
     trap.run(116, [&] { settings.write(setting::LastFolder, rememberedFolder); });
 
-    BusyHold walk(desktop);
+    BusyHold walk(busy);
     trap.run(118, [&] { walk.hold(); });
     UnlistedNames unlisted;
     trap.run(120, [&] { unlisted = AddFolderTreeFiles(list, desktop, chosen, patterns, &trap); });

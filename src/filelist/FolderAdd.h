@@ -1,4 +1,5 @@
 #pragma once
+#include "BusyState.h"
 #include "FileListModel.h"
 #include "fs/DirectoryWalker.h"
 #include "platform/Desktop.h"
@@ -32,11 +33,13 @@ void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted);
 // meanwhile), anything else is appended as it stands. A path that fails in any way does not
 // stop the others. Gives back what the walks could not list, for the caller to tell in one
 // box (TellUnlistedNames) once the drop is over.
-UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, const QStringList& paths);
+UnlistedNames AddDroppedPaths(FileListModel& list, Desktop& desktop, BusyState& busy,
+                              const QStringList& paths);
 
 // "Add All JPG File(s) In Folder": asks for the extension and the folder, then adds the
 // folder tree's matching files with the wait pointer shown, and tells the names it could not
 // list. Carries its own error trap.
-void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop);
+void AddAllFilesInFolder(FileListModel& list, SettingsStore& settings, Desktop& desktop,
+                         BusyState& busy);
 
 } // namespace vm

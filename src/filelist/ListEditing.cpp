@@ -3,10 +3,10 @@
 
 namespace vm {
 
-void ClearList(FileListModel& list, Desktop& desktop) {
+void ClearList(FileListModel& list, Desktop& desktop, const BusyState& busy) {
     ErrorTrap trap(desktop, TrapLocation(trapsite::ClearListButton));
     if (trap.test(
-            100, [&] { return IsBusy(desktop); }, FailedTest::CountsFalse))
+            100, [&] { return busy.isBusy(); }, FailedTest::CountsFalse))
         return;
     trap.run(102, [&] { list.clear(); });
 }

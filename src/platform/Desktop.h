@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
-#include <utility>
 
 class QDialog;
 
@@ -92,49 +91,6 @@ public:
         if (!done())
             idle(ms);
     }
-
-    // The window is busy while long work runs (a conversion, a folder walk), however many
-    // of them overlap: each one counts itself in and out, the wait pointer shows from the
-    // first in to the last out, and the actions that change rows ask isBusy() first.
-    bool isBusy() const { return busyCount_ > 0; }
-    void beginBusy() {
-        ++busyCount_;
-        setPointer(Pointer::Wait);
-    }
-    void endBusy() {
-        if (busyCount_ > 0 && --busyCount_ == 0)
-            setPointer(Pointer::Default);
-    }
-
-private:
-    int busyCount_ = 0;
-};
-
-// One piece of long work counted busy: in on hold() (again only the wait pointer is set
-// anew), out on release() or at the end of the scope, whichever comes first.
-class BusyHold {
-public:
-    explicit BusyHold(Desktop& desktop) : desktop_(desktop) {}
-    ~BusyHold() { release(); }
-    BusyHold(const BusyHold&) = delete;
-    BusyHold& operator=(const BusyHold&) = delete;
-
-    void hold() {
-        if (held_) {
-            desktop_.setPointer(Pointer::Wait);
-            return;
-        }
-        held_ = true;
-        desktop_.beginBusy();
-    }
-    void release() {
-        if (std::exchange(held_, false))
-            desktop_.endBusy();
-    }
-
-private:
-    Desktop& desktop_;
-    bool held_ = false;
 };
 
 } // namespace vm

@@ -845,7 +845,7 @@ private slots:
         QVERIFY(f.desktop.pointerHistory.isEmpty());
         QCOMPARE(test::ProgressBar1(w)->caption(), QString("Progress Bar"));
         QVERIFY(calls.isEmpty());
-        QVERIFY(!w.conversionBusy());
+        QVERIFY(!w.busy().converting());
     }
 
     // "Play Movie" hands the movie just made to the player the window was given, if any.

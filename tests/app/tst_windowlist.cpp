@@ -30,7 +30,7 @@ class TestWindowList : public QObject {
             store = std::make_unique<test::RecordingSettings>(dir.filePath(storeFile));
             store->SettingsStore::writeSetting("Snapshot", "x"); // no sample record to build
             if (!thumbnails.isNull())
-                store->SettingsStore::writeSetting(MainWindow::ShowThumbnailsKey, thumbnails);
+                store->SettingsStore::writeSetting(setting::ShowThumbnails.key, thumbnails);
             w = std::make_unique<MainWindow>(desktop, *store);
             w->Form_Load();
         }
@@ -57,9 +57,9 @@ private slots:
         Window win(stored);
         QCOMPARE(test::ListView1(*win.w)->thumbnailsShown(), shown);
         // Start-up writes nothing of its own for it; the user's choice is written at once.
-        QCOMPARE(win.store->writesOf({MainWindow::ShowThumbnailsKey}), QStringList());
+        QCOMPARE(win.store->writesOf({setting::ShowThumbnails.key}), QStringList());
         test::ListView1(*win.w)->setThumbnailsShown(!shown);
-        QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey),
+        QCOMPARE(win.store->readSetting(setting::ShowThumbnails.key),
                  QString(shown ? "False" : "True"));
     }
 
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         list->setThumbnailsShown(false);
         QVERIFY(win.desktop.boxes.isEmpty());
-        QCOMPARE(win.store->readSetting(MainWindow::ShowThumbnailsKey), QStringLiteral("False"));
+        QCOMPARE(win.store->readSetting(setting::ShowThumbnails.key), QStringLiteral("False"));
 
         breakStore();
         list->setThumbnailsShown(true);

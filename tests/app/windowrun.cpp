@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(test::ProgressBar1(w)->caption(), QString("Progress Bar"));
         QCOMPARE(test::ProgressBar1(w)->progress(), 0.0);
         QCOMPARE(d.pointer(), Pointer::Default);
-        QVERIFY(!w.conversionBusy());
+        QVERIFY(!w.busy().converting());
 
         d.clear();
         test::Option2(w)->setChecked(true);
@@ -132,7 +132,7 @@ private slots:
         QStringList duringRun;
         bool walked = false;
         d.onYield = [&] {
-            if (walked || !d.isBusy())
+            if (walked || !w.busy().isBusy())
                 return;
             walked = true;
             d.inputAnswers << "jpg";

@@ -61,7 +61,7 @@ struct Fixture {
     TurnDesktop d;
     FakeControls c;
     FileListModel list;
-    bool busy = false;
+    BusyState busy{d};
     bool offerPlay = false;
     ConversionResult result;
 
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
         QVERIFY(f.d.pointerHistory.isEmpty());
         QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     void outputFolderIsChecked_data() {
@@ -145,7 +145,7 @@ private slots:
             messages = QStringList{Done + f.img.filePath("output.swf")};
         QCOMPARE(f.messages(), messages);
         QCOMPARE(f.calls().size(), beside ? 1 : 0);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // A folder the movies cannot be written to is told, with the reason, before any row is
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(f.c.textHistory.isEmpty());
         QCOMPARE(f.d.clock, 1000.0);
         QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // One to one beside the images names every folder that cannot be written; a row whose
@@ -321,7 +321,7 @@ private slots:
         QVERIFY(f.d.pointerHistory.isEmpty());
         QVERIFY(f.c.textHistory.isEmpty());
         QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // A delay that is no number gets one plain box before any row is shown, and nothing runs:
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(f.d.clock, 1000.0);
         QVERIFY(f.calls().isEmpty());
         QCOMPARE(f.d.unexpected, 0);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // A delay the movie cannot show is told in seconds, with the delays that work, before
@@ -421,7 +421,7 @@ private slots:
         QVERIFY(f.c.textHistory.isEmpty());
         QCOMPARE(f.d.clock, 1000.0);
         QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     void delayIsReadByTheUsersLocale_data() {
@@ -502,7 +502,7 @@ private slots:
         // A second per row before the converter starts.
         QVERIFY(f.d.clock >= 1004.0);
         QVERIFY(f.d.clock < 1004.5);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // The movie's options reach the converter; with none set the command is the plain one
@@ -715,7 +715,7 @@ private slots:
         QCOMPARE(f.c.barText, QString("Progress Bar"));
         QCOMPARE(f.c.barValue, 0.0);
         QCOMPARE(f.d.pointer(), Pointer::Default);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     // A camera card dropped as a folder brings its sidecar files along. Many to one makes the
@@ -917,7 +917,7 @@ private slots:
         QVERIFY(f.d.pointerHistory.isEmpty());
         QVERIFY(f.c.textHistory.isEmpty());
         QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     void oneToOne_data() {
@@ -960,7 +960,7 @@ private slots:
                               "Processing: c", "Progress Bar"}));
         // No wait between rows but the converter's own.
         QVERIFY(f.d.clock < 1001.0);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
     }
 
     void oneToOneReportsEveryFailedRow_data() {
@@ -1127,7 +1127,7 @@ private slots:
         int clicks = 0;
         bool busyDuringRun = true;
         f.d.onYield = [&] {
-            busyDuringRun = busyDuringRun && f.busy;
+            busyDuringRun = busyDuringRun && f.busy.converting();
             ++clicks;
             f.run();
         };
@@ -1139,7 +1139,7 @@ private slots:
         QCOMPARE(f.messages().size(), 1);
         QVERIFY(f.messages()[0].startsWith("Done.\r\r"));
         QCOMPARE(f.d.pointerHistory.size(), 3);
-        QVERIFY(!f.busy);
+        QVERIFY(!f.busy.converting());
         // And the next click runs again.
         f.run();
         QCOMPARE(f.calls().size(), many ? 2 : 4);

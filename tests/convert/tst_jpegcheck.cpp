@@ -154,8 +154,9 @@ private slots:
         for (const QString& r : rows)
             list.append(r);
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         test::FakeControls bar;
-        RemoveNonJpegRows(list, desktop, standIn("conv"), &bar);
+        RemoveNonJpegRows(list, desktop, busy, standIn("conv"), &bar);
         QCOMPARE(list.paths(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
         QCOMPARE(desktop.messages(),
                  QStringList{"These 3 files are not JPEG images and were removed from the "
@@ -173,7 +174,7 @@ private slots:
         QVERIFY(std::is_sorted(bar.valueHistory.begin(), bar.valueHistory.end() - 1));
 
         desktop.boxes.clear();
-        RemoveNonJpegRows(list, desktop, standIn("conv-all-good"));
+        RemoveNonJpegRows(list, desktop, busy, standIn("conv-all-good"));
         QCOMPARE(list.paths(), QStringList({"/p/a.jpg", "/p/b.jpg", "/p/c.jpg"}));
         QCOMPARE(desktop.messages(), QStringList{AllJpegMessage});
     }
@@ -202,8 +203,9 @@ private slots:
         if (before == "MISSING")
             conv = at("no-such-converter");
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         test::FakeControls bar;
-        RemoveNonJpegRows(list, desktop, conv, &bar);
+        RemoveNonJpegRows(list, desktop, busy, conv, &bar);
         QCOMPARE(list.paths(), rows);
         QCOMPARE(desktop.messages(), QStringList{"The files could not be checked."});
         QVERIFY2(desktop.boxes[0].details.contains(why), qPrintable(desktop.boxes[0].details));
@@ -321,7 +323,8 @@ private slots:
         list.append(in("-dash.jpg"));
         list.append(in("arithmetic.jpg"));
         test::ScriptedDesktop desktop;
-        RemoveNonJpegRows(list, desktop, test::Jpeg2SwfPath());
+        BusyState busy(desktop);
+        RemoveNonJpegRows(list, desktop, busy, test::Jpeg2SwfPath());
         QCOMPARE(list.paths(),
                  QStringList({in("good.jpg"), in("-dash.jpg"), in("arithmetic.jpg")}));
         QCOMPARE(desktop.boxes.size(), 1);

@@ -41,6 +41,7 @@ class TestFileListView : public QObject {
     Q_OBJECT
 
     test::ScriptedDesktop desktop_;
+    BusyState busy_{desktop_};
     std::unique_ptr<FileListModel> list_;
     std::unique_ptr<FileListView> view_;
     QTemporaryDir appFolder_;
@@ -78,7 +79,7 @@ private slots:
     void initTestCase() { SetApplicationFolder(appFolder_.path()); }
     void init() {
         list_ = std::make_unique<FileListModel>();
-        view_ = std::make_unique<FileListView>(desktop_);
+        view_ = std::make_unique<FileListView>(desktop_, busy_);
         view_->setModel(list_.get());
         view_->resize(400, 300);
         view_->show();
@@ -274,7 +275,7 @@ private slots:
         if (removal == "delete")
             QTest::keyClick(view_.get(), Qt::Key_Delete);
         else
-            ClearList(*list_, desktop_);
+            ClearList(*list_, desktop_, busy_);
         list_->append("/x"); // a new row where the dragged one was, for "Clear List"
         const QStringList before = list_->paths();
         QTest::mouseMove(viewport(), rowPoint(1));
@@ -501,21 +502,21 @@ private slots:
             else if (action == "double")
                 QTest::mouseDClick(viewport(), Qt::LeftButton, {}, rowPoint(0));
             else
-                ClearList(*list_, desktop_);
+                ClearList(*list_, desktop_, busy_);
         };
         // Busy is a count: a conversion and a walk that overlap; the walk ends first.
-        desktop_.beginBusy();
-        desktop_.beginBusy();
-        desktop_.endBusy();
+        busy_.beginBusy();
+        busy_.beginBusy();
+        busy_.endBusy();
         QCOMPARE(desktop_.pointer(), Pointer::Wait);
         act();
         QCOMPARE(list_->rowCount(), 2);
-        desktop_.endBusy();
+        busy_.endBusy();
         QCOMPARE(desktop_.pointer(), Pointer::Default);
-        desktop_.endBusy(); // one end too many counts for nothing
-        desktop_.beginBusy();
-        desktop_.endBusy();
-        QVERIFY(!desktop_.isBusy());
+        busy_.endBusy(); // one end too many counts for nothing
+        busy_.beginBusy();
+        busy_.endBusy();
+        QVERIFY(!busy_.isBusy());
         // The pointer alone does not make the window busy.
         desktop_.setPointer(Pointer::Wait);
         act();
@@ -534,10 +535,10 @@ private slots:
             QTest::mouseRelease(viewport(), Qt::LeftButton, {}, rowPoint(2));
         };
         fill(abc);
-        desktop_.beginBusy();
+        busy_.beginBusy();
         drag();
         QCOMPARE(list_->paths(), abc);
-        desktop_.endBusy();
+        busy_.endBusy();
         drag();
         QCOMPARE(list_->paths(), QStringList({"/b.jpg", "/c.jpg", "/a.jpg"}));
     }

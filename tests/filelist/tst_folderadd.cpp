@@ -95,6 +95,7 @@ private slots:
         SettingsStore settings;
         FileListModel list;
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << root_ + "/";
         int rowsWhileBusy = -1;
@@ -106,11 +107,11 @@ private slots:
         const auto served = desktop.onYield;
         desktop.onYield = [&] {
             served();
-            busyWhileWalking = busyWhileWalking || desktop.isBusy();
+            busyWhileWalking = busyWhileWalking || busy.isBusy();
         };
-        AddAllFilesInFolder(list, settings, desktop);
+        AddAllFilesInFolder(list, settings, desktop, busy);
         QVERIFY(busyWhileWalking);
-        QVERIFY(!desktop.isBusy());
+        QVERIFY(!busy.isBusy());
 
         const auto inputs = desktop.boxesOfKind(test::Box::Input);
         QCOMPARE(inputs.size(), 1);
@@ -168,9 +169,10 @@ private slots:
         settings.writeSetting("LastFolder", "/earlier");
         FileListModel list;
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         desktop.inputAnswers << answer;
         desktop.folderAnswers << (browserCancelled ? QString() : root_);
-        AddAllFilesInFolder(list, settings, desktop);
+        AddAllFilesInFolder(list, settings, desktop, busy);
         QCOMPARE(desktop.boxesOfKind(test::Box::Input).first().preset, QStringLiteral("gif"));
         QCOMPARE(settings.readSetting("Extension"), storedExtension);
         QCOMPARE(list.rowCount(), rows);
@@ -195,9 +197,10 @@ private slots:
         SettingsStore settings(blocker + "/store.conf");
         FileListModel list;
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << root_;
-        AddAllFilesInFolder(list, settings, desktop);
+        AddAllFilesInFolder(list, settings, desktop, busy);
         const QStringList errors = desktop.messages();
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors[0].contains(
@@ -214,7 +217,8 @@ private slots:
             QVERIFY(Touch(d + f));
         FileListModel list;
         test::ScriptedDesktop desktop;
-        AddDroppedPaths(list, desktop,
+        BusyState busy(desktop);
+        AddDroppedPaths(list, desktop, busy,
                         {d + "/one.txt", d + "/A/", d + "/gone.jpg", d + "/B", d + "/one.txt"});
         QCOMPARE(list.paths(), (QStringList{d + "/one.txt", d + "/A/x.jpg", d + "/A/sub/y.gif",
                                             d + "/gone.jpg", d + "/B/z", d + "/one.txt"}));
@@ -222,7 +226,7 @@ private slots:
         // Each dropped folder's walk counts busy, a dropped file does not.
         QCOMPARE(desktop.pointerHistory, (QList<Pointer>{Pointer::Wait, Pointer::Default,
                                                          Pointer::Wait, Pointer::Default}));
-        QVERIFY(!desktop.isBusy());
+        QVERIFY(!busy.isBusy());
     }
 
     void namesThatAreNotTextAreTold_data() {
@@ -285,11 +289,12 @@ private slots:
         SettingsStore settings;
         FileListModel list;
         test::ScriptedDesktop desktop;
+        BusyState busy(desktop);
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << card;
         Pointer pointerAtTheBox = Pointer::Custom;
         desktop.onBox = [&](const test::Box&) { pointerAtTheBox = desktop.pointer(); };
-        AddAllFilesInFolder(list, settings, desktop);
+        AddAllFilesInFolder(list, settings, desktop, busy);
         QCOMPARE(list.rowCount(), 2);
         QCOMPARE(desktop.messages(),
                  QStringList{"1 file could not be added: its name is not valid UTF-8 text, so "
@@ -310,7 +315,8 @@ private slots:
             QVERIFY(test::TouchRaw(d, m));
         FileListModel list;
         test::ScriptedDesktop desktop;
-        const UnlistedNames unlisted = AddDroppedPaths(list, desktop, {d + "/A", d + "/B"});
+        BusyState busy(desktop);
+        const UnlistedNames unlisted = AddDroppedPaths(list, desktop, busy, {d + "/A", d + "/B"});
         QCOMPARE(list.paths(), (QStringList{d + "/A/a.jpg", d + "/B/b.jpg"}));
         QVERIFY(desktop.boxes.isEmpty()); // told by the caller, once the drop is over
         TellUnlistedNames(desktop, unlisted);
@@ -324,7 +330,7 @@ private slots:
         // A drop without such names has nothing to tell.
         desktop.clear();
         TellUnlistedNames(desktop,
-                          AddDroppedPaths(list, desktop, {d + "/A/a.jpg", d + "/B/b.jpg"}));
+                          AddDroppedPaths(list, desktop, busy, {d + "/A/a.jpg", d + "/B/b.jpg"}));
         QVERIFY(desktop.boxes.isEmpty());
     }
 
@@ -358,15 +364,16 @@ private slots:
         FileListModel list;
         list.append("/converting/first.jpg");
         test::ScriptedDesktop desktop;
-        desktop.beginBusy(); // the conversion, as its first row does
+        BusyState busy(desktop);
+        busy.beginBusy(); // the conversion, as its first row does
         desktop.inputAnswers << "jpg";
         desktop.folderAnswers << root_;
-        AddAllFilesInFolder(list, settings, desktop);
+        AddAllFilesInFolder(list, settings, desktop, busy);
         QCOMPARE(list.rowCount(), 5);
-        QVERIFY(desktop.isBusy());
+        QVERIFY(busy.isBusy());
         QCOMPARE(desktop.pointer(), Pointer::Wait);
-        desktop.endBusy(); // the conversion ends
-        QVERIFY(!desktop.isBusy());
+        busy.endBusy(); // the conversion ends
+        QVERIFY(!busy.isBusy());
         QCOMPARE(desktop.pointer(), Pointer::Default);
     }
 };

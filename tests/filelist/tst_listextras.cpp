@@ -65,7 +65,8 @@ QStringList ItemTexts(const QMenu& menu) {
 struct ViewedList {
     FileListModel list;
     test::ScriptedDesktop desktop;
-    FileListView view{desktop};
+    BusyState busy{desktop};
+    FileListView view{desktop, busy};
     explicit ViewedList(std::initializer_list<const char*> rows = {}) {
         view.setModel(&list);
         for (const char* r : rows)
@@ -385,7 +386,7 @@ private slots:
             QVERIFY(test::WriteJpegWithExif(files.last(), Striped(8, 8), date));
         }
         ViewedList viewed;
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         for (int i = 0; i < 3; ++i)
             list.append(files[i]);
         view.sortRows(FileListView::RowOrderKind::DateTaken);
@@ -419,7 +420,7 @@ private slots:
             QVERIFY(test::WriteJpegWithExif(f, Striped(8, 8), ""));
         const QString gone = at("n/IMG_0.jpg");
         ViewedList viewed;
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         list.append(gone);
         list.append(files[0]);
         list.append(files[1]);
@@ -461,15 +462,15 @@ private slots:
         for (const QString& f : files)
             QVERIFY(test::WriteJpegWithExif(f, Striped(8, 8), ""));
         ViewedList viewed;
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         for (const QString& f : files)
             list.append(f);
         view.sortRows(FileListView::RowOrderKind::Name);
-        desktop.beginBusy();
+        busy.beginBusy();
         QTest::qWait(300);
         QVERIFY(view.sorting());
         QCOMPARE(list.paths(), files);
-        desktop.endBusy();
+        busy.endBusy();
         QTRY_VERIFY(!view.sorting());
         QCOMPARE(list.paths(), QStringList({files[1], files[2], files[0]}));
     }
@@ -522,7 +523,7 @@ private slots:
     // are two text lines high.
     void rowHeights() {
         ViewedList viewed;
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         list.append(at("c0.jpg"));
         view.resize(300, 200);
         const QStyledItemDelegate plain;
@@ -541,7 +542,7 @@ private slots:
 
     void contextMenuItems() {
         ViewedList viewed;
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         auto menu = view.contextMenuFor(std::nullopt);
         QCOMPARE(ItemTexts(*menu),
                  QStringList({"&Show Thumbnails", "Sort by &Name", "Sort by &Date Taken",
@@ -575,15 +576,15 @@ private slots:
     // While the window is busy the items that change rows do nothing, like Delete.
     void busyListIsLeftAlone() {
         ViewedList viewed({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"});
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         QSignalSpy remove(&view, &FileListView::removeNonJpegRequested);
-        desktop.beginBusy();
+        busy.beginBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.sortRows(FileListView::RowOrderKind::Name);
         view.requestRemoveNonJpeg();
         QCOMPARE(list.paths(), QStringList({"/x/c.jpg", "/x/a.jpg", "/x/b.jpg"}));
         QCOMPARE(remove.count(), 0);
-        desktop.endBusy();
+        busy.endBusy();
         view.sortRows(FileListView::RowOrderKind::Reverse);
         view.requestRemoveNonJpeg();
         QCOMPARE(list.paths(), QStringList({"/x/b.jpg", "/x/a.jpg", "/x/c.jpg"}));
@@ -594,7 +595,7 @@ private slots:
     // menu at the selected row; Delete still removes with thumbnails on.
     void keys() {
         ViewedList viewed({"/x/a.jpg", "/x/b.jpg", "/x/c.jpg"});
-        auto& [list, desktop, view] = viewed;
+        auto& [list, desktop, busy, view] = viewed;
         view.resize(300, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
