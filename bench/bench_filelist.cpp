@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTest>
 #include <cstdio>
 
 using namespace vm;
@@ -24,10 +23,7 @@ int main(int argc, char* argv[]) {
     FileListView view(desktop);
     view.setModel(&list);
     view.setColumnWidthTwips(7000, view.logicalDpiX());
-    view.resize(520, 170);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::printf("warning: the view was not exposed\n");
+    bench::ShowAtListSize(view);
 
     QStringList paths;
     paths.reserve(Rows);

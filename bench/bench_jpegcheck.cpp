@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -87,15 +86,7 @@ int main(int argc, char* argv[]) {
     // A photo-like 4000x3000 picture (gradients under grain), encoded once, written 211 times.
     QElapsedTimer t;
     t.start();
-    QImage picture(4000, 3000, QImage::Format_RGB32);
-    QRandomGenerator rng(11);
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int n = int(rng.bounded(24));
-            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28 + n) & 255);
-        }
-    }
+    const QImage picture = bench::PhotoLike({4000, 3000}, 11, 24);
     const QString first = dir.filePath(QStringLiteral("IMG_0001.JPG"));
     if (!picture.save(first, "JPG", 92)) {
         std::printf("cannot write %s\n", qPrintable(first));

@@ -23,7 +23,6 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
@@ -111,10 +110,7 @@ void Prepare(FileListView& view, FileListModel& list) {
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
     view.setModel(&list);
     view.setColumnWidthTwips(7000, view.logicalDpiX());
-    view.resize(520, 170); // the list's size in the window
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::printf("warning: the view was not exposed\n");
+    bench::ShowAtListSize(view);
 }
 
 } // namespace
@@ -130,17 +126,7 @@ int main(int argc, char* argv[]) {
     // with different dates.
     QElapsedTimer t;
     t.start();
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    {
-        QRandomGenerator rng(7);
-        for (int y = 0; y < photo.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-            for (int x = 0; x < photo.width(); ++x) {
-                const int n = int(rng.bounded(40));
-                line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28 + n) & 255);
-            }
-        }
-    }
+    const QImage photo = bench::PhotoLike({4000, 3000}, 7, 40);
     const QByteArray big = test::JpegWithExif(photo, "", 0, 90);
     QStringList photos;
     for (int i = 0; i < 200; ++i) {

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -124,10 +123,7 @@ int main(int argc, char* argv[]) {
     CountingDesktop desktop;
     FileListView view(desktop);
     view.setModel(&list);
-    view.resize(520, 170);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::printf("warning: the view was not exposed\n");
+    bench::ShowAtListSize(view);
     desktop.setWindow(&view);
     PaintCounter paints;
     view.viewport()->installEventFilter(&paints);
@@ -203,7 +199,7 @@ int main(int argc, char* argv[]) {
     t.restart();
     int listed = 0;
     for (const QString& f : std::as_const(found))
-        listed += int(ListFolderFileEntries(f, QStringLiteral("*.*")).size());
+        listed += int(ListFolderFileEntries(f, {QStringLiteral("*.*")}).size());
     const double listMs = t.nsecsElapsed() / 1e6;
     std::printf("bench_walker: parts: walk of %d folders %.1f ms (%d yields), listing %d files "
                 "%.1f ms\n",

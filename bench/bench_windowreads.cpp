@@ -142,56 +142,49 @@ int main(int argc, char* argv[]) {
     list.setColumnTitle(QStringLiteral("JPG File(s)"));
     FileListView view(desktop);
     view.setModel(&list);
-    view.resize(520, 170);
-    view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
-        std::printf("warning: the view was not exposed\n");
+    bench::ShowAtListSize(view);
     for (const QString& p : rows)
         list.append(p);
     QCoreApplication::processEvents();
     StallMeter stall;
 
-    // 1. Sort by Date Taken.
-    {
+    // A sort as the list makes it (in the background) until the rows stand in their order,
+    // then the same order worked out on the window's thread.
+    auto measureSort = [&](const char* what, FileListView::RowOrderKind kind, const char* order,
+                           const std::function<bool()>& sorting, const char* alone,
+                           const std::function<RowOrder(const QStringList&)>& orderOf) {
         stall.start();
         t.restart();
-        view.sortRows(FileListView::RowOrderKind::DateTaken);
+        view.sortRows(kind);
         const double answered = t.elapsed();
-        RunUntil([&] { return !view.sortingByDate(); }, 120000);
+        RunUntil([&] { return !sorting(); }, 120000);
         const double sorted = t.elapsed();
         const double worst = stall.stopMs();
-        std::printf("Sort by Date Taken, %d rows: the click returns after %.0f ms, rows in date "
-                    "order after %.2f s; longest event-loop stall %.1f ms (goal < 100 ms) %s\n",
-                    Rows, answered, sorted / 1000, worst, Verdict(worst));
+        std::printf("%s, %d rows: the click returns after %.0f ms, rows in %s order after %.2f s; "
+                    "longest event-loop stall %.1f ms (goal < 100 ms) %s\n",
+                    what, Rows, answered, order, sorted / 1000, worst, Verdict(worst));
         t.restart();
-        const RowOrder order = OrderByDateTaken(list.paths());
-        std::printf("  the same dates read on the window's thread: the window held %.2f s\n",
+        const RowOrder worked = orderOf(list.paths());
+        std::printf("  the same %s on the window's thread: the window held %.2f s\n", alone,
                     t.elapsed() / 1000.0);
-    }
+    };
+
+    // 1. Sort by Date Taken.
+    measureSort(
+        "Sort by Date Taken", FileListView::RowOrderKind::DateTaken, "date",
+        [&] { return view.sortingByDate(); }, "dates read",
+        [](const QStringList& rows) { return OrderByDateTaken(rows); });
 
     // 1b. Sort by Name (the files are looked at to put gone ones last).
-    {
-        stall.start();
-        t.restart();
-        view.sortRows(FileListView::RowOrderKind::Name);
-        const double answered = t.elapsed();
-        RunUntil([&] { return !view.sorting(); }, 120000);
-        const double sorted = t.elapsed();
-        const double worst = stall.stopMs();
-        std::printf("Sort by Name, %d rows: the click returns after %.0f ms, rows in name order "
-                    "after %.2f s; longest event-loop stall %.1f ms (goal < 100 ms) %s\n",
-                    Rows, answered, sorted / 1000, worst, Verdict(worst));
-        t.restart();
-        const RowOrder order = OrderByName(list.paths());
-        std::printf("  the same order worked out on the window's thread: the window held %.2f s\n",
-                    t.elapsed() / 1000.0);
-    }
+    measureSort(
+        "Sort by Name", FileListView::RowOrderKind::Name, "name", [&] { return view.sorting(); },
+        "order worked out", [](const QStringList& rows) { return OrderByName(rows); });
 
     // 2. Preview Slideshow.
     {
         stall.start();
         t.restart();
-        auto* preview = new SlideshowPreview(list.paths(), 1, 1.0);
+        auto* preview = new SlideshowPreview(list.paths(), 0, 1.0);
         preview->show();
         const double shown = t.elapsed();
         RunUntil([&] { return preview->prepared(); }, 120000);
@@ -211,21 +204,13 @@ int main(int argc, char* argv[]) {
 
     // 2b. Stepping the preview through camera-size photos.
     {
-        QImage photo(6000, 4000, QImage::Format_RGB32);
-        QRandomGenerator noise(9);
-        for (int y = 0; y < photo.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
-            for (int x = 0; x < photo.width(); ++x) {
-                const int n = int(noise.bounded(40));
-                line[x] = qRgb((x / 24 + n) & 255, (y / 16 + n) & 255, ((x + y) / 40 + n) & 255);
-            }
-        }
+        const QImage photo = bench::PhotoLike({6000, 4000}, 9, 40, {24, 16, 40});
         QStringList photos;
         for (int i = 0; i < 3; ++i) {
             photos << dir.filePath(QStringLiteral("BIG%1.jpg").arg(i));
             photo.save(photos.last(), "JPG", 90);
         }
-        auto* preview = new SlideshowPreview(photos, 1, std::nullopt);
+        auto* preview = new SlideshowPreview(photos, 0, std::nullopt);
         preview->show();
         RunUntil([&] { return preview->prepared() && !preview->loading(); }, 60000);
         stall.start();

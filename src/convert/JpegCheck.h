@@ -16,7 +16,7 @@ namespace vm {
 // jpeg2swf --check -- FILE...
 ConverterCommand CheckCommand(const QString& converter, const QStringList& files);
 
-// One refused file of a check: its 1-based place among the files checked and why, in the
+// One refused file of a check: its place among the files checked, from 0, and why, in the
 // converter's words without the path.
 struct CheckFailure {
     int position = 0;
@@ -59,8 +59,7 @@ void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& con
 // a kind no player shows), as against a file that is no JPEG image at all.
 bool IsDamagedJpegReason(const QString& reason);
 
-// Texts of the boxes. damaged: some of the removed files are damaged JPEG images.
-QString RemovedRowsMessage(const QStringList& removed, bool damaged = false);
+// The bar's text while the files are checked.
 QString CheckingText(qsizetype done, qsizetype total);
 inline constexpr char AllJpegMessage[] = "Every file in the list is a JPEG image.";
 

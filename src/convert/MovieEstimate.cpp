@@ -48,6 +48,9 @@ QSizeF ShownSize(const QSize& picture, const QSize& stage, MovieFit fit) {
     return {w * scale, h * scale};
 }
 
+namespace {
+
+// The stage of a movie of these pictures: the chosen size, or the widest by the tallest.
 QSize MovieStage(const QList<PictureFacts>& pictures, const QSize& chosen) {
     if (!chosen.isEmpty())
         return chosen;
@@ -57,6 +60,8 @@ QSize MovieStage(const QList<PictureFacts>& pictures, const QSize& chosen) {
             widest = widest.expandedTo(p.size);
     return widest;
 }
+
+} // namespace
 
 qint64 EstimateMovieBytes(const QList<PictureFacts>& pictures, const QSize& chosenStage,
                           MovieFit fit) {

@@ -33,8 +33,6 @@ inline constexpr qint64 BytesPerPicture = 60;
 
 // The size a picture is shown at on the stage, as the converter fits it.
 QSizeF ShownSize(const QSize& picture, const QSize& stage, MovieFit fit);
-// The stage of a movie of these pictures: the chosen size, or the widest by the tallest.
-QSize MovieStage(const QList<PictureFacts>& pictures, const QSize& chosen);
 // The movie's bytes, about; 0 when no picture is usable.
 qint64 EstimateMovieBytes(const QList<PictureFacts>& pictures, const QSize& chosenStage,
                           MovieFit fit);

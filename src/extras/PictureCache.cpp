@@ -5,6 +5,9 @@
 
 namespace vm {
 
+namespace {
+
+// A JPEG image decoded to `size` (RGB32); a null image when the data cannot be decoded.
 QImage DecodeJpegAtSize(std::span<const uint8_t> jpeg, QSize size) {
     if (size.isEmpty())
         return {};
@@ -41,6 +44,8 @@ QImage DecodeJpegAtSize(std::span<const uint8_t> jpeg, QSize size) {
     tjDestroy(tj);
     return out;
 }
+
+} // namespace
 
 PictureCache::PictureCache(const SwfMovie& movie, int keep)
     : movie_(movie), keep_(size_t(std::max(1, keep))), worker_([this] { Work(); }) {}

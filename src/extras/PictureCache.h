@@ -17,9 +17,6 @@
 
 namespace vm {
 
-// A JPEG image decoded to `size` (RGB32); a null image when the data cannot be decoded.
-QImage DecodeJpegAtSize(std::span<const uint8_t> jpeg, QSize size);
-
 class PictureCache {
 public:
     struct Key {

@@ -12,6 +12,10 @@
 
 namespace vm {
 
+namespace {
+
+// The one line a box gives for a movie the player cannot show, with where to find a player
+// that may.
 QString CannotPlayText(const SwfError& error) {
     const QString part = QString::fromStdString(error.what());
     const QString first =
@@ -21,6 +25,8 @@ QString CannotPlayText(const SwfError& error) {
     return first + QStringLiteral("\r\n\r\nRuffle, a Flash Player emulator, may show it: %1")
                        .arg(QLatin1String(kRuffleDownloads));
 }
+
+} // namespace
 
 PlayerWindow* PlayerWindow::Open(const QString& path, Desktop& desktop) {
     try {

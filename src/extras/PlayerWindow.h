@@ -21,9 +21,6 @@ namespace vm {
 
 class Desktop;
 
-// The one line a box gives for a movie the player cannot show, with where to find a player
-// that may.
-QString CannotPlayText(const SwfError& error);
 inline constexpr const char* kRuffleDownloads = "https://ruffle.rs/downloads";
 
 // What to draw for one thing on show: a picture (decoded at key.size) at `target`, cut to

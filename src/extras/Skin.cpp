@@ -19,16 +19,19 @@ void SetBackground(QWidget* w, const QColor& colour) {
     w->setPalette(p);
     w->setAutoFillBackground(true);
 }
-} // namespace
 
+// The skin file, found in the application folder.
 QString SkinFile() {
     return InApplicationFolder(QStringLiteral("x/o.cjs"));
 }
 
+// True when the skin file is an ordinary file (not a folder, not hidden).
 bool SkinFilePresent() {
     const QFileInfo info(SkinFile());
     return info.isFile() && !info.isHidden();
 }
+
+} // namespace
 
 void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable) {
     SetBackground(window, PlainBackground);

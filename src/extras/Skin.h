@@ -11,11 +11,6 @@ namespace vm {
 // The background of the window and of its option buttons, frames and label.
 inline const QColor PlainBackground = QColor(0xFF, 0xFF, 0xFF);
 
-// The skin file, found in the application folder.
-QString SkinFile();
-// True when the skin file is an ordinary file (not a folder, not hidden).
-bool SkinFilePresent();
-
 // Gives the window and the given controls the plain white background.
 void ApplyPlainColours(QWidget* window, const QList<QWidget*>& colourable);
 // When the skin file lies in the application folder (an ordinary file), the window and the

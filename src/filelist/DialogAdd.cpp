@@ -1,5 +1,5 @@
 #include "DialogAdd.h"
-#include "BadCharacters.h"
+#include "UnreadablePath.h"
 
 #include "platform/AppInfo.h"
 
@@ -10,7 +10,7 @@ QStringList ChosenPaths(const QStringList& chosen, QChar sep) {
         return chosen;
     QStringList paths;
     for (const QString& path : chosen)
-        paths << CollapseBackslashes(path, sep);
+        paths << CollapseSeparators(path, sep);
     return paths;
 }
 
@@ -40,7 +40,7 @@ void AddFilesByDialog(FileListModel& list, Desktop& desktop, ErrorTrap& trap) {
         if (trap.test(110, [&] { return CanReadAttributes(path); }))
             trap.run(112, [&] { list.append(path); });
         else
-            trap.run(114, [&] { ReportBadCharacters(desktop, path); });
+            trap.run(114, [&] { ReportUnreadablePath(desktop, path); });
 }
 
 } // namespace vm

@@ -8,14 +8,19 @@
 
 namespace vm {
 
+namespace {
+
+// The folder button's question.
 QString FolderExtensionPrompt() {
     return QStringLiteral("Enter file extension to load:\r\r"
                           "(* for all files, txt for all txt files, doc for all doc files, etc.)");
 }
 
+} // namespace
+
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QString& pattern) {
-    return AddFolderTreeFiles(list, desktop, folder, pattern, nullptr);
+    return AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, nullptr);
 }
 
 QStringList ExtensionPatterns(const QString& answer) {
@@ -33,11 +38,6 @@ QStringList ExtensionPatterns(const QString& answer) {
             patterns << pattern;
     }
     return patterns;
-}
-
-UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                                 const QString& pattern, ErrorTrap* trap) {
-    return AddFolderTreeFiles(list, desktop, folder, QStringList{pattern}, trap);
 }
 
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
@@ -81,7 +81,7 @@ UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QS
             const QString path = dir + NativeSeparator + file.name;
             if (skip([&] { return file.onlyHiddenAndArchive; }))
                 continue;
-            step([&] { list.append(CollapseBackslashes(path)); });
+            step([&] { list.append(CollapseSeparators(path)); });
         }
         // Of the names that are not text, those the same tests would have let through are
         // the ones the user misses.
@@ -98,6 +98,10 @@ UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QS
     return unlisted;
 }
 
+namespace {
+
+// The box after a walk that met names it could not list: how many files and folders, and
+// the folder of one of them. Nothing when there were none.
 QString UnlistedNamesMessage(const UnlistedNames& unlisted) {
     if (!unlisted.any())
         return {};
@@ -125,6 +129,8 @@ QString UnlistedNamesMessage(const UnlistedNames& unlisted) {
                 : QStringLiteral("Give them new names, in a file manager for example, and add "
                                  "them again."));
 }
+
+} // namespace
 
 void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted) {
     if (unlisted.any())

@@ -9,9 +9,6 @@
 
 namespace vm {
 
-// The folder button's question.
-QString FolderExtensionPrompt();
-
 // The file patterns of an answer to the extension question: each extension becomes
 // "*." and the extension. Blanks around it and a leading "*." or "." are dropped; several
 // extensions may be separated by blanks, commas or semicolons. "*" gives "*.*". No pattern
@@ -23,17 +20,12 @@ QStringList ExtensionPatterns(const QString& answer);
 // the walk is over.
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QString& pattern);
-// The same under a caller's error trap: a failure is reported at the step in force, and a
-// failed skip test counts as passed.
-UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
-                                 const QString& pattern, ErrorTrap* trap);
-// The same with several patterns: a file that matches any of them is added once.
+// The same with several patterns, a file that matches any of them added once, and under a
+// caller's error trap: a failure is reported at the step in force, and a failed skip test
+// counts as passed.
 UnlistedNames AddFolderTreeFiles(FileListModel& list, Desktop& desktop, const QString& folder,
                                  const QStringList& patterns, ErrorTrap* trap);
 
-// The box after a walk that met names it could not list: how many files and folders, and
-// the folder of one of them. Nothing when there were none.
-QString UnlistedNamesMessage(const UnlistedNames& unlisted);
 void TellUnlistedNames(Desktop& desktop, const UnlistedNames& unlisted);
 
 // Adds dropped paths in their order: a folder is walked with "*.*" (the window counts busy

@@ -28,11 +28,12 @@ QByteArray ShiftBytes(const QByteArray& in, const QByteArray& key, Desktop& desk
     return out;
 }
 
-} // namespace
-
+// The sample folder with its trailing separator.
 QString SampleFolder() {
     return InApplicationFolder(QStringLiteral("Samples") + NativeSeparator);
 }
+
+} // namespace
 
 QByteArray ScrambleBytes(const QByteArray& bytes, const QByteArray& key, Desktop& desktop) {
     return ShiftBytes(bytes, key, desktop, [](int c, int k) {

@@ -16,9 +16,6 @@ inline constexpr char SampleFolderQuestion[] =
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?";
 
-// The sample folder with its trailing separator.
-QString SampleFolder();
-
 // Lists the sample folder and stores the record of its files (full paths joined by "|",
 // scrambled) under Snapshot; the empty text when the folder holds no file.
 void BuildSampleRecord(SettingsStore& settings, Desktop& desktop);

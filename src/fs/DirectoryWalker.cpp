@@ -32,6 +32,13 @@ bool StopsTheWalk(int attributes) {
            attributes == (HiddenSystemFolder | AttrReparsePoint);
 }
 
+// The order ListFolderFiles and the walker use: by name without regard to case, ties
+// broken by the exact text.
+bool NameLess(const QString& a, const QString& b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
 bool IsDriveRoot(const QString& folder) {
     return !folder.isEmpty() &&
            std::all_of(folder.begin(), folder.end(), [](QChar c) { return c == NativeSeparator; });
@@ -215,7 +222,7 @@ void Walk(QStringList& folders, SubFolderLevels levels, Desktop& desktop, Visite
                         unlisted->noteFolder(FolderText(folder));
                     continue;
                 }
-                if (HasBadCharacters(s.name) || s.name.contains(QLatin1Char('?')))
+                if (HasControlOrQuestionMark(s.name))
                     continue;
                 if (!visited.insert(s.id).second)
                     continue; // reached before in this walk: a link back or a second road
@@ -259,7 +266,7 @@ void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& des
     Walk(folders, levels, desktop, visited, unlisted);
 }
 
-bool HasBadCharacters(const QString& name) {
+bool HasControlOrQuestionMark(const QString& name) {
     for (QChar c : name) {
         const ushort u = c.unicode();
         if (u < 32 || (u >= 127 && u <= 159) || u == '?')
@@ -328,16 +335,6 @@ private:
 
 } // namespace
 
-bool NameLess(const QString& a, const QString& b) {
-    const int c = a.compare(b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : a < b;
-}
-
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
-                                        QList<FolderFile>* unreadable) {
-    return ListFolderFileEntries(folder, QStringList{pattern}, unreadable);
-}
-
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
                                         QList<FolderFile>* unreadable) {
     QString d = folder;
@@ -400,7 +397,7 @@ QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList
 
 QStringList ListFolderFiles(const QString& folder, const QString& pattern) {
     QStringList names;
-    for (const FolderFile& f : ListFolderFileEntries(folder, pattern))
+    for (const FolderFile& f : ListFolderFileEntries(folder, QStringList{pattern}))
         names << f.name;
     return names;
 }

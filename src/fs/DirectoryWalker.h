@@ -49,8 +49,9 @@ private:
 // entered; it is counted in unlisted when given.
 void AppendSubFolders(QStringList& folders, SubFolderLevels levels, Desktop& desktop,
                       UnlistedNames* unlisted = nullptr);
-// True when a folder name holds a control character or "?".
-bool HasBadCharacters(const QString& name);
+// True when a folder name holds a control character or "?": the walk neither lists nor enters
+// such a folder.
+bool HasControlOrQuestionMark(const QString& name);
 // Names of the files (never folders) of one folder that match a wildcard pattern such as
 // "*.jpg" or "*.*", letters matched without regard to case, hidden files included; sorted by
 // name, so the same folder always gives the same order. In a pattern "*" stands for any run of
@@ -70,15 +71,8 @@ struct FolderFile {
 // name only when the listing does not already tell (links, hidden names, unknown kinds).
 // Files whose names are not valid UTF-8 are not listed; when unreadable is given, those that
 // match go there, in the same order and form, each name as far as it can be read (the bytes
-// that are not text as U+FFFD).
-QList<FolderFile> ListFolderFileEntries(const QString& folder, const QString& pattern,
-                                        QList<FolderFile>* unreadable = nullptr);
-// The same for several patterns: a name that matches any of them is listed once.
+// that are not text as U+FFFD). A name that matches any of the patterns is listed once.
 QList<FolderFile> ListFolderFileEntries(const QString& folder, const QStringList& patterns,
                                         QList<FolderFile>* unreadable = nullptr);
-
-// The order ListFolderFiles and the walker use: by name without regard to case, ties
-// broken by the exact text.
-bool NameLess(const QString& a, const QString& b);
 
 } // namespace vm

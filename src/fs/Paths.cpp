@@ -170,7 +170,7 @@ QString CollapsePairs(const QString& text, QChar sep) {
 }
 } // namespace
 
-QString CollapseBackslashes(const QString& path, QChar sep) {
+QString CollapseSeparators(const QString& path, QChar sep) {
     if (path.isEmpty() || path[0] != sep || sep != QLatin1Char('\\'))
         return CollapsePairs(path, sep);
     qsizetype i = 0;

@@ -62,6 +62,6 @@ QString StripExtension(const QString& text);
 // Doubled separators reduced to one in one left-to-right pass. With the backslash a
 // leading run becomes exactly two (a network prefix); "/" has no network prefix, so there
 // the whole text is reduced alike.
-QString CollapseBackslashes(const QString& path, QChar sep = NativeSeparator);
+QString CollapseSeparators(const QString& path, QChar sep = NativeSeparator);
 
 } // namespace vm

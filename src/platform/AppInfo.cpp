@@ -19,6 +19,12 @@ QString& FolderOverride() {
     static QString f;
     return f;
 }
+// The folder of the running program, without a trailing separator (the root keeps its own).
+QString ApplicationFolder() {
+    if (!FolderOverride().isEmpty())
+        return FolderOverride();
+    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+}
 } // namespace
 
 QString ApplicationTitle() {
@@ -28,11 +34,6 @@ void SetApplicationTitle(const QString& t) {
     StoredTitle() = t;
 }
 
-QString ApplicationFolder() {
-    if (!FolderOverride().isEmpty())
-        return FolderOverride();
-    return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-}
 QString InApplicationFolder(const QString& relative) {
     QString folder = ApplicationFolder();
     if (!folder.endsWith(QDir::separator()))

@@ -9,8 +9,6 @@ namespace vm {
 QString ApplicationTitle();
 void SetApplicationTitle(const QString& title);
 
-// The folder of the running program, without a trailing separator (the root keeps its own).
-QString ApplicationFolder();
 // A name inside the application folder: the folder, one separator, the relative name.
 QString InApplicationFolder(const QString& relative);
 // Tests point the application folder elsewhere; the empty text restores the real one.

@@ -37,10 +37,12 @@ QString MovieSizeText(const QSize& size) {
     return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
 }
 
-QSize ReadMovieSize(const QString& text, bool* ok) {
+namespace {
+
+// The size a text names: "original" (any case) is the empty size; "WxH" with whole numbers of
+// 1 to MaxStageSide. Anything else gives no value (an invalid size).
+QSize ReadMovieSize(const QString& text) {
     const QString t = text.trimmed();
-    if (ok)
-        *ok = true;
     if (t.compare(QStringLiteral("original"), Qt::CaseInsensitive) == 0)
         return {};
     static const QRegularExpression form(QStringLiteral("^([0-9]{1,5}) *[xX] *([0-9]{1,5})$"));
@@ -51,10 +53,10 @@ QSize ReadMovieSize(const QString& text, bool* ok) {
         if (w >= 1 && h >= 1 && w <= MaxStageSide && h <= MaxStageSide)
             return {w, h};
     }
-    if (ok)
-        *ok = false;
     return {};
 }
+
+} // namespace
 
 QString MovieFitText(MovieFit fit) {
     return FitNames[static_cast<int>(fit)];

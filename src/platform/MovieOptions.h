@@ -44,9 +44,6 @@ inline constexpr int MaxStageSide = 6553;
 
 // "original" for an empty size, else "WxH".
 QString MovieSizeText(const QSize& size);
-// The size a text names: "original" (any case) is the empty size; "WxH" with whole numbers of
-// 1 to MaxStageSide. Anything else gives no value (an invalid size).
-QSize ReadMovieSize(const QString& text, bool* ok = nullptr);
 QString MovieFitText(MovieFit fit);             // "shrink", "contain", "cover"
 QString MovieEndText(MovieEnd end);             // "loop", "stop"
 QString MovieAdvanceText(MovieAdvance advance); // "time", "click", "both"

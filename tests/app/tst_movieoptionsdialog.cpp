@@ -3,6 +3,7 @@
 // from the background and follows the size and fit; the main window's button writes the
 // options on OK only, and the next run passes them to the converter.
 #include "ConvertTestSupport.h"
+#include "MovieOptionsRows.h"
 #include "ScriptedDesktop.h"
 #include "TestEnv.h"
 #include "WindowChecks.h"
@@ -25,16 +26,9 @@
 #include <QTest>
 
 using namespace vm;
-
-Q_DECLARE_METATYPE(vm::MovieOptions)
+using test::Changed;
 
 namespace {
-
-MovieOptions Changed(const std::function<void(MovieOptions&)>& change) {
-    MovieOptions o;
-    change(o);
-    return o;
-}
 
 // The dialog's controls of a kind, in the order they were made.
 template <typename T> QList<T*> All(QDialog& d) {

@@ -7,7 +7,6 @@
 #include "extras/PlayerWindow.h"
 
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,12 +18,7 @@ class TestPlayerWindow : public QObject {
     QStringList images_;
 
     QString Convert(const QString& name, const QStringList& options) {
-        const QString out = dir_.filePath(name);
-        QProcess p;
-        p.start(test::Jpeg2SwfPath(), QStringList(options) << images_ << "-o" << out);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qWarning() << p.readAllStandardError();
-        return out;
+        return test::ConvertImages(dir_.filePath(name), options, images_);
     }
     // The colour at a point of what the window shows.
     static QColor At(PlayerWindow& w, QPoint p) { return w.grab().toImage().pixelColor(p); }
@@ -220,9 +214,7 @@ private slots:
         QStringList many;
         for (int i = 0; i < 8; ++i)
             many << images_;
-        QProcess p;
-        p.start(test::Jpeg2SwfPath(), QStringList(options) << many << "-o" << path);
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(test::RunConverter(QStringList(options) << many << "-o" << path));
         auto w = Play(path, d);
         QVERIFY(w);
         QVERIFY(Near(Centre(*w), Qt::red));
@@ -249,9 +241,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             many << images_;
         const QString out = dir_.filePath("long.swf");
-        QProcess p;
-        p.start(test::Jpeg2SwfPath(), QStringList{"-r", "4"} << many << "-o" << out);
-        QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        QVERIFY(test::RunConverter(QStringList{"-r", "4"} << many << "-o" << out));
         auto w = Play(out, d);
         QVERIFY(w);
         for (int i = 0; i < 24; ++i) {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,13 +29,8 @@ class TestSwfMovie : public QObject {
     // options.
     QString Convert(const QString& name, const QStringList& options,
                     const QStringList& images = {}) {
-        const QString out = dir_.filePath(name);
-        QProcess p;
-        p.start(test::Jpeg2SwfPath(), QStringList(options)
-                                          << (images.isEmpty() ? images_ : images) << "-o" << out);
-        if (!p.waitForFinished(60000) || p.exitCode() != 0)
-            qWarning() << p.readAllStandardError();
-        return out;
+        return test::ConvertImages(dir_.filePath(name), options,
+                                   images.isEmpty() ? images_ : images);
     }
     static SwfMovie ReadPath(const QString& path) {
         return SwfMovie::ReadFile(QFile::encodeName(path).toStdString());

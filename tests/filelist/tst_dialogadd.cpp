@@ -21,7 +21,7 @@ using namespace vm;
 using namespace vm::test;
 
 namespace {
-const QString BadCharacters = "\r\rwas not added because it has bad characters in the filename.";
+const QString NotAddedEnding = "\r\rwas not added because it has bad characters in the filename.";
 
 struct Fixture {
     ScriptedDesktop d;
@@ -100,7 +100,7 @@ private slots:
                 expected << folder.path() + "/" + n;
         QCOMPARE(f.list.paths(), expected);
         const QString missing = folder.path() + "/missing.jpg";
-        QCOMPARE(f.d.messages(), QStringList{missing + BadCharacters});
+        QCOMPARE(f.d.messages(), QStringList{missing + NotAddedEnding});
         QCOMPARE(f.d.boxes.last().title, ApplicationTitle());
         QCOMPARE(f.d.boxes.last().icon, BoxIcon::None);
         QCOMPARE(rowsAtMessage, 2);

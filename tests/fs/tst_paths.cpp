@@ -49,10 +49,10 @@ private slots:
             {"StripExtension", "a.", "a"},
             {"StripExtension", "C:\\a.b\\c", "C:\\a"},
             {"StripExtension", "", ""},
-            {"CollapseBackslashes", "C:\\Out\\\\output.swf", "C:\\Out\\output.swf"},
-            {"CollapseBackslashes", "C:\\a\\\\\\b", "C:\\a\\\\b"},
-            {"CollapseBackslashes", "C:\\a\\\\\\\\b", "C:\\a\\\\b"},
-            {"CollapseBackslashes", "", ""},
+            {"CollapseSeparators", "C:\\Out\\\\output.swf", "C:\\Out\\output.swf"},
+            {"CollapseSeparators", "C:\\a\\\\\\b", "C:\\a\\\\b"},
+            {"CollapseSeparators", "C:\\a\\\\\\\\b", "C:\\a\\\\b"},
+            {"CollapseSeparators", "", ""},
         };
         for (QChar sep : {QLatin1Char('\\'), QLatin1Char('/')})
             for (const Row& r : rows)
@@ -75,10 +75,10 @@ private slots:
         };
         for (const Leading& r : leading) {
             QTest::addRow("leading %s [\\]", r.input)
-                << QStringLiteral("CollapseBackslashes") << QString::fromLatin1(r.input)
+                << QStringLiteral("CollapseSeparators") << QString::fromLatin1(r.input)
                 << QString::fromLatin1(r.withBackslash) << QChar(u'\\');
             QTest::addRow("leading %s [/]", r.input)
-                << QStringLiteral("CollapseBackslashes") << With(r.input, QLatin1Char('/'))
+                << QStringLiteral("CollapseSeparators") << With(r.input, QLatin1Char('/'))
                 << QString::fromLatin1(r.withSlash) << QChar(u'/');
         }
     }
@@ -95,7 +95,7 @@ private slots:
         else if (function == QLatin1String("StripExtension"))
             got = StripExtension(input);
         else
-            got = CollapseBackslashes(input, sep);
+            got = CollapseSeparators(input, sep);
         QCOMPARE(got, expected);
     }
 

@@ -109,7 +109,7 @@ private slots:
             << SubFolderLevels::All
             << QStringList{"",      ".cache/", "it's \"here\"/", "my photos/",
                            "Фото/", "照片/",   ".cache/x/",      "Фото/Ελλάδα/"};
-        QTest::newRow("bad characters: neither taken nor entered")
+        QTest::newRow("control characters and '?': neither taken nor entered")
             << QStringList{"what?/inner", "tab\there/inner", QString("del") + QChar(0x7f),
                            QString("c1") + QChar(0x85), "ok/inner"}
             << SubFolderLevels::All << QStringList{"", "ok/", "ok/inner/"};
@@ -453,7 +453,7 @@ private slots:
         QCOMPARE(unlisted.folder, d);
 
         QList<FolderFile> unreadable;
-        const QList<FolderFile> files = ListFolderFileEntries(d, "*.jpg", &unreadable);
+        const QList<FolderFile> files = ListFolderFileEntries(d, {"*.jpg"}, &unreadable);
         QCOMPARE(files.size(), 1);
         QCOMPARE(files[0].name, QStringLiteral("a.jpg"));
         QStringList names;
@@ -465,9 +465,9 @@ private slots:
         QCOMPARE(ListFolderFiles(d, "*.*"), QStringList{"a.jpg"});
     }
 
-    void badCharacters_data() {
+    void controlOrQuestionMark_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("bad");
+        QTest::addColumn<bool>("holds");
         QTest::newRow("plain") << "Holiday 2021" << false;
         QTest::newRow("cyrillic") << "Фото" << false;
         QTest::newRow("chinese") << "照片" << false;
@@ -478,10 +478,10 @@ private slots:
         QTest::newRow("just above C1") << QString("a") + QChar(160) << false;
         QTest::newRow("star and brackets") << "*[x]" << false;
     }
-    void badCharacters() {
+    void controlOrQuestionMark() {
         QFETCH(QString, name);
-        QFETCH(bool, bad);
-        QCOMPARE(HasBadCharacters(name), bad);
+        QFETCH(bool, holds);
+        QCOMPARE(HasControlOrQuestionMark(name), holds);
     }
 };
 

@@ -1,5 +1,6 @@
 // The movie's options as settings: every key read back as written, a stored value that cannot
 // be read stands at its default, and the defaults are the plain movie's.
+#include "MovieOptionsRows.h"
 #include "TestEnv.h"
 #include "platform/MovieOptions.h"
 #include "platform/SettingsStore.h"
@@ -8,18 +9,7 @@
 #include <QTest>
 
 using namespace vm;
-
-Q_DECLARE_METATYPE(vm::MovieOptions)
-
-namespace {
-
-MovieOptions Changed(const std::function<void(MovieOptions&)>& change) {
-    MovieOptions o;
-    change(o);
-    return o;
-}
-
-} // namespace
+using test::Changed;
 
 class TestMovieOptions : public QObject {
     Q_OBJECT

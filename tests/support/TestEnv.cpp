@@ -1,8 +1,10 @@
 #include "TestEnv.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <cerrno>
@@ -29,6 +31,20 @@ QString Jpeg2SwfPath() {
 }
 QString SourceFolder() {
     return QString::fromUtf8(VM_SOURCE_DIR);
+}
+
+bool RunConverter(const QStringList& arguments) {
+    QProcess p;
+    p.start(Jpeg2SwfPath(), arguments);
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        return true;
+    qWarning() << p.readAllStandardError();
+    return false;
+}
+
+QString ConvertImages(const QString& out, const QStringList& options, const QStringList& images) {
+    RunConverter(QStringList(options) << images << "-o" << out);
+    return out;
 }
 
 bool Touch(const QString& path) {

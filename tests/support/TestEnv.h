@@ -20,6 +20,14 @@ QString Jpeg2SwfPath();
 // The source tree.
 QString SourceFolder();
 
+// Runs the converter of the build with these arguments and waits for it, a minute at the most.
+// True when it ended with exit status 0; otherwise what it wrote on standard error goes to the
+// test's log.
+bool RunConverter(const QStringList& arguments);
+// A movie of the images with these options, written by the converter of the build to `out`;
+// gives back `out`. A failed run is logged, and the test finds the movie missing.
+QString ConvertImages(const QString& out, const QStringList& options, const QStringList& images);
+
 // Writes a file with the given bytes; returns its path.
 QString WriteFile(const QString& path, const QByteArray& bytes);
 // Makes an empty file, and its folder when missing; true when it could be made.

@@ -28,6 +28,9 @@ std::optional<double> ParseRate(const std::string& text) {
     return value;
 }
 
+namespace {
+
+// The other strict number forms: a whole number, and a colour as RRGGBB (a leading '#' allowed).
 std::optional<long> ParseWholeNumber(const std::string& text) {
     long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -51,8 +54,6 @@ std::optional<uint32_t> ParseColour(const std::string& text) {
         return std::nullopt;
     return value;
 }
-
-namespace {
 
 // An option without a value: sets one flag.
 struct Switch {

@@ -47,10 +47,8 @@ struct Options {
 // them, unless -h, --help or --version is given: then only those are sure to be set.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
-// Strict number forms: a decimal with '.' (exponent allowed), a whole number, RRGGBB.
+// A rate in its strict form: a decimal with '.' (exponent allowed).
 std::optional<double> ParseRate(const std::string& text);
-std::optional<long> ParseWholeNumber(const std::string& text);
-std::optional<uint32_t> ParseColour(const std::string& text);
 
 std::string UsageText();
 std::string VersionText();

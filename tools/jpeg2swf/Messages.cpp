@@ -2,6 +2,9 @@
 
 namespace j2s {
 
+namespace {
+
+// The text with control characters written as \n, \t, \r or \xNN and a backslash as \\.
 std::string Escaped(std::string_view text) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -26,6 +29,8 @@ std::string Escaped(std::string_view text) {
     }
     return out;
 }
+
+} // namespace
 
 void ReportInput(std::FILE* err, size_t index, size_t count, std::string_view path,
                  std::string_view reason) {

@@ -13,9 +13,6 @@
 
 namespace j2s {
 
-// The text with control characters written as \n, \t, \r or \xNN and a backslash as \\.
-std::string Escaped(std::string_view text);
-
 // "jpeg2swf: [i/n] PATH: REASON" (index 0-based here), escaped, one line.
 void ReportInput(std::FILE* err, size_t index, size_t count, std::string_view path,
                  std::string_view reason);

@@ -142,11 +142,12 @@ std::vector<uint8_t> Convert(const std::string& path) {
     return mp3;
 }
 
-} // namespace
-
+// Whether a movie streams MP3 at this rate.
 bool StreamableRate(uint32_t sampleRate) {
     return sampleRate == 44100 || sampleRate == 22050 || sampleRate == 11025;
 }
+
+} // namespace
 
 std::optional<SoundTrack> PassThroughTrack(std::vector<uint8_t> bytes) {
     if (OtherContainer(bytes))

@@ -20,9 +20,6 @@ struct SoundTrack {
     double Seconds() const { return double(frames.Samples()) / frames.sampleRate; }
 };
 
-// Whether a movie streams MP3 at this rate.
-bool StreamableRate(uint32_t sampleRate);
-
 // The sound track of an MP3 file's bytes at a streamable rate, frames found in it; nothing when
 // they need converting (no MP3 frames, another rate, or rates and channels that change).
 std::optional<SoundTrack> PassThroughTrack(std::vector<uint8_t> bytes);

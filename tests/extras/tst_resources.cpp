@@ -24,7 +24,7 @@ int U16(const QByteArray& b, int at) {
 
 } // namespace
 
-class TestShipped : public QObject {
+class TestResources : public QObject {
     Q_OBJECT
     QString app_ = vm::test::BuildAppFolder();
 
@@ -118,5 +118,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestShipped)
-#include "tst_shipped.moc"
+QTEST_GUILESS_MAIN(TestResources)
+#include "tst_resources.moc"

@@ -1,5 +1,5 @@
 #include "ScriptedDesktop.h"
-#include "filelist/BadCharacters.h"
+#include "filelist/UnreadablePath.h"
 #include "platform/AppInfo.h"
 
 #include <QFile>
@@ -8,7 +8,7 @@
 
 using namespace vm;
 
-class TestBadCharacters : public QObject {
+class TestUnreadablePath : public QObject {
     Q_OBJECT
 private slots:
     void canReadAttributes() {
@@ -27,9 +27,9 @@ private slots:
         QVERIFY(!CanReadAttributes(file + "/x")); // a file is no folder
     }
 
-    void badCharactersMessage() {
+    void unreadablePathMessage() {
         test::ScriptedDesktop desktop;
-        ReportBadCharacters(desktop, QStringLiteral("/p/a\tb.jpg"));
+        ReportUnreadablePath(desktop, QStringLiteral("/p/a\tb.jpg"));
         QCOMPARE(desktop.boxes.size(), 1);
         QCOMPARE(desktop.boxes[0].kind, test::Box::Ok);
         QCOMPARE(
@@ -41,5 +41,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestBadCharacters)
-#include "tst_badcharacters.moc"
+QTEST_GUILESS_MAIN(TestUnreadablePath)
+#include "tst_unreadablepath.moc"

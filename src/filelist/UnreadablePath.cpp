@@ -1,4 +1,4 @@
-#include "BadCharacters.h"
+#include "UnreadablePath.h"
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
@@ -13,13 +13,13 @@ bool CanReadAttributes(const QString& path) {
     return native && ::lstat(native->constData(), &st) == 0;
 }
 
-QString BadCharactersMessage(const QString& path) {
+QString UnreadablePathMessage(const QString& path) {
     return path +
            QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
 }
 
-void ReportBadCharacters(Desktop& desktop, const QString& path) {
-    desktop.messageBox(BadCharactersMessage(path), ApplicationTitle(), BoxIcon::None);
+void ReportUnreadablePath(Desktop& desktop, const QString& path) {
+    desktop.messageBox(UnreadablePathMessage(path), ApplicationTitle(), BoxIcon::None);
 }
 
 } // namespace vm
