@@ -1454,7 +1454,11 @@ private:
             t.grown.notify_all();
         };
         try {
-            t.thread = std::thread(ReadRest);
+            t.thread = std::thread([ReadRest] {
+                // Behind the window and the pictures' decoding when they want the processor.
+                [[maybe_unused]] const int niceness = ::nice(10);
+                ReadRest();
+            });
         } catch (const std::system_error&) {
             ReadRest(); // no thread to spare: all of it now
             if (t.failure)
