@@ -184,7 +184,7 @@ int main(int argc, char* argv[]) {
     {
         stall.start();
         t.restart();
-        auto* preview = new SlideshowPreview(list.paths(), 1, 1.0);
+        auto* preview = new SlideshowPreview(list.paths(), 0, 1.0);
         preview->show();
         const double shown = t.elapsed();
         RunUntil([&] { return preview->prepared(); }, 120000);
@@ -210,7 +210,7 @@ int main(int argc, char* argv[]) {
             photos << dir.filePath(QStringLiteral("BIG%1.jpg").arg(i));
             photo.save(photos.last(), "JPG", 90);
         }
-        auto* preview = new SlideshowPreview(photos, 1, std::nullopt);
+        auto* preview = new SlideshowPreview(photos, 0, std::nullopt);
         preview->show();
         RunUntil([&] { return preview->prepared() && !preview->loading(); }, 60000);
         stall.start();

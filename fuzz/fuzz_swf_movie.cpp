@@ -46,13 +46,25 @@ void CheckMovie(const vm::SwfMovie& m) {
     }
 }
 
-// The same bytes as a file: read with the pictures left in the file, the same movie.
+// The same bytes as a file: read with the pictures left in the file (a compressed one inflated
+// into a temporary file as it is read), the same movie.
 void CheckFromFile(const uint8_t* data, size_t size, const vm::SwfMovie* fromMemory) {
     const int fd = memfd_create("movie", MFD_CLOEXEC);
     Check(fd >= 0);
     Check(size == 0 || write(fd, data, size) == ssize_t(size));
     try {
         const vm::SwfMovie m = vm::SwfMovie::ReadFile("/proc/self/fd/" + std::to_string(fd));
+        // A compressed movie is read on in the background: its frames are there to ask for
+        // while it is, and after whatever stops it.
+        for (size_t f = 0; f < m.FrameCount(); f += 1 + f / 8)
+            Check(m.Frame(f).shown != nullptr);
+        try {
+            m.Finish();
+        } catch (const vm::SwfError&) {
+            Check(m.Failure().has_value() && !m.Reading() && !fromMemory);
+            Check(m.Frame(m.FrameCount() - 1).shown != nullptr);
+            throw;
+        }
         CheckMovie(m);
         if (fromMemory) {
             Check(m.FrameCount() == fromMemory->FrameCount());

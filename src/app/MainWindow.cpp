@@ -1,10 +1,16 @@
 #include "MainWindow.h"
+#include "FrameStyle.h"
 #include "MovieOptionsDialog.h"
+#include "WindowControls.h"
 
 #include "convert/ConversionRun.h"
+#include "convert/ConverterCommand.h"
+#include "convert/DelayEntry.h"
+#include "convert/JpegCheck.h"
 #include "extras/Help.h"
 #include "extras/PointerEffects.h"
 #include "extras/Skin.h"
+#include "extras/SlideshowPreview.h"
 #include "filelist/DialogAdd.h"
 #include "filelist/FolderAdd.h"
 #include "filelist/ListEditing.h"
@@ -14,6 +20,8 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/ErrorTrap.h"
+#include "platform/Failure.h"
+#include "platform/MovieOptions.h"
 #include "platform/Quoted.h"
 #include "platform/Twips.h"
 
@@ -21,14 +29,9 @@
 #include <QFile>
 #include <QFocusEvent>
 #include <QHeaderView>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
-#include <QStyleOptionProgressBar>
-#include <QStylePainter>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unistd.h>
@@ -47,11 +50,6 @@ QString TitleFromProductName(const QString& productName) {
     return title;
 }
 
-bool IsNumericEntry(const QString& text, const QLocale& locale) {
-    // The box passes exactly what the conversion run reads as a number.
-    return ReadDelay(text, locale).has_value();
-}
-
 int DrawOneToHundred(double uniform) {
     return int(std::floor(uniform * 100)) + 1;
 }
@@ -67,104 +65,6 @@ QIcon ApplicationIcon() {
         icon.addFile(QStringLiteral(":/icons/velmarrow.png"), QSize(256, 256));
     return icon;
 }
-
-ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
-    setRange(0, 10000);
-    setValue(0);
-    setTextVisible(true);
-    setAlignment(Qt::AlignCenter);
-}
-
-void ProgressBar::setProgress(double value) {
-    value_ = value;
-    setValue(int(std::lround(std::clamp(value, 0.0, 100.0) * 100)));
-}
-
-void ProgressBar::setCaption(const QString& text) {
-    caption_ = text;
-    update();
-}
-
-void ProgressBar::paintEvent(QPaintEvent*) {
-    QStylePainter p(this);
-    QStyleOptionProgressBar opt;
-    initStyleOption(&opt);
-    opt.textVisible = false; // some styles put the text beside the bar
-    p.drawControl(QStyle::CE_ProgressBar, opt);
-
-    // The part of the bar that is filled, where the caption takes the highlight's colour.
-    const double span = double(maximum()) - double(minimum());
-    const double done = span > 0 ? (double(value()) - double(minimum())) / span : 0;
-    QRect filled = rect();
-    filled.setWidth(int(std::lround(rect().width() * std::clamp(done, 0.0, 1.0))));
-    if (layoutDirection() == Qt::RightToLeft)
-        filled.moveRight(rect().right());
-
-    p.save();
-    p.setClipRegion(QRegion(rect()).subtracted(filled));
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
-    p.restore();
-    if (!filled.isEmpty()) {
-        p.save();
-        p.setClipRect(filled);
-        p.setPen(palette().color(QPalette::HighlightedText));
-        p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
-        p.restore();
-    }
-}
-
-namespace {
-// Frames draw their border only, with no shade of their own, so the options and the label
-// inside them stand on the frame's colour like everything else on the window. A caption sits
-// a little in from the left on the top line, which stops on both sides of it.
-class FrameStyle : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    static constexpr int CaptionIndent = 6;
-    static constexpr int CaptionGap = 2;
-
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override {
-        QRect r = QProxyStyle::subControlRect(control, option, sub, widget);
-        if (control == CC_GroupBox && sub == SC_GroupBoxLabel)
-            r.translate(CaptionIndent, 0);
-        return r;
-    }
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element != PE_FrameGroupBox) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        const QRect r = option->rect.adjusted(0, 0, -1, -1);
-        QRect caption;
-        if (const auto* box = qobject_cast<const QGroupBox*>(widget);
-            box && !box->title().isEmpty()) {
-            QStyleOptionGroupBox opt;
-            opt.initFrom(box);
-            opt.text = box->title();
-            opt.textAlignment = box->alignment();
-            opt.subControls = SC_GroupBoxFrame | SC_GroupBoxLabel;
-            caption = subControlRect(CC_GroupBox, &opt, SC_GroupBoxLabel, box);
-        }
-        const int top = caption.isEmpty() ? r.top() : std::max(r.top(), caption.center().y());
-        painter->save();
-        painter->setPen(option->palette.color(QPalette::Mid));
-        painter->drawLine(r.left(), top, r.left(), r.bottom());
-        painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        painter->drawLine(r.right(), top, r.right(), r.bottom());
-        if (caption.isEmpty()) {
-            painter->drawLine(r.left(), top, r.right(), top);
-        } else {
-            painter->drawLine(r.left(), top, caption.left() - CaptionGap, top);
-            painter->drawLine(caption.right() + CaptionGap, top, r.right(), top);
-        }
-        painter->restore();
-    }
-};
-} // namespace
 
 MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, const ProductInfo& product,
                        QWidget* parent)
@@ -422,7 +322,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 bool MainWindow::delayCheckComplained() {
     if (!std::exchange(delayCheckPending_, false))
         return false;
-    const bool complains = !IsNumericEntry(Text1->text(), QLocale());
+    const bool complains = !ReadDelay(Text1->text()).has_value();
     Text1_LostFocus();
     return complains;
 }
@@ -542,7 +442,8 @@ void MainWindow::Text1_Change() {
 }
 
 void MainWindow::Text1_LostFocus() {
-    if (IsNumericEntry(Text1->text(), QLocale()))
+    // The box passes exactly what the conversion run reads as a number.
+    if (ReadDelay(Text1->text()).has_value())
         return;
     desktop_.messageBox(QStringLiteral("Must be a numeric entry."), ApplicationTitle());
     Text1->setFocus(Qt::OtherFocusReason);
@@ -582,39 +483,10 @@ void MainWindow::PushButton3_Click() {
 void MainWindow::PushButton4_Click() {
     AddAllFilesInFolder(list_, settings_, desktop_);
 }
-class MainWindow::WindowControls : public ConversionControls {
-public:
-    explicit WindowControls(MainWindow& w) : w_(w) {}
-    bool manyToOne() const override { return w_.Option1->isChecked(); }
-    bool oneToOne() const override { return w_.Option2->isChecked(); }
-    bool saveToFolder() const override { return w_.Option3->isChecked(); }
-    bool saveBesideSource() const override { return w_.Option4->isChecked(); }
-    QString delayText() const override { return w_.Text1->text(); }
-    QString outputFolder() const override { return w_.Text2->text(); }
-    MovieOptions movieOptions() const override { return ReadMovieOptions(w_.settings_); }
-    void setProgressText(const QString& text) override {
-        bringBarIntoView();
-        w_.ProgressBar1->setCaption(text);
-    }
-    void setProgressValue(double value) override {
-        bringBarIntoView();
-        w_.ProgressBar1->setProgress(value);
-    }
-
-private:
-    // When the run first shows its progress, a form scrolled up on a small screen brings the
-    // bar into view; afterwards the user may scroll where he likes.
-    void bringBarIntoView() {
-        if (!std::exchange(barShown_, true))
-            w_.form_->ensureVisible(w_.ProgressBar1);
-    }
-    MainWindow& w_;
-    bool barShown_ = false;
-};
-
 void MainWindow::PushButton5_Click() {
     ErrorTrap trap(desktop_, TrapLocation(trapsite::ConvertButton));
-    WindowControls controls(*this);
+    WindowControls controls({Option1, Option2, Option3, Option4, Text1, Text2, ProgressBar1},
+                            settings_, [this] { form_->ensureVisible(ProgressBar1); });
     const ConversionResult result =
         RunConversion(desktop_, trap, list_, controls, conversionBusy_, bool(playMovie_));
     if (result.choice == ResultChoice::PlayMovie && playMovie_)
@@ -637,6 +509,53 @@ void MainWindow::PushButton8_Click() {
         return;
     // Written through as every other setting; a store that cannot be written is told once.
     RunUntrapped(desktop_, location, [&] { WriteMovieOptions(settings_, dialog.options()); });
+}
+
+void MainWindow::connectListExtras() {
+    connect(ListView1, &FileListView::thumbnailsShownChanged, this, [this](bool shown) {
+        // The choice holds for this session either way; a store that cannot keep it is told
+        // like every other write.
+        RunUntrapped(desktop_, TrapLocation(trapsite::ShowThumbnailsChoice), [&] {
+            settings_.writeSetting(QLatin1String(ShowThumbnailsKey), FromTruthValue(shown));
+        });
+    });
+    connect(ListView1, &FileListView::removeNonJpegRequested, this,
+            &MainWindow::removeNonJpegFiles);
+    connect(ListView1, &FileListView::previewRequested, this, &MainWindow::previewSlideshow);
+}
+
+void MainWindow::restoreListLook() {
+    bool shown = false;
+    try {
+        shown = ToTruthValue(
+            settings_.readSetting(QLatin1String(ShowThumbnailsKey), QStringLiteral("False")));
+    } catch (const Failure&) {
+        shown = false; // an unreadable or mistyped value: the plain list, without thumbnails
+    }
+    const QSignalBlocker quiet(ListView1);
+    ListView1->setThumbnailsShown(shown);
+}
+
+void MainWindow::removeNonJpegFiles() {
+    RemoveNonJpegRows(list_, desktop_, ConverterPath(), ProgressBar1);
+}
+
+void MainWindow::previewSlideshow(int startRow) {
+    if (list_.rowCount() == 0)
+        return;
+    // The movie's options as stored; a store that cannot be read leaves the plain movie's.
+    MovieOptions options;
+    try {
+        options = ReadMovieOptions(settings_);
+    } catch (const Failure&) {
+        options = MovieOptions();
+    }
+    auto* preview = new SlideshowPreview(
+        list_.paths(), startRow, ReadDelay(Text1->text()), options,
+        [this] { return desktop_.now(); }, this);
+    preview->setWindowIcon(windowIcon());
+    preview->show();
+    preview->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 // one and calls the plain functions of the other folders.
 
 #include "FormLayout.h"
+#include "ProgressBar.h"
 #include "filelist/FileListModel.h"
 #include "filelist/FileListView.h"
 #include "platform/Config.h"
@@ -15,9 +16,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMainWindow>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <functional>
@@ -28,36 +27,11 @@ namespace vm {
 // the rest is longer than 40 characters. Throws vm::Failure when a cut finds no blank.
 QString TitleFromProductName(const QString& productName);
 
-// The numeric test of the delay box: a number as the conversion run reads the delay (one "."
-// or "," as the decimal point in every locale, else the locale's own form), surrounding blanks
-// and an exponent allowed; the empty text and text with letters are no number.
-bool IsNumericEntry(const QString& text, const QLocale& locale);
-
 // The whole number from 1 to 100 that start-up draws from a uniform number in [0, 1).
 int DrawOneToHundred(double uniform);
 
 // The application icon (every size of :/icons/velmarrow*.png that the program holds).
 QIcon ApplicationIcon();
-
-// The progress bar: a value from 0 to 100 (fractions allowed) and a text shown inside.
-class ProgressBar : public QProgressBar {
-    Q_OBJECT
-public:
-    explicit ProgressBar(QWidget* parent = nullptr);
-    void setProgress(double value);
-    double progress() const { return value_; }
-    void setCaption(const QString& text);
-    QString caption() const { return caption_; }
-    QString text() const override { return caption_; }
-
-protected:
-    // The caption is drawn inside the bar, centred, whatever the style would do with it.
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double value_ = 0;
-    QString caption_;
-};
 
 // What the window names: the product (the window's caption, source of the application title)
 // and the maker's home page that start-up may open (empty: none is opened). By default those
@@ -109,6 +83,7 @@ public:
 
     // The list's context-menu actions that reach beyond the list.
     void removeNonJpegFiles();
+    // The preview of the listed images, starting at the row given (counted from 0).
     void previewSlideshow(int startRow);
 
     // Settings key of "Show Thumbnails".
@@ -160,9 +135,6 @@ private:
     QLineEdit* Text1;
     QLineEdit* Text2;
     ProgressBar* ProgressBar1;
-
-    // The options panel and the progress bar as the conversion run sees them.
-    class WindowControls;
 
     void buildControls();
     // Gives every control its form name as its object name.

@@ -1,16 +1,15 @@
 #include "ConversionRun.h"
+#include "DelayEntry.h"
+#include "ResultTexts.h"
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,45 +68,6 @@ QString ShownFolder(QString folder) {
     return folder;
 }
 
-// A number of seconds as the delay box reads it back: the user's decimal point, no digit
-// groups.
-QString SecondsText(double seconds) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(seconds, 'g', 12);
-}
-
-// Rounded to two significant digits, up or down, so that the shown limit is inside the range.
-double TwoDigits(double value, bool up) {
-    const double unit = std::pow(10.0, std::floor(std::log10(value)) - 1);
-    return (up ? std::ceil(value / unit) : std::floor(value / unit)) * unit;
-}
-
-// Why a movie of this many images cannot show each one for the delay (seconds, above 0),
-// with the delays that work; the empty text when it can.
-QString DelayRefusal(const QString& typed, double delay, qsizetype images) {
-    const std::optional<DelayRange> range = CarriedDelays(images);
-    if (!range)
-        return QStringLiteral("A movie can show at most %1 images, and the list holds %2.\r\r"
-                              "Please convert them in parts of %1 images or fewer.")
-            .arg(MaxMovieFrames)
-            .arg(images);
-    if (MovieCarriesRate(RateText(1.0 / delay).toDouble(), images))
-        return {};
-    const double longest =
-        range->longest >= 10 ? std::floor(range->longest) : TwoDigits(range->longest, false);
-    const QString works =
-        QStringLiteral("Please enter a delay from %1 to %2 seconds.")
-            .arg(SecondsText(TwoDigits(range->shortest, true)), SecondsText(longest));
-    if (delay < range->shortest)
-        return QStringLiteral("A delay of %1 seconds is too short for a movie.\r\r%2")
-            .arg(typed, works);
-    return QStringLiteral("A delay of %1 seconds is too long for a movie of %2.\r\r%3")
-        .arg(typed,
-             images == 1 ? QStringLiteral("one image") : QStringLiteral("%1 images").arg(images),
-             works);
-}
-
 // Clears the busy flag however the run ends.
 class BusyScope {
 public:
@@ -119,78 +79,6 @@ public:
 private:
     bool& busy_;
 };
-
-// A list in the details of the result box names this many files at most.
-constexpr qsizetype MaxListedFiles = 1000;
-
-// What went wrong with one converter run, in the converter's words (errorText) where it gave
-// any.
-QString FailureReason(const RunResult& run, const QString& errorText, const QString& output) {
-    // Why it could not be started is our own text, never the converter's.
-    if (!run.started())
-        return QStringLiteral("The converter could not be started (error %1): %2")
-            .arg(int(run.startError))
-            .arg(run.errorText.trimmed());
-    const QString message = errorText.trimmed();
-    QString reason;
-    if (run.signal > 0)
-        reason = QStringLiteral("The converter was killed by %1.").arg(SignalText(run.signal));
-    else if (run.exitCode != 0)
-        reason = QStringLiteral("The converter ended with exit code %1.").arg(run.exitCode);
-    else
-        reason = QStringLiteral("The converter wrote no output file %1.").arg(output);
-    if (!message.isEmpty())
-        reason += QLatin1Char('\n') + message;
-    return reason;
-}
-
-// The same for the details of the failure box, under the name of what failed.
-QString FailureNote(const QString& subject, const RunResult& run, const QString& errorText,
-                    const QString& output) {
-    return subject + QLatin1Char('\n') + FailureReason(run, errorText, output);
-}
-
-// Files of a result, each with a note, for the details of the result box.
-class FileNotes {
-public:
-    explicit FileNotes(QString heading) : heading_(std::move(heading)) {}
-    void add(const QString& path, const QString& note) {
-        if (notes_.size() < MaxListedFiles)
-            notes_ << path + QLatin1Char('\n') + note;
-        ++count_;
-    }
-    int count() const { return count_; }
-    // The heading and one entry per file, or the empty text for no file.
-    QString text() const {
-        if (count_ == 0)
-            return {};
-        QString t = heading_ + QStringLiteral("\n\n") + notes_.join(QStringLiteral("\n\n"));
-        if (count_ > notes_.size())
-            t += QStringLiteral("\n\n... and %1 more files.").arg(count_ - notes_.size());
-        return t;
-    }
-
-private:
-    QString heading_;
-    QStringList notes_;
-    int count_ = 0;
-};
-
-QString JoinLines(const QStringList& lines) {
-    QStringList kept;
-    for (const QString& l : lines)
-        if (!l.isEmpty())
-            kept << l;
-    return kept.join(QLatin1Char('\n'));
-}
-
-QString JoinDetails(const QStringList& parts) {
-    QStringList kept;
-    for (const QString& p : parts)
-        if (!p.isEmpty())
-            kept << p;
-    return kept.join(QStringLiteral("\n\n"));
-}
 
 // Outputs of one run, told apart as the file system may tell them: case differences count
 // as the same name (a memory card or a shared folder may not tell them apart), and a folder
@@ -252,9 +140,9 @@ private:
     // folder) selected there.
     void sayDone(const QString& text, const QString& details, const QStringList& movies,
                  bool playable);
-    // The steps that open a row in either mode, firstStep to firstStep + 8: busy pointer, row
-    // text, bar value, bar caption, one yield. i counts the rows from 1, so that the bar
-    // stands at i of the rows while the row is shown.
+    // The steps that open row i in either mode, firstStep to firstStep + 8: busy pointer, row
+    // text, bar value, bar caption, one yield. The bar stands at i + 1 of the rows while the
+    // row is shown.
     QString showRow(int i, int firstStep);
     // Whether the movies can be written where they go (many: the one movie); when not, the
     // user is told which folder cannot be written and why.
@@ -322,9 +210,9 @@ void Run::sayDone(const QString& text, const QString& details, const QStringList
 QString Run::showRow(int i, int firstStep) {
     QString row;
     trap_.run(firstStep, [&] { busy_.hold(); });
-    trap_.run(firstStep + 2, [&] { row = list_.pathAt(i - 1); });
+    trap_.run(firstStep + 2, [&] { row = list_.pathAt(i); });
     trap_.run(firstStep + 4,
-              [&] { bar_.setProgressValue(double(i) / double(list_.rowCount()) * 100.0); });
+              [&] { bar_.setProgressValue(double(i + 1) / double(list_.rowCount()) * 100.0); });
     trap_.run(firstStep + 6, [&] { bar_.setProgressText(ProcessingText + GetFileName(row)); });
     trap_.run(firstStep + 8, [&] { desktop_.processEvents(); });
     return row;
@@ -420,20 +308,8 @@ void Run::manyToOne() {
     const bool fromMusic = DelayFromMusic(movie);
     QString refusal;
     trap_.guard([&] {
-        if (fromMusic)
-            return;
-        if (!delay)
-            refusal = typed.isEmpty()
-                          ? QStringLiteral("Please enter the delay between images in seconds, "
-                                           "such as 1 or 0.5.")
-                          : QStringLiteral("The delay between images, \"%1\", is not a number "
-                                           "of seconds. Please enter a delay such as 1 or 0.5.")
-                                .arg(typed);
-        else if (!(*delay > 0))
-            refusal = QStringLiteral("You must enter a delay greater than zero otherwise there "
-                                     "will no time to \"see\" the results.");
-        else
-            refusal = DelayRefusal(typed, *delay, list_.rowCount());
+        if (!fromMusic)
+            refusal = DelayRefusal(typed, delay, list_.rowCount());
     });
     if (!fromMusic && (!delay || !refusal.isEmpty())) {
         trap_.guard([&] { say(refusal); });
@@ -453,7 +329,7 @@ void Run::manyToOne() {
     QStringList inputs;
     int n = 0;
     trap_.run(112, [&] { n = list_.rowCount(); });
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const QString row = showRow(i, 114);
         trap_.run(124, [&] { inputs << row; });
         // Each name stays on the bar for a second.
@@ -474,7 +350,7 @@ void Run::manyToOne() {
     trap_.guard([&] {
         const LeftOutReport report = ReadLeftOutInputs(run.errorText, inputs);
         for (const LeftOutInput& in : report.inputs)
-            leftOut.add(inputs[in.index - 1], in.reason);
+            leftOut.add(inputs[in.index], in.reason);
         otherText = report.otherLines.join(QLatin1Char('\n'));
     });
     // Success is the converter's own success and the movie on disk.
@@ -482,19 +358,14 @@ void Run::manyToOne() {
             return (run.exitCode == 0 || run.exitCode == ExitSomeLeftOut) && FileExists(output);
         })) {
         trap_.guard([&] {
-            QString text = QStringLiteral("Done.\r\rSWF file created: ") + output;
-            if (const QString note = LargeMovieNote(FileBytes(output)); !note.isEmpty())
-                text += QStringLiteral("\r\r") + note;
-            if (leftOut.count() > 0)
-                text += QStringLiteral("\r\r%1 of %2 files were left out; see the details.")
-                            .arg(leftOut.count())
-                            .arg(inputs.size());
+            const QString text =
+                ManyToOneDoneText({output, FileBytes(output), leftOut.count(), int(inputs.size())});
             result_.movie = output;
             sayDone(text, JoinDetails({leftOut.text(), otherText}), {output}, offerPlay_);
         });
     } else {
         trap_.guard([&] {
-            say(QStringLiteral("Conversion failed."),
+            say(QString::fromLatin1(ConversionFailedText),
                 JoinDetails({FailureNote(output, run, otherText, output), leftOut.text()}));
         });
     }
@@ -521,7 +392,7 @@ void Run::oneToOne() {
         n = list_.rowCount();
         movie = c_.movieOptions();
     });
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const QString row = showRow(i, 142);
         trap_.run(152, [&] {
             output = OneToOneOutputPath(c_.saveToFolder(), c_.saveBesideSource(), c_.outputFolder(),
@@ -547,7 +418,8 @@ void Run::oneToOne() {
                 const LeftOutReport told = ReadLeftOutInputs(run.errorText, {row});
                 const QString others = told.otherLines.join(QLatin1Char('\n'));
                 if (!told.inputs.isEmpty() && run.signal == 0)
-                    failures.add(row, JoinLines({told.inputs[0].reason, others}));
+                    failures.add(
+                        row, JoinNonEmpty({told.inputs[0].reason, others}, QStringLiteral("\n")));
                 else
                     failures.add(row, FailureReason(run, others, used));
                 return;
@@ -564,60 +436,27 @@ void Run::oneToOne() {
     resetBar(160);
     if (failures.count() == n && n > 0) {
         trap_.run(162, [&] {
-            say(QStringLiteral("Conversion failed."),
+            say(QString::fromLatin1(ConversionFailedText),
                 JoinDetails({failures.text(), renamed.text()}));
         });
         return;
     }
     trap_.run(164, [&] {
-        QString text;
-        if (c_.saveToFolder())
-            text = QStringLiteral("Done.\r\rOutput SWF files are located in ") + c_.outputFolder();
-        else if (c_.saveBesideSource())
-            text = QStringLiteral("Done.\r\rOutput SWF files are located in folder of original "
-                                  "files");
-        else
+        OneToOneDone done{MovieFolder::None, {}, largest, failures.count(), n};
+        if (c_.saveToFolder()) {
+            done.where = MovieFolder::Chosen;
+            done.folder = c_.outputFolder();
+        } else if (c_.saveBesideSource()) {
+            done.where = MovieFolder::BesideSource;
+        }
+        const QString text = OneToOneDoneText(done);
+        if (text.isEmpty())
             return;
-        if (const QString note = LargeMovieNote(largest); !note.isEmpty())
-            text += QStringLiteral("\r\r") + note;
-        if (failures.count() > 0)
-            text += QStringLiteral("\r\r%1 of %2 files could not be converted; see the details.")
-                        .arg(failures.count())
-                        .arg(n);
         sayDone(text, JoinDetails({failures.text(), renamed.text()}), firstFolderMovies, false);
     });
 }
 
 } // namespace
-
-std::optional<double> ReadDelay(const QString& text, const QLocale& locale) {
-    static const QRegularExpression plain(
-        QStringLiteral("^[+-]?([0-9]+([.,][0-9]*)?|[.,][0-9]+)([eE][+-]?[0-9]+)?$"));
-    const QString t = text.trimmed();
-    bool ok = false;
-    double value = 0;
-    if (plain.match(t).hasMatch()) {
-        value = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    } else {
-        // The exponent's "e" is the one letter a number may hold ("inf" and "nan" are words).
-        const bool word = std::any_of(t.begin(), t.end(), [](QChar c) {
-            return c.isLetter() && c.toLower() != QLatin1Char('e');
-        });
-        if (!t.isEmpty() && !word)
-            value = locale.toDouble(t, &ok);
-    }
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
-QString LargeMovieNote(qint64 bytes) {
-    constexpr qint64 Megabyte = 1000000;
-    if (bytes <= 100 * Megabyte)
-        return {};
-    return QStringLiteral("The movie is %1 MB; \"Movie Options...\" can make it smaller.")
-        .arg((bytes + Megabyte / 2) / Megabyte);
-}
 
 std::optional<QString> FolderWriteProblem(const QString& folder) {
     const int error = FolderWriteError(folder);

@@ -8,7 +8,6 @@
 #include "platform/ErrorTrap.h"
 #include "platform/MovieOptions.h"
 
-#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -28,18 +27,8 @@ public:
     virtual MovieOptions movieOptions() const { return {}; }
 };
 
-// The delay typed by the user; no value when the text is not a finite number. One "." or ","
-// is the decimal point in every locale, so 0.5 and 0,5 are both half a second (and 1,000 is
-// one second); other forms are read by the locale's rules (1,000.5 in English, 1.000,5 in
-// German). Blanks around it and an exponent are allowed, other letters are not.
-std::optional<double> ReadDelay(const QString& text, const QLocale& locale = QLocale());
-
 // Why the process cannot write in the folder, in plain words; no value when it can.
 std::optional<QString> FolderWriteProblem(const QString& folder);
-
-// The sentence the result box adds about a movie of this many bytes: its size in MB
-// (1,000,000 bytes) when it is over 100 MB, else the empty text.
-QString LargeMovieNote(qint64 bytes);
 
 // The button of the result box the user left it with. After a successful run the box offers
 // "Open Folder" beside OK, and many to one also "Play Movie" when the run may offer it.

@@ -182,17 +182,19 @@ QString NumberedOutputPath(const QString& output, int number) {
     return stem + QStringLiteral(" (%1)").arg(number) + swf;
 }
 
-std::optional<InputLine> ReadInputLine(const QString& line) {
+std::optional<InputLine> ReadInputLine(const QString& line, qsizetype inputs) {
     static const QRegularExpression form(QStringLiteral("^jpeg2swf: \\[(\\d+)/(\\d+)\\] (.*)$"));
     const QRegularExpressionMatch m = form.match(line);
     if (!m.hasMatch())
         return std::nullopt;
     bool indexOk = false;
     bool countOk = false;
-    InputLine read{m.captured(1).toInt(&indexOk), m.captured(2).toInt(&countOk), m.captured(3)};
-    if (!indexOk || !countOk)
+    const int place = m.captured(1).toInt(&indexOk);
+    const int count = m.captured(2).toInt(&countOk);
+    if (!indexOk || !countOk || count != inputs || place < 1 || place > count)
         return std::nullopt;
-    return read;
+    // The converter counts its inputs from 1, the program from 0.
+    return InputLine{place - 1, m.captured(3)};
 }
 
 QString ConverterEscaped(const QString& text) {
@@ -274,8 +276,8 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
             l.chop(1);
         if (l.trimmed().isEmpty())
             continue;
-        const std::optional<InputLine> read = ReadInputLine(l);
-        if (!read || read->count != inputs.size() || read->index < 1 || read->index > read->count) {
+        const std::optional<InputLine> read = ReadInputLine(l, inputs.size());
+        if (!read) {
             report.otherLines << ConverterUnescaped(l);
             continue;
         }
@@ -283,7 +285,7 @@ LeftOutReport ReadLeftOutInputs(const QString& errorText, const QStringList& inp
         if (seen.contains(i))
             continue;
         seen.insert(i);
-        report.inputs << LeftOutInput{i, InputReason(*read, inputs[i - 1])};
+        report.inputs << LeftOutInput{i, InputReason(*read, inputs[i])};
     }
     return report;
 }

@@ -84,15 +84,15 @@ QString OneToOneOutputPath(bool saveToFolder, bool beside, const QString& folder
 // The output path with " (number)" before its ".swf": "IMG_0001.swf" -> "IMG_0001 (2).swf".
 QString NumberedOutputPath(const QString& output, int number);
 
-// The converter's line about one of its inputs: "jpeg2swf: [index/count] rest", where rest
-// is the path as the converter wrote it, ": " and the reason.
+// The converter's line about one of its inputs: "jpeg2swf: [i/n] rest", where i counts the
+// n inputs from 1 and rest is the path as the converter wrote it, ": " and the reason.
 struct InputLine {
-    int index = 0; // 1-based place among the inputs
-    int count = 0; // how many inputs the converter was given
+    int index = 0; // place among the inputs, from 0 (the line's i - 1)
     QString rest;
 };
-// The line read as such, or nothing for any other line.
-std::optional<InputLine> ReadInputLine(const QString& line);
+// The line read as such when it is about one of `inputs` inputs (its n is inputs and its i
+// from 1 to n), or nothing for any other line.
+std::optional<InputLine> ReadInputLine(const QString& line, qsizetype inputs);
 
 // A path or a reason as the converter writes it into its lines: a backslash doubled, a line
 // feed, tab or carriage return as \n, \t, \r, any other control character as \xNN.
@@ -106,7 +106,7 @@ QString InputReason(const InputLine& line, const QString& input);
 
 // One input that the converter left out, as its line on standard error tells it.
 struct LeftOutInput {
-    int index = 0;  // 1-based place among the inputs
+    int index = 0;  // place among the inputs, from 0
     QString reason; // the converter's words (InputReason)
 };
 struct LeftOutReport {

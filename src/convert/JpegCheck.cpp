@@ -57,12 +57,12 @@ QList<CheckFailure> ParseCheckOutput(const QByteArray& output, const QStringList
     for (QByteArray raw : output.split('\n')) {
         if (raw.endsWith('\r'))
             raw.chop(1);
-        const std::optional<InputLine> read = ReadInputLine(QString::fromLocal8Bit(raw));
-        if (!read || read->count != files.size() || read->index < 1 || read->index > files.size() ||
-            seen.contains(read->index))
+        const std::optional<InputLine> read =
+            ReadInputLine(QString::fromLocal8Bit(raw), files.size());
+        if (!read || seen.contains(read->index))
             continue;
         seen.insert(read->index);
-        failures.append({read->index, InputReason(*read, files[read->index - 1])});
+        failures.append({read->index, InputReason(*read, files[read->index])});
     }
     return failures;
 }
@@ -228,7 +228,7 @@ void RemoveNonJpegRows(FileListModel& list, Desktop& desktop, const QString& con
     QHash<QString, QString> reasons;
     QStringList details;
     for (const CheckFailure& f : outcome.failures) {
-        const QString& path = files[f.position - 1];
+        const QString& path = files[f.position];
         if (reasons.contains(path))
             continue;
         reasons.insert(path, f.reason);

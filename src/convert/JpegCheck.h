@@ -16,7 +16,7 @@ namespace vm {
 // jpeg2swf --check -- FILE...
 ConverterCommand CheckCommand(const QString& converter, const QStringList& files);
 
-// One refused file of a check: its 1-based place among the files checked and why, in the
+// One refused file of a check: its place among the files checked, from 0, and why, in the
 // converter's words without the path.
 struct CheckFailure {
     int position = 0;

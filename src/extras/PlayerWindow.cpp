@@ -69,6 +69,20 @@ PlayerWindow::PlayerWindow(std::shared_ptr<const SwfMovie> movie, const QString&
     playhead_.Start();
     restartClock();
     changed();
+    // A compressed movie is read on while it plays: what stops the reading closes the window
+    // with the box it would have given at once.
+    auto* reading = new QTimer(this);
+    connect(reading, &QTimer::timeout, this, [this, reading] {
+        if (movie_->Reading())
+            return;
+        reading->deleteLater();
+        if (const auto failure = movie_->Failure()) {
+            desktop_.messageBox(CannotPlayText(*failure), QStringLiteral("Velmarrow"),
+                                BoxIcon::Exclamation);
+            close();
+        }
+    });
+    reading->start(100);
 }
 
 PlayerWindow::~PlayerWindow() = default;

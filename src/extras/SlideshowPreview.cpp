@@ -175,7 +175,7 @@ SlideshowPreview::SlideshowPreview(const QStringList& paths, int start,
       clock_(clock ? std::move(clock) : Clock(SteadySeconds)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
-    current_ = paths_.isEmpty() ? 0 : std::clamp(start - 1, 0, int(paths_.size()) - 1);
+    current_ = paths_.isEmpty() ? 0 : std::clamp(start, 0, int(paths_.size()) - 1);
     if (delaySeconds && std::isfinite(*delaySeconds) && *delaySeconds > 0)
         delayMs_ = int(std::clamp(std::llround(*delaySeconds * 1000.0), 1LL, (long long)INT_MAX));
     timer_.setSingleShot(true);
@@ -294,7 +294,7 @@ ShownPicture DecodeForStage(const QString& path, const QSize& stage, const QRect
 } // namespace
 
 void SlideshowPreview::decode(int index) {
-    if (index < 0 || !prepared_ || decoded(index + 1) || decoding_.contains(index))
+    if (index < 0 || !prepared_ || decoded(index) || decoding_.contains(index))
         return;
     decoding_.insert(index);
     RunInBackground(
@@ -395,6 +395,7 @@ void SlideshowPreview::schedule() {
 void SlideshowPreview::updateTitle() {
     QString title = QStringLiteral("Preview Slideshow");
     if (!paths_.isEmpty())
+        // The viewer counts the images from 1.
         title += QStringLiteral(" - %1/%2 %3")
                      .arg(current_ + 1)
                      .arg(paths_.size())

@@ -55,14 +55,16 @@ public:
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
 
-    // start is 1-based; without a usable delay (no number, or not above zero) a timed show
-    // starts paused and only steps by key. Without a clock, the steady clock of the machine.
+    // start is the place of the first image shown, from 0; without a usable delay (no number, or
+    // not above zero) a timed show starts paused and only steps by key. Without a clock, the steady
+    // clock of the machine.
     SlideshowPreview(const QStringList& paths, int start, std::optional<double> delaySeconds,
                      QWidget* parent = nullptr);
     SlideshowPreview(const QStringList& paths, int start, std::optional<double> delaySeconds,
                      const MovieOptions& options, Clock clock, QWidget* parent = nullptr);
 
-    int current() const { return current_ + 1; }
+    // The image on show, by its place from 0.
+    int current() const { return current_; }
     // True once the stage is known (from the options, or once every image's header has been
     // read in the background); until then nothing is shown.
     bool prepared() const { return prepared_; }
@@ -75,18 +77,18 @@ public:
     // The crossfade's length as shown: the chosen seconds, no more than half the delay in a
     // timed show; 0 for a cut.
     double fadeSeconds() const;
-    // The image fading in over the one on show (1-based; 0 for none), and how far it has:
-    // from 0 (not yet) up to 1.
-    int fadeTarget() const { return fadeTo_ + 1; }
+    // The image fading in over the one on show (-1 for none), and how far it has: from 0
+    // (not yet) up to 1.
+    int fadeTarget() const { return fadeTo_; }
     double fadeMix() const { return mix_; }
     // The picture on show, as decoded for the window (null when it cannot be read). Each
     // image is decoded in the background, the next one ahead of its time; until the one on
     // show is, loading() is true and the picture before stays on show.
     const QImage& picture() const { return picture_; }
     bool loading() const { return loading_; }
-    // Whether the image at 1-based index is decoded for the window as it is and at hand.
+    // Whether image `index` is decoded for the window as it is and at hand.
     bool decoded(int index) const {
-        const auto it = decoded_.constFind(index - 1);
+        const auto it = decoded_.constFind(index);
         return it != decoded_.constEnd() && it->generation == generation_;
     }
 

@@ -1,13 +1,19 @@
 #include "SwfMovie.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <thread>
 #include <turbojpeg.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -298,14 +304,60 @@ bool Harmless(uint16_t code) {
     }
 }
 
+class Inflater;
+
 } // namespace
+
+class SwfMovieFile;
+class SwfReader;
+
+struct SwfMovie::Timeline {
+    ~Timeline();
+    Character Kind(uint16_t id) const; // the lock held, or on the reading thread
+
+    // Fixed once the header is read.
+    std::shared_ptr<const void> keep;         // owns what data points into
+    std::span<const uint8_t> data;            // the whole movie, uncompressed, header included
+    std::shared_ptr<const SwfMovieFile> file; // the pictures' data, when not in data
+    SwfHeader header;
+
+    // What is read so far, grown under the lock while the rest is read.
+    mutable std::mutex mutex;
+    mutable std::condition_variable grown;
+    uint32_t background = 0xFFFFFF;
+    std::deque<SwfFrame> frames;
+    std::map<uint16_t, SwfPicture> pictures;
+    std::map<uint16_t, SwfShape> shapes;
+    std::map<uint16_t, SwfButton> buttons;
+    std::map<uint16_t, bool> clips;
+    std::map<uint16_t, SwfEventSound> sounds;
+    std::deque<std::vector<SwfEvent>> clipKeys;
+    SwfSound sound;
+    bool done = false;
+    std::optional<SwfError> failure;
+
+    // The reading of the rest, in the background.
+    std::unique_ptr<SwfReader> reader;
+    std::atomic<bool> stop = false;
+    std::thread thread;
+};
 
 class SwfReader {
 public:
-    explicit SwfReader(SwfMovie& m) : m_(m) {}
-    void Read();
+    // Reads from `m.data`, filling `pages` (when given: the movie is not all in memory) from
+    // the file first, after `inflater` has inflated that far into it (for a compressed movie).
+    SwfReader(SwfMovie::Timeline& m, uint8_t* pages = nullptr, int fd = -1,
+              std::unique_ptr<Inflater> inflater = nullptr);
+    ~SwfReader();
+    void ReadHeader();
+    // Reads on until the timeline holds `frames` frames; true when the whole movie is read (and
+    // checked), false when `stop` was set or the frames were reached before.
+    bool ReadOn(size_t frames, const std::atomic<bool>* stop = nullptr);
 
 private:
+    bool NextTag();
+    void Fill(size_t at, size_t n);
+    void FillBody(uint16_t code, size_t at, size_t length);
     void Tag(uint16_t code, Bits body, size_t bodyAt);
     void DefineShape(uint16_t code, Bits& in);
     void DefinePicture(Bits& in, size_t bodyAt, size_t length);
@@ -322,12 +374,16 @@ private:
     void Define(uint16_t id, SwfMovie::Character kind);
     void Count(size_t& counter, size_t n, size_t cap, const char* what);
 
-    SwfMovie& m_;
+    SwfMovie::Timeline& m_;
+    uint8_t* const pages_;
+    const int fd_;
+    const std::unique_ptr<Inflater> inflater_;
+    size_t at_ = 0; // the next tag
+    bool ended_ = false;
     SwfDisplayList list_;
     bool changed_ = true;
     std::shared_ptr<const SwfDisplayList> last_;
     SwfFrame frame_;
-    uint32_t declaredFrames_ = 0;
     size_t placements_ = 0, actions_ = 0;
 };
 
@@ -341,67 +397,73 @@ void SwfReader::Define(uint16_t id, SwfMovie::Character kind) {
     if (m_.Kind(id) != SwfMovie::Character::None)
         Broken("the character " + std::to_string(id) + " is defined twice");
     if (kind == SwfMovie::Character::Clip)
-        m_.clips_[id] = true;
+        m_.clips[id] = true;
 }
 
-void SwfReader::Read() {
-    Bits in(m_.data_);
+void SwfReader::ReadHeader() {
+    Fill(0, std::min<size_t>(m_.data.size(), 8 + 17 + 4));
+    SwfHeader& h = m_.header;
+    Bits in(m_.data);
     in.Skip(8);
     try {
-        m_.stage_ = ReadRect(in);
+        h.stage = ReadRect(in);
         const uint16_t rate = in.U16();
-        declaredFrames_ = in.U16();
+        h.frames = in.U16();
         // 0 means "as fast as it can" to Flash; a steady 60 here.
-        m_.rate_ = rate == 0 ? 60.0 : rate / 256.0;
+        h.rate = rate == 0 ? 60.0 : rate / 256.0;
     } catch (const Overrun&) {
         Broken("it is cut short in its header");
     }
-    const SwfRect& s = m_.stage_;
-    const int64_t w = int64_t(s.xMax) - s.xMin, h = int64_t(s.yMax) - s.yMin;
-    if (w <= 0 || h <= 0)
+    at_ = in.Pos();
+    const SwfRect& s = h.stage;
+    const int64_t width = int64_t(s.xMax) - s.xMin, height = int64_t(s.yMax) - s.yMin;
+    if (width <= 0 || height <= 0)
         Broken("its stage has no area");
-    m_.stageWidth_ = static_cast<uint32_t>((w + 19) / 20);
-    m_.stageHeight_ = static_cast<uint32_t>((h + 19) / 20);
-    if (m_.stageWidth_ > SwfLimits::kMaxStageSide || m_.stageHeight_ > SwfLimits::kMaxStageSide)
-        Unsupported("a stage of " + std::to_string(m_.stageWidth_) + " x " +
-                    std::to_string(m_.stageHeight_) + " pixels (at most " +
+    h.stageWidth = static_cast<uint32_t>((width + 19) / 20);
+    h.stageHeight = static_cast<uint32_t>((height + 19) / 20);
+    if (h.stageWidth > SwfLimits::kMaxStageSide || h.stageHeight > SwfLimits::kMaxStageSide)
+        Unsupported("a stage of " + std::to_string(h.stageWidth) + " x " +
+                    std::to_string(h.stageHeight) + " pixels (at most " +
                     std::to_string(SwfLimits::kMaxStageSide) + " a side)");
-    if (declaredFrames_ == 0)
+    if (h.frames == 0)
         Broken("it announces no frames");
+}
 
-    bool ended = false;
-    while (!in.AtEnd() && !ended) {
-        const size_t at = in.Pos();
-        uint16_t code = 0;
-        size_t length = 0;
-        try {
-            const uint16_t head = in.U16();
-            code = head >> 6;
-            length = head & 0x3F;
-            if (length == 0x3F)
-                length = in.U32();
-            in.Need(length);
-        } catch (const Overrun&) {
-            Broken("it is cut short: a tag at byte " + std::to_string(at) + " runs past its end");
-        }
-        const size_t bodyAt = in.Pos();
-        Bits body(in.Take(length));
-        if (code == 0) {
-            ended = true;
-            break;
-        }
-        try {
-            Tag(code, body, bodyAt);
-        } catch (const Overrun&) {
-            Broken(std::string("it is damaged: its ") + TagName(code) + " tag at byte " +
-                   std::to_string(at) + " is shorter than what it holds");
-        }
-        if (m_.frames_.size() >= declaredFrames_)
-            break; // frames past the announced count are not played
+// Reads the next tag into the timeline; false at the end of the movie (its end tag, its
+// length, or its frames: those past the announced count are not played).
+bool SwfReader::NextTag() {
+    if (ended_ || at_ >= m_.data.size() || m_.frames.size() >= m_.header.frames)
+        return false;
+    const size_t at = at_;
+    Fill(at, std::min<size_t>(6, m_.data.size() - at));
+    Bits in(m_.data.subspan(at));
+    uint16_t code = 0;
+    size_t length = 0;
+    try {
+        const uint16_t head = in.U16();
+        code = head >> 6;
+        length = head & 0x3F;
+        if (length == 0x3F)
+            length = in.U32();
+        in.Need(length);
+    } catch (const Overrun&) {
+        Broken("it is cut short: a tag at byte " + std::to_string(at) + " runs past its end");
     }
-    if (m_.frames_.size() < declaredFrames_)
-        Broken("it is cut short: it announces " + std::to_string(declaredFrames_) +
-               " frames and holds " + std::to_string(m_.frames_.size()));
+    const size_t bodyAt = at + in.Pos();
+    at_ = bodyAt + length;
+    if (code == 0) {
+        ended_ = true;
+        return false;
+    }
+    FillBody(code, bodyAt, length);
+    std::lock_guard lock(m_.mutex);
+    try {
+        Tag(code, Bits(m_.data.subspan(bodyAt, length)), bodyAt);
+    } catch (const Overrun&) {
+        Broken(std::string("it is damaged: its ") + TagName(code) + " tag at byte " +
+               std::to_string(at) + " is shorter than what it holds");
+    }
+    return true;
 }
 
 void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
@@ -417,7 +479,7 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
         return;
     case 9: {
         const uint32_t r = body.U8(), g = body.U8(), b = body.U8();
-        m_.background_ = r << 16 | g << 8 | b;
+        m_.background = r << 16 | g << 8 | b;
         return;
     }
     case 12: {
@@ -426,7 +488,7 @@ void SwfReader::Tag(uint16_t code, Bits body, size_t bodyAt) {
         return;
     }
     case 19: {
-        if (!m_.HasSound())
+        if (m_.sound.rate == 0)
             return; // a block without a head plays nothing
         const uint16_t samples = body.U16();
         body.S16(); // seek samples
@@ -483,15 +545,16 @@ void SwfReader::ShowFrame() {
         changed_ = false;
     }
     frame_.shown = last_;
-    m_.frames_.push_back(std::move(frame_));
+    m_.frames.push_back(std::move(frame_));
     frame_ = SwfFrame{};
+    m_.grown.notify_all();
 }
 
 void SwfReader::DefinePicture(Bits& in, size_t bodyAt, size_t length) {
     const uint16_t id = in.U16();
     Define(id, SwfMovie::Character::Picture);
     size_t offset = bodyAt + 2, size = length - 2;
-    std::span<const uint8_t> d = m_.data_.subspan(offset, size);
+    std::span<const uint8_t> d = m_.data.subspan(offset, size);
     // Files before Flash 8 may carry an empty image (EOI SOI) in front of the real one.
     if (d.size() >= 4 && d[0] == 0xFF && d[1] == 0xD9 && d[2] == 0xFF && d[3] == 0xD8) {
         offset += 2;
@@ -517,7 +580,7 @@ void SwfReader::DefinePicture(Bits& in, size_t bodyAt, size_t length) {
         uint64_t(w) * uint64_t(h) > SwfLimits::kMaxPicturePixels)
         Unsupported("a picture of " + std::to_string(w) + " x " + std::to_string(h) +
                     " pixels, larger than Flash Player shows");
-    m_.pictures_[id] = SwfPicture{offset, size, uint32_t(w), uint32_t(h)};
+    m_.pictures[id] = SwfPicture{offset, size, uint32_t(w), uint32_t(h)};
 }
 
 void SwfReader::DefineShape(uint16_t code, Bits& in) {
@@ -648,7 +711,7 @@ void SwfReader::DefineShape(uint16_t code, Bits& in) {
         if (f.picture == 0xFFFF)
             shape.rgba = 0; // nothing to show
     }
-    m_.shapes_[id] = shape;
+    m_.shapes[id] = shape;
 }
 
 SwfActions SwfReader::Actions(Bits& in, size_t length) {
@@ -702,7 +765,7 @@ SwfActions SwfReader::Actions(Bits& in, size_t length) {
 
 std::vector<SwfEvent> SwfReader::ClipEvents(Bits& in) {
     constexpr uint32_t kKeyPress = 1U << 17;
-    const bool wide = m_.version_ >= 6;
+    const bool wide = m_.header.version >= 6;
     in.U16();                   // reserved
     wide ? in.U32() : in.U16(); // all events
     std::vector<SwfEvent> events;
@@ -753,8 +816,8 @@ void SwfReader::PlaceObject2(Bits& in) {
     if (flags & 0x80) {
         std::vector<SwfEvent> events = ClipEvents(in);
         if (!events.empty()) {
-            m_.clipKeys_.push_back(std::move(events));
-            keys = static_cast<uint32_t>(m_.clipKeys_.size());
+            m_.clipKeys.push_back(std::move(events));
+            keys = static_cast<uint32_t>(m_.clipKeys.size());
         }
     }
     auto it = std::lower_bound(list_.begin(), list_.end(), depth,
@@ -847,7 +910,7 @@ void SwfReader::DefineButton2(Bits& in) {
                 break;
         }
     }
-    m_.buttons_[id] = std::move(button);
+    m_.buttons[id] = std::move(button);
 }
 
 void SwfReader::DefineSprite(Bits& in) {
@@ -879,7 +942,7 @@ void SwfReader::DefineSound(Bits& in, size_t bodyAt) {
     if (f >> 4 != 2)
         Unsupported("sound in a form other than MP3");
     in.S16(); // seek samples
-    m_.sounds_[id] =
+    m_.sounds[id] =
         SwfEventSound{kRates[(f >> 2) & 3], (f & 1) != 0, samples, bodyAt + in.Pos(), in.Left()};
 }
 
@@ -907,52 +970,140 @@ void SwfReader::SoundStreamHead(Bits& in) {
     const uint16_t samples = in.U16();
     if (f >> 4 != 2)
         Unsupported("sound in a form other than MP3");
-    m_.sound_.rate = kRates[(f >> 2) & 3];
-    m_.sound_.stereo = f & 1;
-    m_.sound_.samplesPerFrame = samples;
+    m_.sound.rate = kRates[(f >> 2) & 3];
+    m_.sound.stereo = f & 1;
+    m_.sound.samplesPerFrame = samples;
     if (in.Left() >= 2)
-        m_.sound_.latencySeek = in.S16();
+        m_.sound.latencySeek = in.S16();
 }
 
-SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
-    if (pictures_.count(id))
+SwfMovie::Character SwfMovie::Timeline::Kind(uint16_t id) const {
+    if (pictures.count(id))
         return Character::Picture;
-    if (shapes_.count(id))
+    if (shapes.count(id))
         return Character::Shape;
-    if (buttons_.count(id))
+    if (buttons.count(id))
         return Character::Button;
-    if (clips_.count(id))
+    if (clips.count(id))
         return Character::Clip;
-    if (sounds_.count(id))
+    if (sounds.count(id))
         return Character::Sound;
     return Character::None;
 }
 
-std::span<const uint8_t> SwfMovie::Bytes(size_t offset, size_t length) const {
-    return data_.subspan(offset, length);
+SwfMovie::SwfMovie(std::unique_ptr<Timeline> t) : header_(t->header), t_(std::move(t)) {}
+SwfMovie::SwfMovie(SwfMovie&&) noexcept = default;
+SwfMovie& SwfMovie::operator=(SwfMovie&&) noexcept = default;
+SwfMovie::~SwfMovie() = default;
+
+bool SwfMovie::Reading() const {
+    std::lock_guard lock(t_->mutex);
+    return !t_->done;
 }
 
+std::optional<SwfError> SwfMovie::Failure() const {
+    std::lock_guard lock(t_->mutex);
+    return t_->failure;
+}
+
+void SwfMovie::Finish() const {
+    std::unique_lock lock(t_->mutex);
+    t_->grown.wait(lock, [&] { return t_->done; });
+    if (t_->failure)
+        throw *t_->failure;
+}
+
+uint32_t SwfMovie::Background() const {
+    std::lock_guard lock(t_->mutex);
+    return t_->background;
+}
+
+const SwfFrame& SwfMovie::Frame(size_t i) const {
+    std::unique_lock lock(t_->mutex);
+    t_->grown.wait(lock, [&] { return i < t_->frames.size() || t_->done; });
+    if (i < t_->frames.size())
+        return t_->frames[i];
+    if (i >= t_->header.frames || t_->frames.empty())
+        throw std::out_of_range("no such frame");
+    return t_->frames.back(); // the reading stopped before it
+}
+
+SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
+    std::lock_guard lock(t_->mutex);
+    return t_->Kind(id);
+}
 namespace {
 
-// Reads n bytes at `at`; false when the file holds fewer there (cut short since) or fails.
-bool ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
-    while (n > 0) {
-        const ssize_t got = ::pread(fd, to, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        to += got;
-        n -= size_t(got);
-        at += uint64_t(got);
-    }
-    return true;
+// An entry of what is read so far, looked up under the timeline's lock.
+template <typename Map> const auto& Lookup(std::mutex& mutex, const Map& map, size_t key) {
+    std::lock_guard lock(mutex);
+    return map.at(key);
 }
 
 } // namespace
 
-// The open movie file the pictures are read from when they are decoded: a file that shrinks
-// while it plays gives a read that comes up short, never a fault.
+const SwfPicture& SwfMovie::Picture(uint16_t id) const {
+    return Lookup(t_->mutex, t_->pictures, id);
+}
+const SwfShape& SwfMovie::Shape(uint16_t id) const {
+    return Lookup(t_->mutex, t_->shapes, id);
+}
+const SwfButton& SwfMovie::Button(uint16_t id) const {
+    return Lookup(t_->mutex, t_->buttons, id);
+}
+const std::vector<SwfEvent>& SwfMovie::ClipKeys(uint32_t index) const {
+    return Lookup(t_->mutex, t_->clipKeys, index - 1);
+}
+const SwfEventSound& SwfMovie::EventSound(uint16_t id) const {
+    return Lookup(t_->mutex, t_->sounds, id);
+}
+bool SwfMovie::HasSound() const {
+    std::lock_guard lock(t_->mutex);
+    return t_->sound.rate != 0;
+}
+const SwfSound& SwfMovie::Sound() const {
+    std::lock_guard lock(t_->mutex);
+    return t_->sound;
+}
+
+const std::map<uint16_t, SwfPicture>& SwfMovie::Pictures() const {
+    std::unique_lock lock(t_->mutex);
+    t_->grown.wait(lock, [&] { return t_->done; });
+    return t_->pictures;
+}
+
+std::span<const uint8_t> SwfMovie::Bytes(size_t offset, size_t length) const {
+    return t_->data.subspan(offset, length);
+}
+
+namespace {
+
+// Reads (pread) or writes (pwrite) n bytes at `at`; false when the file holds fewer there (cut
+// short since) or the call fails, errno then saying why.
+template <typename Call, typename Byte>
+bool WholeAt(Call call, int fd, Byte* p, size_t n, uint64_t at) {
+    while (n > 0) {
+        const ssize_t done = call(fd, p, n, static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        p += done;
+        n -= size_t(done);
+        at += uint64_t(done);
+    }
+    return true;
+}
+
+bool ReadAt(int fd, uint8_t* to, size_t n, uint64_t at) {
+    return WholeAt(::pread, fd, to, n, at);
+}
+
+} // namespace
+
+// The open file the pictures are read from when they are decoded (the movie's own, or the
+// temporary one a compressed movie is inflated into): a file that shrinks while it plays gives
+// a read that comes up short, never a fault.
 class SwfMovieFile {
 public:
     explicit SwfMovieFile(int fd) : fd(fd) {}
@@ -963,31 +1114,27 @@ public:
 };
 
 std::vector<uint8_t> SwfMovie::PictureData(uint16_t id) const {
-    const SwfPicture& p = Picture(id);
-    if (!file_) {
+    const SwfPicture p = Picture(id);
+    if (!t_->file) {
         const auto d = Bytes(p.offset, p.length);
         return {d.begin(), d.end()};
     }
     std::vector<uint8_t> out(p.length);
-    if (!ReadAt(file_->fd, out.data(), out.size(), p.offset))
+    if (!ReadAt(t_->file->fd, out.data(), out.size(), p.offset))
         return {};
     return out;
 }
 
 namespace {
 
-// The movie in pages of its own, reserved at the announced size and filled as the data comes:
-// no copy as it grows, and what is never filled (a header that announces more than the data
-// holds, the pictures of a movie read from its file) costs no memory.
+// The movie in pages of its own, reserved at the announced size and filled as the tags are
+// read: what is never filled (the pictures' data, left in the file) costs no memory.
 struct Pages {
-    // `filled`: every page will be written (large pages then spare faults).
-    Pages(size_t size, bool filled) : size(size) {
+    explicit Pages(size_t size) : size(size) {
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (p == MAP_FAILED)
             Unsupported("a size larger than this player holds");
-        if (filled)
-            ::madvise(p, size, MADV_HUGEPAGE);
         bytes = static_cast<uint8_t*>(p);
     }
     ~Pages() { ::munmap(bytes, size); }
@@ -997,43 +1144,86 @@ struct Pages {
     size_t size = 0;
 };
 
-// The compressed data after the header, piece by piece: `more` points `z` at the next piece and
-// returns false when there is none.
-std::shared_ptr<Pages> Inflate(std::span<const uint8_t> header, uint32_t declared,
-                               const std::function<bool(z_stream&)>& more) {
-    if (declared > SwfLimits::kMaxInflated)
-        Unsupported("a size larger than this player holds");
-    auto out = std::make_shared<Pages>(declared, true);
-    std::memcpy(out->bytes, header.data(), 8);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        throw std::bad_alloc();
-    size_t have = 8;
-    int rc = Z_OK;
-    bool ended = false;
-    while (rc == Z_OK && have < declared) {
-        if (z.avail_in == 0 && !ended && !more(z))
-            ended = true;
-        const size_t step = std::min<size_t>(declared - have, 1U << 30);
-        z.next_out = out->bytes + have;
-        z.avail_out = static_cast<uInt>(step);
-        rc = inflate(&z, Z_NO_FLUSH);
-        const size_t made = step - z.avail_out;
-        have += made;
-        if (rc == Z_BUF_ERROR && !ended)
-            rc = Z_OK;
-        if (made == 0 && rc == Z_OK && ended)
-            break;
-    }
-    inflateEnd(&z);
-    if (have < declared) {
-        if (rc == Z_DATA_ERROR || rc == Z_NEED_DICT || rc == Z_STREAM_ERROR)
-            Broken("it is damaged: its compressed data cannot be read");
-        Broken("it is cut short: it announces " + std::to_string(declared) + " bytes and holds " +
-               std::to_string(have));
-    }
-    return out;
+[[noreturn]] void CannotUnpack(const std::string& folder, int error) {
+    Broken("it cannot be unpacked into the temporary folder " + folder + " (" +
+           std::strerror(error) + ")");
 }
+
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone with its descriptor.
+int TemporaryFile(std::string& folder) {
+    const char* named = std::getenv("TMPDIR");
+    folder = named && *named ? named : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR)) {
+        std::string name = folder + "/velmarrow-movie-XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        CannotUnpack(folder, errno);
+    return fd;
+}
+
+// A compressed movie inflated into a file as far as it is read, never past the length its
+// header announces. `more` points the stream at the next piece of the compressed data and
+// returns false when there is none.
+class Inflater {
+public:
+    Inflater(int fd, std::string folder, std::span<const uint8_t> header, uint32_t declared,
+             std::function<bool(z_stream&)> more)
+        : fd_(fd), folder_(std::move(folder)), declared_(declared), more_(std::move(more)) {
+        if (inflateInit(&z_) != Z_OK)
+            throw std::bad_alloc();
+        Write(header.data(), 8);
+    }
+    ~Inflater() { inflateEnd(&z_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates until the file holds the movie's first `end` bytes; throws when the compressed
+    // data is damaged or ends before.
+    void Reach(size_t end) {
+        end = std::min(end, declared_);
+        while (have_ < end) {
+            if (rc_ == Z_DATA_ERROR || rc_ == Z_NEED_DICT || rc_ == Z_STREAM_ERROR)
+                Broken("it is damaged: its compressed data cannot be read");
+            if (rc_ != Z_OK)
+                Broken("it is cut short: it announces " + std::to_string(declared_) +
+                       " bytes and holds " + std::to_string(have_));
+            if (z_.avail_in == 0 && !ended_ && !more_(z_))
+                ended_ = true;
+            const size_t step = std::min(out_.size(), declared_ - have_);
+            z_.next_out = out_.data();
+            z_.avail_out = static_cast<uInt>(step);
+            rc_ = inflate(&z_, Z_NO_FLUSH);
+            const size_t made = step - z_.avail_out;
+            Write(out_.data(), made);
+            if (rc_ == Z_BUF_ERROR && !ended_)
+                rc_ = Z_OK;
+            if (made == 0 && rc_ == Z_OK && ended_)
+                rc_ = Z_BUF_ERROR; // no more to come
+        }
+    }
+
+private:
+    void Write(const uint8_t* from, size_t n) {
+        errno = ENOSPC; // what a write that makes no progress means
+        if (!WholeAt(::pwrite, fd_, from, n, have_))
+            CannotUnpack(folder_, errno);
+        have_ += n;
+    }
+
+    const int fd_;
+    const std::string folder_;
+    const size_t declared_;
+    const std::function<bool(z_stream&)> more_;
+    z_stream z_{};
+    std::vector<uint8_t> out_ = std::vector<uint8_t>(size_t(1) << 18);
+    size_t have_ = 0;
+    int rc_ = Z_OK;
+    bool ended_ = false;
+};
 
 // The header's checks; the length the header announces.
 uint32_t CheckHeader(std::span<const uint8_t> file) {
@@ -1082,82 +1272,89 @@ size_t JpegHeaderEnd(std::span<const uint8_t> d) {
     return 0;
 }
 
-// An uncompressed movie read from its file: every tag but the pictures' data, which stays in
-// the file until a picture is decoded (the JPEG headers are read, for the pictures' sizes).
-std::shared_ptr<Pages> ReadTags(int fd, uint32_t declared) {
-    auto out = std::make_shared<Pages>(declared, false);
-    uint8_t* const d = out->bytes;
-    const auto cut = [] { Broken("it is cut short: the file shrank while it was read"); };
-    const size_t headLength = std::min<size_t>(declared, 8 + 17 + 4);
-    if (!ReadAt(fd, d, headLength, 0))
-        cut();
-    size_t at = 8 + (5 + 4 * size_t(d[8] >> 3) + 7) / 8 + 4;
-    const uint32_t frames = declared >= at ? uint32_t(d[at - 2] | d[at - 1] << 8) : 0;
-    uint32_t shown = 0;
-    while (at + 2 <= declared && shown < frames) {
-        if (!ReadAt(fd, d + at, 2, at))
-            cut();
-        const uint16_t code = uint16_t(d[at] | d[at + 1] << 8) >> 6;
-        size_t length = (d[at] | d[at + 1] << 8) & 0x3F;
-        at += 2;
-        if (length == 0x3F) {
-            if (at + 4 > declared)
-                break;
-            if (!ReadAt(fd, d + at, 4, at))
-                cut();
-            length = size_t(d[at]) | size_t(d[at + 1]) << 8 | size_t(d[at + 2]) << 16 |
-                     size_t(d[at + 3]) << 24;
-            at += 4;
-        }
-        if (code == 0 || length > declared - at)
-            break; // the reader says what is wrong with it
-        if (code == 21 && length > 2) {
-            // The character id and the JPEG header, read in growing pieces until it ends.
-            size_t piece = std::min<size_t>(length, 4096);
-            for (size_t have = 0;;) {
-                if (!ReadAt(fd, d + at + have, piece - have, at + have))
-                    cut();
-                have = piece;
-                if (piece == length || JpegHeaderEnd({d + at + 2, piece - 2}) != 0)
-                    break;
-                piece = std::min(length, piece * 4);
-            }
-        } else if (!ReadAt(fd, d + at, length, at)) {
-            cut();
-        }
-        shown += code == 1;
-        at += length;
-    }
-    return out;
+} // namespace
+
+SwfMovie::Timeline::~Timeline() {
+    stop = true;
+    if (thread.joinable())
+        thread.join();
 }
 
-} // namespace
+SwfReader::SwfReader(SwfMovie::Timeline& m, uint8_t* pages, int fd,
+                     std::unique_ptr<Inflater> inflater)
+    : m_(m), pages_(pages), fd_(fd), inflater_(std::move(inflater)) {}
+
+SwfReader::~SwfReader() = default;
+
+bool SwfReader::ReadOn(size_t frames, const std::atomic<bool>* stop) {
+    while (m_.frames.size() < frames) {
+        if (stop && *stop)
+            return false;
+        if (NextTag())
+            continue;
+        // A compressed movie holds the length its header announces, read or not.
+        if (inflater_)
+            inflater_->Reach(m_.data.size());
+        if (m_.frames.size() < m_.header.frames)
+            Broken("it is cut short: it announces " + std::to_string(m_.header.frames) +
+                   " frames and holds " + std::to_string(m_.frames.size()));
+        return true;
+    }
+    return false;
+}
+
+void SwfReader::Fill(size_t at, size_t n) {
+    if (!pages_)
+        return;
+    if (inflater_)
+        inflater_->Reach(at + n);
+    if (!ReadAt(fd_, pages_ + at, n, at))
+        Broken("it is cut short: the file shrank while it was read");
+}
+
+// A picture's tag: the character id and the JPEG header, read in growing pieces until it ends
+// (the data itself stays in the file until the picture is decoded).
+void SwfReader::FillBody(uint16_t code, size_t at, size_t length) {
+    if (!pages_ || code != 21 || length <= 2) {
+        Fill(at, length);
+        return;
+    }
+    size_t piece = std::min<size_t>(length, 4096);
+    for (size_t have = 0;;) {
+        Fill(at + have, piece - have);
+        have = piece;
+        if (piece == length || JpegHeaderEnd({pages_ + at + 2, piece - 2}) != 0)
+            return;
+        piece = std::min(length, piece * 4);
+    }
+}
 
 class SwfMovieBuilder {
 public:
     static SwfMovie Build(std::shared_ptr<const void> keep, std::span<const uint8_t> file) {
         const uint32_t declared = CheckHeader(file);
-        SwfMovie m = Begin(file);
+        auto t = Begin(file);
+        std::unique_ptr<SwfReader> reader;
         if (file[0] == 'F') {
             if (declared > file.size())
                 Broken("it is cut short: it announces " + std::to_string(declared) +
                        " bytes and holds " + std::to_string(file.size()));
-            m.keep_ = std::move(keep);
-            m.data_ = file.first(declared);
+            t->keep = std::move(keep);
+            t->data = file.first(declared);
+            reader = std::make_unique<SwfReader>(*t);
         } else {
             std::span<const uint8_t> rest = file.subspan(8);
-            Keep(m, Inflate(file, declared, [&](z_stream& z) {
-                     if (rest.empty())
-                         return false;
-                     const size_t n = std::min<size_t>(rest.size(), 1U << 30);
-                     z.next_in = const_cast<Bytef*>(rest.data());
-                     z.avail_in = static_cast<uInt>(n);
-                     rest = rest.subspan(n);
-                     return true;
-                 }));
+            reader = Inflating(*t, file, declared, [rest](z_stream& z) mutable {
+                if (rest.empty())
+                    return false;
+                const size_t n = std::min<size_t>(rest.size(), 1U << 30);
+                z.next_in = const_cast<Bytef*>(rest.data());
+                z.avail_in = static_cast<uInt>(n);
+                rest = rest.subspan(n);
+                return true;
+            });
         }
-        SwfReader(m).Read();
-        return m;
+        return Whole(std::move(t), *reader);
     }
 
     static SwfMovie BuildFromFile(int fd, uint64_t size) {
@@ -1166,40 +1363,98 @@ public:
         if (!ReadAt(fd, head.data(), head.size(), 0))
             Broken("the file is too short to be a movie");
         const uint32_t declared = CheckHeader(head);
-        SwfMovie m = Begin(head);
+        auto t = Begin(head);
         if (head[0] == 'F') {
             if (declared > size)
                 Broken("it is cut short: it announces " + std::to_string(declared) +
                        " bytes and holds " + std::to_string(size));
-            Keep(m, ReadTags(fd, declared));
-            m.file_ = std::move(file);
-        } else {
-            std::vector<uint8_t> buffer(1U << 20);
-            uint64_t at = 8;
-            Keep(m, Inflate(head, declared, [&](z_stream& z) {
-                     const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), off_t(at));
-                     if (got <= 0)
-                         return false;
-                     at += uint64_t(got);
-                     z.next_in = buffer.data();
-                     z.avail_in = static_cast<uInt>(got);
-                     return true;
-                 }));
+            const auto reader = Paged(*t, std::move(file), declared, nullptr);
+            return Whole(std::move(t), *reader);
         }
-        SwfReader(m).Read();
-        return m;
+        auto buffer = std::make_shared<std::vector<uint8_t>>(size_t(1) << 20);
+        uint64_t at = 8;
+        t->reader = Inflating(*t, head, declared, [file, buffer, at](z_stream& z) mutable {
+            const ssize_t got = ::pread(file->fd, buffer->data(), buffer->size(), off_t(at));
+            if (got <= 0)
+                return false;
+            at += uint64_t(got);
+            z.next_in = buffer->data();
+            z.avail_in = static_cast<uInt>(got);
+            return true;
+        });
+        // Up to its first frame now, the rest while it plays.
+        t->reader->ReadHeader();
+        if (t->reader->ReadOn(1))
+            t->done = true;
+        else
+            ReadOnInBackground(*t);
+        return SwfMovie(std::move(t));
     }
 
 private:
-    static SwfMovie Begin(std::span<const uint8_t> head) {
-        SwfMovie m;
-        m.version_ = head[3];
-        m.compressed_ = head[0] == 'C';
-        return m;
+    // All of it read now.
+    static SwfMovie Whole(std::unique_ptr<SwfMovie::Timeline> t, SwfReader& reader) {
+        reader.ReadHeader();
+        reader.ReadOn(SIZE_MAX);
+        t->done = true;
+        return SwfMovie(std::move(t));
     }
-    static void Keep(SwfMovie& m, std::shared_ptr<Pages> pages) {
-        m.data_ = std::span<const uint8_t>(pages->bytes, pages->size);
-        m.keep_ = std::move(pages);
+
+    static std::unique_ptr<SwfMovie::Timeline> Begin(std::span<const uint8_t> head) {
+        auto t = std::make_unique<SwfMovie::Timeline>();
+        t->header.version = head[3];
+        t->header.compressed = head[0] == 'C';
+        return t;
+    }
+
+    // The movie's tags read into pages of its own from `file`.
+    static std::unique_ptr<SwfReader> Paged(SwfMovie::Timeline& t,
+                                            std::shared_ptr<const SwfMovieFile> file,
+                                            uint32_t declared, std::unique_ptr<Inflater> inflater) {
+        auto pages = std::make_shared<Pages>(declared);
+        auto reader = std::make_unique<SwfReader>(t, pages->bytes, file->fd, std::move(inflater));
+        t.data = std::span<const uint8_t>(pages->bytes, pages->size);
+        t.keep = std::move(pages);
+        t.file = std::move(file);
+        return reader;
+    }
+
+    // A compressed movie, inflated into a temporary file as it is read.
+    static std::unique_ptr<SwfReader> Inflating(SwfMovie::Timeline& t,
+                                                std::span<const uint8_t> head, uint32_t declared,
+                                                std::function<bool(z_stream&)> more) {
+        if (declared > SwfLimits::kMaxInflated)
+            Unsupported("a size larger than this player holds");
+        std::string folder;
+        auto file = std::make_shared<const SwfMovieFile>(TemporaryFile(folder));
+        auto inflater = std::make_unique<Inflater>(file->fd, std::move(folder), head, declared,
+                                                   std::move(more));
+        return Paged(t, std::move(file), declared, std::move(inflater));
+    }
+
+    static void ReadOnInBackground(SwfMovie::Timeline& t) {
+        const auto ReadRest = [&t] {
+            std::optional<SwfError> failure;
+            try {
+                t.reader->ReadOn(SIZE_MAX, &t.stop);
+            } catch (const SwfError& e) {
+                failure = e;
+            } catch (const std::bad_alloc&) {
+                failure = SwfError(SwfError::Kind::Unsupported, "more than the memory holds");
+            }
+            t.reader.reset();
+            std::lock_guard lock(t.mutex);
+            t.failure = failure;
+            t.done = true;
+            t.grown.notify_all();
+        };
+        try {
+            t.thread = std::thread(ReadRest);
+        } catch (const std::system_error&) {
+            ReadRest(); // no thread to spare: all of it now
+            if (t.failure)
+                throw *t.failure;
+        }
     }
 };
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -149,66 +150,75 @@ struct SwfEventSound {
     size_t offset = 0, length = 0; // the MP3 frames within the movie's bytes
 };
 
-class SwfMovieFile;
+// What the movie's header says.
+struct SwfHeader {
+    uint8_t version = 0;
+    bool compressed = false;
+    SwfRect stage;
+    uint32_t stageWidth = 0, stageHeight = 0; // pixels, rounded up
+    double rate = 0;                          // frames a second
+    uint32_t frames = 0;
+};
 
 class SwfMovie {
 public:
     enum class Character { None, Picture, Shape, Button, Clip, Sound };
 
-    // Reads a movie from its bytes (a copy is kept when it is compressed, the inflated body;
-    // otherwise the bytes themselves). Throws SwfError.
+    // Reads a movie from its bytes, the whole of it (a compressed one is inflated into a
+    // temporary file, which its pictures are read from). Throws SwfError.
     static SwfMovie Read(std::vector<uint8_t> bytes);
-    // Reads the movie file at `path`. An uncompressed movie's pictures stay in the file, which
-    // is kept open and read when a picture is decoded; a compressed one is inflated into
-    // memory. Throws SwfError, Broken when the file cannot be read.
+    // Reads the movie file at `path`. The pictures stay in the file, which is kept open and read
+    // when a picture is decoded. A compressed movie is inflated into a temporary file as far as
+    // its first frame, then read on in the background while it plays. Throws SwfError, Broken
+    // when the file cannot be read.
     static SwfMovie ReadFile(const std::string& path);
 
-    uint32_t StageWidth() const { return stageWidth_; } // pixels, rounded up
-    uint32_t StageHeight() const { return stageHeight_; }
-    const SwfRect& Stage() const { return stage_; }
-    double FrameRate() const { return rate_; }          // frames a second, > 0
-    uint32_t Background() const { return background_; } // 0xRRGGBB
-    uint8_t Version() const { return version_; }
-    bool Compressed() const { return compressed_; }
-    size_t FrameCount() const { return frames_.size(); }
-    const SwfFrame& Frame(size_t i) const { return frames_.at(i); }
+    SwfMovie(SwfMovie&&) noexcept;
+    SwfMovie& operator=(SwfMovie&&) noexcept;
+    ~SwfMovie();
+
+    // Whether the movie is still read on in the background; what stopped it, when something
+    // did (then it is not to be shown further: the frames after the last one read show that
+    // one). Finish() waits for the whole movie and throws what stopped it.
+    bool Reading() const;
+    std::optional<SwfError> Failure() const;
+    void Finish() const;
+
+    uint32_t StageWidth() const { return header_.stageWidth; } // pixels, rounded up
+    uint32_t StageHeight() const { return header_.stageHeight; }
+    const SwfRect& Stage() const { return header_.stage; }
+    double FrameRate() const { return header_.rate; } // frames a second, > 0
+    uint32_t Background() const;                      // 0xRRGGBB
+    uint8_t Version() const { return header_.version; }
+    bool Compressed() const { return header_.compressed; }
+    size_t FrameCount() const { return header_.frames; } // as the header announces them
+    // A frame not read yet is waited for.
+    const SwfFrame& Frame(size_t i) const;
 
     Character Kind(uint16_t id) const;
-    const SwfPicture& Picture(uint16_t id) const { return pictures_.at(id); }
-    const SwfShape& Shape(uint16_t id) const { return shapes_.at(id); }
-    const SwfButton& Button(uint16_t id) const { return buttons_.at(id); }
-    const std::vector<SwfEvent>& ClipKeys(uint32_t index) const { return clipKeys_.at(index - 1); }
-    const std::map<uint16_t, SwfPicture>& Pictures() const { return pictures_; }
+    const SwfPicture& Picture(uint16_t id) const;
+    const SwfShape& Shape(uint16_t id) const;
+    const SwfButton& Button(uint16_t id) const;
+    const std::vector<SwfEvent>& ClipKeys(uint32_t index) const;
+    // All the movie's pictures (waits for the whole movie).
+    const std::map<uint16_t, SwfPicture>& Pictures() const;
 
     // The JPEG data of a picture; empty when the file no longer holds it (cut short since).
-    // Safe to call from several threads.
     std::vector<uint8_t> PictureData(uint16_t id) const;
     // Bytes of the movie other than its pictures' data (the sound, for one).
     std::span<const uint8_t> Bytes(size_t offset, size_t length) const;
-    bool HasSound() const { return sound_.rate != 0; }
-    const SwfSound& Sound() const { return sound_; }
-    const SwfEventSound& EventSound(uint16_t id) const { return sounds_.at(id); }
+    bool HasSound() const;
+    const SwfSound& Sound() const;
+    const SwfEventSound& EventSound(uint16_t id) const;
+    // Every call is safe from several threads at once.
 
 private:
     friend class SwfReader;
     friend class SwfMovieBuilder;
-    std::shared_ptr<const void> keep_;         // owns what data_ points into
-    std::span<const uint8_t> data_;            // the whole movie, uncompressed, header included
-    std::shared_ptr<const SwfMovieFile> file_; // the pictures' data, when not in data_
-    uint8_t version_ = 0;
-    bool compressed_ = false;
-    SwfRect stage_;
-    uint32_t stageWidth_ = 0, stageHeight_ = 0;
-    double rate_ = 0;
-    uint32_t background_ = 0xFFFFFF;
-    std::vector<SwfFrame> frames_;
-    std::map<uint16_t, SwfPicture> pictures_;
-    std::map<uint16_t, SwfShape> shapes_;
-    std::map<uint16_t, SwfButton> buttons_;
-    std::map<uint16_t, bool> clips_;
-    std::map<uint16_t, SwfEventSound> sounds_;
-    std::vector<std::vector<SwfEvent>> clipKeys_;
-    SwfSound sound_;
+    struct Timeline; // what is read, and the reading of the rest
+    explicit SwfMovie(std::unique_ptr<Timeline> t);
+    SwfHeader header_;
+    std::unique_ptr<Timeline> t_;
 };
 
 } // namespace vm

@@ -1,64 +1,64 @@
-// Sort by Name and Sort by Date Taken: the new order is worked out in the background (every
-// row's file looked at, and for dates read), so that the window goes on answering while a
-// long list is sorted.
+#include "BackgroundSort.h"
 #include "FileListModel.h"
-#include "FileListView.h"
-#include "ListSorting.h"
 #include "platform/Background.h"
 
 #include <QTimer>
+#include <utility>
 
 namespace vm {
 
-void FileListView::sortInBackground(RowOrderKind kind) {
-    FileListModel* list = fileList();
+BackgroundSort::BackgroundSort(QAbstractItemView& view, std::function<bool()> busy)
+    : view_(view), busy_(std::move(busy)) {}
+
+void BackgroundSort::start(RowOrderKind kind) {
+    auto* list = qobject_cast<FileListModel*>(view_.model());
     if (!list || list->rowCount() < 2) {
-        endBackgroundSort();
+        stop();
         return;
     }
-    if (sortJob_ == 0) {
+    if (job_ == 0) {
         // Over the rows, where the list keeps a pointer of its own.
-        cursorBeforeSort_ = viewport()->cursor();
-        viewport()->setCursor(Qt::BusyCursor);
+        cursorBefore_ = view_.viewport()->cursor();
+        view_.viewport()->setCursor(Qt::BusyCursor);
     }
-    const quint64 job = sortJob_ = ++lastSortJob_;
-    sortKind_ = kind;
+    const quint64 job = job_ = ++lastJob_;
+    kind_ = kind;
     const QStringList rows = list->paths();
     RunInBackground(
         this,
         [rows, kind] {
             return kind == RowOrderKind::Name ? OrderByName(rows) : OrderByDateTaken(rows);
         },
-        [this, job, kind, rows](const RowOrder& order) { landSort(job, kind, rows, order); });
+        [this, job, kind, rows](const RowOrder& order) { land(job, kind, rows, order); });
 }
 
-void FileListView::landSort(quint64 job, RowOrderKind kind, const QStringList& rows,
-                            const RowOrder& order) {
-    if (job != sortJob_)
+void BackgroundSort::land(quint64 job, RowOrderKind kind, const QStringList& rows,
+                          const RowOrder& order) {
+    if (job != job_)
         return; // given up, or another order has taken its place
-    if (isBusy()) {
+    if (busy_()) {
         // A run that started meanwhile reads the rows by their places: the order waits for
         // its end.
-        QTimer::singleShot(100, this, [=, this] { landSort(job, kind, rows, order); });
+        QTimer::singleShot(100, this, [=, this] { land(job, kind, rows, order); });
         return;
     }
-    FileListModel* now = fileList();
+    auto* now = qobject_cast<FileListModel*>(view_.model());
     if (now && now->paths() != rows) {
-        sortInBackground(kind); // the rows changed meanwhile: the rows as they are now
+        start(kind); // the rows changed meanwhile: the rows as they are now
         return;
     }
-    endBackgroundSort();
+    stop();
     if (now)
         now->reorder(order);
-    if (currentIndex().isValid())
-        scrollTo(currentIndex());
+    if (view_.currentIndex().isValid())
+        view_.scrollTo(view_.currentIndex());
 }
 
-void FileListView::endBackgroundSort() {
-    if (sortJob_ == 0)
+void BackgroundSort::stop() {
+    if (job_ == 0)
         return;
-    sortJob_ = 0;
-    viewport()->setCursor(cursorBeforeSort_);
+    job_ = 0;
+    view_.viewport()->setCursor(cursorBefore_);
 }
 
 } // namespace vm

@@ -8,11 +8,15 @@
 #include "platform/Twips.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,10 +41,23 @@ QStringList DroppedPaths(const QMimeData* data) {
     return paths;
 }
 
+// The file of a listed row; none for a row that is not listed.
+std::optional<QFileInfo> FileOfRow(const FileListModel* list, int row) {
+    if (!list || row < 0 || row >= list->rowCount())
+        return std::nullopt;
+    return QFileInfo(list->pathAt(row));
+}
+
 } // namespace
 
 FileListView::FileListView(Desktop& desktop, QWidget* parent)
-    : QTreeView(parent), desktop_(desktop) {
+    : QTreeView(parent), desktop_(desktop), sort_(*this, [this] { return isBusy(); }),
+      menu_({[this](bool shown) { setThumbnailsShown(shown); },
+             [this] { sortRows(RowOrderKind::Name); },
+             [this] { sortRows(RowOrderKind::DateTaken); },
+             [this] { sortRows(RowOrderKind::Reverse); }, [this] { requestRemoveNonJpeg(); },
+             [this](int row) { openContainingFolder(row); }, [this](int row) { openImage(row); },
+             [this](std::optional<int> row) { requestPreview(row); }}) {
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -74,12 +91,8 @@ FileListView::FileListView(Desktop& desktop, QWidget* parent)
     thumbnails_ = new ThumbnailCache(this);
     delegate_ = new ThumbnailDelegate(thumbnails_, this);
     setItemDelegate(delegate_);
-    thumbnailTimer_.setSingleShot(true);
-    thumbnailTimer_.setInterval(30);
-    connect(&thumbnailTimer_, &QTimer::timeout, this, &FileListView::wantVisibleThumbnails);
+    thumbnailScheduler_ = std::make_unique<ThumbnailScheduler>(*this, *delegate_, *thumbnails_);
     connect(thumbnails_, &ThumbnailCache::ready, viewport(), qOverload<>(&QWidget::update));
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &FileListView::scheduleThumbnails);
 }
 
 FileListModel* FileListView::fileList() const {
@@ -374,6 +387,91 @@ void FileListView::dropEvent(QDropEvent* event) {
     }
     addDroppedFiles(event->mimeData());
     event->acceptProposedAction();
+}
+
+void FileListView::setThumbnailsShown(bool shown) {
+    if (shown == thumbnailsShown())
+        return;
+    thumbnailScheduler_->setShown(shown);
+    // Rows change height: the view measures them again, keeping the current row in view.
+    doItemsLayout();
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+    viewport()->update();
+    emit thumbnailsShownChanged(shown);
+}
+
+bool FileListView::thumbnailsShown() const {
+    return thumbnailScheduler_->shown();
+}
+
+void FileListView::wantVisibleThumbnails() {
+    thumbnailScheduler_->wantVisible();
+}
+
+std::unique_ptr<QMenu> FileListView::contextMenuFor(std::optional<int> row) {
+    FileListModel* list = fileList();
+    return menu_.menuFor(this, row, list ? list->rowCount() : 0, thumbnailsShown());
+}
+
+void FileListView::contextMenuEvent(QContextMenuEvent* event) {
+    std::optional<int> row;
+    QPoint at;
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        row = rowAt(event->pos());
+        at = event->globalPos();
+    } else {
+        // From the keyboard: the selected row, the menu at its lower left corner.
+        row = selectedRow();
+        const QModelIndex i = row ? model()->index(*row, 0) : QModelIndex();
+        const QRect r = i.isValid() ? visualRect(i) : QRect();
+        const QPoint local = r.isValid() && viewport()->rect().intersects(r)
+                                 ? QPoint(r.left() + 8, r.bottom())
+                                 : QPoint(8, 8);
+        at = viewport()->mapToGlobal(local);
+    }
+    event->accept();
+    const std::unique_ptr<QMenu> menu = contextMenuFor(row);
+    menu->exec(at);
+}
+
+void FileListView::sortRows(RowOrderKind kind) {
+    FileListModel* list = fileList();
+    if (!list || isBusy() || list->rowCount() < 2)
+        return;
+    if (kind != RowOrderKind::Reverse) {
+        sort_.start(kind); // replaces any sort still being worked out
+        return;
+    }
+    sort_.stop(); // the newer order wins
+    list->reorder(ReversedOrder(list->rowCount()));
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void FileListView::openContainingFolder(int row) {
+    if (const auto file = FileOfRow(fileList(), row))
+        desktop_.shellOpen(file->absolutePath());
+}
+
+void FileListView::openImage(int row) {
+    if (const auto file = FileOfRow(fileList(), row))
+        desktop_.shellOpen(file->absoluteFilePath());
+}
+
+void FileListView::requestRemoveNonJpeg() {
+    FileListModel* list = fileList();
+    if (!list || isBusy() || list->rowCount() == 0)
+        return;
+    emit removeNonJpegRequested();
+}
+
+void FileListView::requestPreview(std::optional<int> row) {
+    FileListModel* list = fileList();
+    if (!list || list->rowCount() == 0)
+        return;
+    const int start = row && *row >= 0 && *row < list->rowCount() ? *row : 0;
+    emit previewRequested(start);
 }
 
 } // namespace vm

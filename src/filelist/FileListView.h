@@ -4,17 +4,18 @@
 // (unless the window is busy) and reorders rows by dragging one with the mouse. Rows are
 // numbered from 0, as in the model.
 
+#include "BackgroundSort.h"
+#include "ListContextMenu.h"
+#include "ListSorting.h"
+#include "ThumbnailScheduler.h"
 #include "platform/Desktop.h"
 
-#include <QCursor>
 #include <QPersistentModelIndex>
 #include <QPoint>
-#include <QStringList>
 #include <QTimer>
 #include <QTreeView>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QMenu;
 class QMimeData;
@@ -77,15 +78,15 @@ public:
     // The list's context menu, for a row (the one under the pointer or the selected one) or
     // for none. Items that change rows do nothing while the window is busy.
     std::unique_ptr<QMenu> contextMenuFor(std::optional<int> row);
-    enum class RowOrderKind { Name, DateTaken, Reverse };
+    using RowOrderKind = vm::RowOrderKind;
     // Puts the rows in that order, unless busy. By name and by date the order is worked out
     // in the background (each file looked at, dates read): the list shows the busy pointer
     // meanwhile and takes its new order when it is ready (worked out again for the rows as
     // they are then, if the rows have changed in between; after the end of a run that started
     // in between). A later order replaces it.
     void sortRows(RowOrderKind kind);
-    bool sorting() const { return sortJob_ != 0; }
-    bool sortingByDate() const { return sorting() && sortKind_ == RowOrderKind::DateTaken; }
+    bool sorting() const { return sort_.running(); }
+    bool sortingByDate() const { return sort_.runningByDate(); }
     // Shell opens of a row's folder and of its image.
     void openContainingFolder(int row);
     void openImage(int row);
@@ -138,19 +139,11 @@ private:
     int scrollDirection_ = 0;
     QPoint dragPoint_;
 
-    void sortInBackground(RowOrderKind kind);
-    void endBackgroundSort();
-    void landSort(quint64 job, RowOrderKind kind, const QStringList& rows,
-                  const std::vector<int>& order);
-    quint64 sortJob_ = 0; // the sort in the background, if any
-    quint64 lastSortJob_ = 0;
-    RowOrderKind sortKind_ = RowOrderKind::Name;
-    QCursor cursorBeforeSort_;
-
-    void scheduleThumbnails();
+    BackgroundSort sort_;
+    ListContextMenu menu_;
     ThumbnailCache* thumbnails_ = nullptr;
     ThumbnailDelegate* delegate_ = nullptr;
-    QTimer thumbnailTimer_;
+    std::unique_ptr<ThumbnailScheduler> thumbnailScheduler_;
 };
 
 } // namespace vm

@@ -1,6 +1,13 @@
 #pragma once
-// The list's context menu (right button, the Menu key, Shift+F10). Its texts, for the window
-// and for tests; the menu itself is FileListView::contextMenuFor.
+// The list's context menu (right button, the Menu key, Shift+F10): its texts, for the window
+// and for tests, and the menu itself.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMenu;
+class QWidget;
 
 namespace vm::listmenu {
 
@@ -14,3 +21,32 @@ inline constexpr char OpenImage[] = "Open &Image";
 inline constexpr char PreviewSlideshow[] = "&Preview Slideshow";
 
 } // namespace vm::listmenu
+
+namespace vm {
+
+class ListContextMenu {
+public:
+    // What the items do; the list that holds the menu gives them. A row is 0-based.
+    struct Actions {
+        std::function<void(bool shown)> showThumbnails;
+        std::function<void()> sortByName;
+        std::function<void()> sortByDateTaken;
+        std::function<void()> reverseOrder;
+        std::function<void()> removeNonJpeg;
+        std::function<void(int row)> openContainingFolder;
+        std::function<void(int row)> openImage;
+        std::function<void(std::optional<int> row)> previewSlideshow;
+    };
+
+    explicit ListContextMenu(Actions actions);
+
+    // The menu over a list of rowCount rows, for a row (the one under the pointer or the
+    // selected one) or for none. Items with nothing to act on are greyed.
+    std::unique_ptr<QMenu> menuFor(QWidget* parent, std::optional<int> row, int rowCount,
+                                   bool thumbnailsShown) const;
+
+private:
+    Actions actions_;
+};
+
+} // namespace vm

@@ -31,6 +31,9 @@ using DateOf = std::function<std::optional<QDateTime>(const QString&)>;
 RowOrder OrderByDateTaken(const QStringList& rows, const DateOf& dateOf);
 RowOrder OrderByDateTaken(const QStringList& rows);
 
+// The orders the user may ask for.
+enum class RowOrderKind { Name, DateTaken, Reverse };
+
 // The rows bottom to top.
 RowOrder ReversedOrder(int rowCount);
 

@@ -1,10 +1,9 @@
 #include "ThumbnailDelegate.h"
-#include "FileListModel.h"
-#include "FileListView.h"
 #include "ThumbnailCache.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <algorithm>
 
 namespace vm {
 
@@ -92,62 +91,6 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             onMissing_();
         break;
     }
-}
-
-} // namespace vm
-
-// The list view's side of the thumbnails.
-namespace vm {
-
-void FileListView::setThumbnailsShown(bool shown) {
-    if (shown == delegate_->thumbnailsShown())
-        return;
-    delegate_->setThumbnailsShown(shown);
-    if (shown) {
-        thumbnails_->setBox(ThumbnailDelegate::boxFor(fontMetrics()));
-        delegate_->setOnMissing([this] { scheduleThumbnails(); });
-    } else {
-        delegate_->setOnMissing({});
-        thumbnails_->forget(); // pictures are read afresh when shown again
-    }
-    // Rows change height: the view measures them again, keeping the current row in view.
-    doItemsLayout();
-    if (currentIndex().isValid())
-        scrollTo(currentIndex());
-    viewport()->update();
-    emit thumbnailsShownChanged(shown);
-}
-
-bool FileListView::thumbnailsShown() const {
-    return delegate_->thumbnailsShown();
-}
-
-void FileListView::scheduleThumbnails() {
-    if (thumbnailsShown() && !thumbnailTimer_.isActive())
-        thumbnailTimer_.start();
-}
-
-void FileListView::wantVisibleThumbnails() {
-    FileListModel* list = fileList();
-    if (!list || !thumbnailsShown() || list->rowCount() == 0) {
-        thumbnails_->want({});
-        return;
-    }
-    const int n = list->rowCount();
-    const QModelIndex top = indexAt(QPoint(1, 1));
-    const int first = top.isValid() ? top.row() : 0;
-    const int rowHeight = std::max(sizeHintForRow(first), 1);
-    const int page = viewport()->height() / rowHeight + 1;
-    const int last = std::min(first + page, n - 1);
-    // The rows in view first, then the next page down, then the page above.
-    QStringList wanted;
-    for (int r = first; r <= last; ++r)
-        wanted << list->pathAt(r);
-    for (int r = last + 1; r <= std::min(last + page, n - 1); ++r)
-        wanted << list->pathAt(r);
-    for (int r = first - 1; r >= std::max(first - page, 0); --r)
-        wanted << list->pathAt(r);
-    thumbnails_->want(wanted);
 }
 
 } // namespace vm

@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "WindowChecks.h"
 #include "app/MainWindow.h"
+#include "convert/DelayEntry.h"
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
@@ -739,33 +740,6 @@ private slots:
         QCOMPARE(f.stored("Text2"), QStringLiteral("/x"));
     }
 
-    void numericEntries_data() {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("numeric");
-        auto row = [](const char* loc, const char* text, bool ok) {
-            QTest::addRow("%s [%s]", loc, text) << QString(loc) << QString::fromUtf8(text) << ok;
-        };
-        // One "." or "," is the decimal point in every locale: 0,5 and 0.5 are both half a
-        // second, in the box as in the run.
-        for (const char* t : {"1", "2.5", " 2.5 ", "-3", "+4", "0", "1,000.5", "1e3", "1.5E-2",
-                              ".5", "\t7\t", "1,5", "0,5", "1e-9"})
-            row("en_US", t, true);
-        for (const char* t : {"", "   ", "abc", "2.5s", "5abc", "inf", "nan", "2..5", "- 3", "0x10",
-                              "1.5.3", "e", "1.000,5"})
-            row("en_US", t, false);
-        for (const char* t : {"2,5", "1.000,5", "-0,5", "1e3", ",5", " 3 ", "2.5", "0.5", "1.5E-2"})
-            row("de_DE", t, true);
-        for (const char* t : {"", "abc", "2,5 s", "NaN", "0,5,5"})
-            row("de_DE", t, false);
-    }
-    void numericEntries() {
-        QFETCH(QString, locale);
-        QFETCH(QString, text);
-        QFETCH(bool, numeric);
-        QCOMPARE(IsNumericEntry(text, QLocale(locale)), numeric);
-    }
-
     void leavingTheDelayBoxChecksIt_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("text");
@@ -857,7 +831,7 @@ private slots:
         test::PushButton5(w)->click();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // The box's own check lets pass exactly what the run reads as a number.
-        QCOMPARE(IsNumericEntry(delay, QLocale(locale)), !message.startsWith("The delay"));
+        QCOMPARE(ReadDelay(delay, QLocale(locale)).has_value(), !message.startsWith("The delay"));
         QCOMPARE(f.stored("Delay"), delay);
         const QList<QStringList> calls = test::ConverterCalls(f.dir.filePath("app"));
         if (message.isEmpty()) {
@@ -1180,11 +1154,12 @@ private slots:
     }
     void closingTheWindowEndsTheProgramAtOnce() {
         QFETCH(QString, mode);
+        QTemporaryDir dir; // the child ends with _exit: its folder is kept here
         QProcess child;
         child.setProcessChannelMode(QProcess::MergedChannels);
         QElapsedTimer t;
         t.start();
-        child.start(QCoreApplication::applicationFilePath(), {mode});
+        child.start(QCoreApplication::applicationFilePath(), {mode, dir.path()});
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAll();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -1198,10 +1173,10 @@ private slots:
 namespace {
 
 // The child of the closing tests: the real program's pieces, closed by a timer.
-int CloseChild(const QString& mode) {
-    QTemporaryDir dir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
-    SetApplicationFolder(dir.path());
+int CloseChild(const QString& mode, const QString& folder) {
+    const QDir dir(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+    SetApplicationFolder(folder);
     QtDesktop desktop;
     SettingsStore settings(dir.filePath("s.conf"));
     MainWindow window(desktop, settings);
@@ -1225,8 +1200,8 @@ int CloseChild(const QString& mode) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    if (argc == 2 && QByteArray(argv[1]).startsWith("--close-"))
-        return CloseChild(QString::fromLocal8Bit(argv[1]));
+    if (argc == 3 && QByteArray(argv[1]).startsWith("--close-"))
+        return CloseChild(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }

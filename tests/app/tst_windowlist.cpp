@@ -110,14 +110,20 @@ private slots:
             win.w->fileList().append(rows.last());
         }
         test::Text1(*win.w)->setText("1,5");
-        win.w->previewSlideshow(2);
+        win.w->previewSlideshow(1);
         auto previews = win.w->findChildren<SlideshowPreview*>();
         QCOMPARE(previews.size(), 1);
-        QCOMPARE(previews[0]->current(), 2);
+        QCOMPARE(previews[0]->current(), 1);
         QCOMPARE(previews[0]->delayMilliseconds(), 1500);
         QVERIFY(previews[0]->isVisible());
         previews[0]->close();
         QTRY_VERIFY(win.w->findChildren<SlideshowPreview*>().isEmpty());
+        // The list's menu names the row it was opened on, and the preview starts there.
+        emit test::ListView1(*win.w)->previewRequested(2);
+        const auto fromMenu = win.w->findChildren<SlideshowPreview*>();
+        QCOMPARE(fromMenu.size(), 1);
+        QCOMPARE(fromMenu[0]->current(), 2);
+        delete fromMenu[0];
     }
 
     // The movie's options as stored reach the preview, and its time is the desktop's clock.
@@ -136,7 +142,7 @@ private slots:
                                          {AtEndKey, "stop"},
                                          {AdvanceKey, "click"}})
             win.store->SettingsStore::writeSetting(QLatin1String(key), QLatin1String(value));
-        win.w->previewSlideshow(1);
+        win.w->previewSlideshow(0);
         auto previews = win.w->findChildren<SlideshowPreview*>();
         QCOMPARE(previews.size(), 1);
         SlideshowPreview& p = *previews[0];
@@ -144,7 +150,7 @@ private slots:
         QCOMPARE(p.options().fit, MovieFit::Cover);
         QCOMPARE(p.stageSize(), QSize(1280, 720));
         QTest::keyClick(&p, Qt::Key_Space);
-        QCOMPARE(p.fadeTarget(), 2);
+        QCOMPARE(p.fadeTarget(), 1);
         win.desktop.clock += 1;
         p.catchUp();
         QCOMPARE(p.fadeMix(), 0.5);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -29,8 +31,11 @@ void Say(const QString& line) {
 // argv: --child <application folder> <image>
 int Child(int argc, char** argv) {
     QApplication app(argc, argv);
-    UseTemporarySettings();
     const QString appFolder = QString::fromLocal8Bit(argv[2]);
+    // The program ends with _exit, so its settings live in the parent's folder, which goes
+    // when the parent is done.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, appFolder);
+    QStandardPaths::setTestModeEnabled(true);
     const QString image = QString::fromLocal8Bit(argv[3]);
     SetApplicationFolder(appFolder);
     ScriptedDesktop d;

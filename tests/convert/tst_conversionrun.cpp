@@ -424,37 +424,6 @@ private slots:
         QVERIFY(!f.busy);
     }
 
-    void readDelay_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("value"); // -1: no number
-        QTest::newRow("2") << "2" << 2.0;
-        QTest::newRow("blanks") << " 0.5 " << 0.5;
-        QTest::newRow("exponent") << "1e-1" << 0.1;
-        QTest::newRow("comma") << "0,5" << 0.5;
-        QTest::newRow("comma first") << ",25" << 0.25;
-        QTest::newRow("point last") << "5." << 5.0;
-        QTest::newRow("comma with exponent") << "2,5E-1" << 0.25;
-        QTest::newRow("one comma is the decimal point") << "1,000" << 1.0;
-        QTest::newRow("empty") << "" << -1.0;
-        QTest::newRow("letters") << "2s" << -1.0;
-        QTest::newRow("number, then letters") << "5abc" << -1.0;
-        QTest::newRow("two decimal points") << "0.5.5" << -1.0;
-        QTest::newRow("infinite") << "inf" << -1.0;
-        QTest::newRow("too large") << "1e999" << -1.0;
-    }
-    void readDelay() {
-        QFETCH(QString, text);
-        QFETCH(double, value);
-        // A plain number reads the same whatever the user's locale.
-        for (const QLocale& locale :
-             {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
-              QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::French, QLocale::France),
-              QLocale(QLocale::Arabic, QLocale::Egypt)}) {
-            const std::optional<double> d = ReadDelay(text, locale);
-            QVERIFY2(d.value_or(-1) == value, qPrintable(locale.name()));
-        }
-    }
-
     void delayIsReadByTheUsersLocale_data() {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("delay");
@@ -1194,24 +1163,6 @@ private slots:
                  (QList<QStringList>{{"-r", "1", "--skip-bad", "-o", output, "--", a, b}}));
         // The added row counts in the progress values computed afterwards.
         QCOMPARE(f.c.valueHistory, (QList<double>{50, 2.0 / 3 * 100, 0}));
-    }
-
-    void largeMovieNote_data() {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("note");
-        const QString sentence = "The movie is %1 MB; \"Movie Options...\" can make it smaller.";
-        QTest::newRow("empty") << qint64(0) << QString();
-        QTest::newRow("100 MB exactly") << qint64(100000000) << QString();
-        QTest::newRow("one byte over") << qint64(100000001) << sentence.arg(100);
-        QTest::newRow("rounded down") << qint64(100499999) << sentence.arg(100);
-        QTest::newRow("rounded up") << qint64(100500000) << sentence.arg(101);
-        QTest::newRow("camera card") << qint64(338600000) << sentence.arg(339);
-        QTest::newRow("over 2 GiB") << qint64(4321987654) << sentence.arg(4322);
-    }
-    void largeMovieNote() {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, note);
-        QCOMPARE(LargeMovieNote(bytes), note);
     }
 
     // The converter stand-in writes a sparse movie of the size its last image's name asks for

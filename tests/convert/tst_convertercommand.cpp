@@ -224,8 +224,9 @@ private slots:
         QCOMPARE(NumberedOutputPath("C:\\Out\\.swf", 3), QString("C:\\Out\\ (3).swf"));
     }
 
-    // The lines of the inputs left out are taken by their place among the inputs; the path
-    // in them is cut from the reason only where it is the input as given.
+    // The lines of the inputs left out are taken by their place among the inputs, counted from
+    // 0 (the line's [i/n] is place i - 1); the path in them is cut from the reason only where
+    // it is the input as given.
     void leftOutInputsAreReadByTheirPlace() {
         const QStringList inputs{"/c/DCIM/100CANON/IMG_0001.JPG", "/c/DCIM/100CANON/IMG_0001.XMP",
                                  "/c/a: b.txt", "/c/new\nline.jpg",
@@ -245,7 +246,7 @@ private slots:
         QCOMPARE(r.inputs.size(), 4);
         const QList<int> places{r.inputs[0].index, r.inputs[1].index, r.inputs[2].index,
                                 r.inputs[3].index};
-        QCOMPARE(places, (QList<int>{2, 3, 4, 5}));
+        QCOMPARE(places, (QList<int>{1, 2, 3, 4}));
         QCOMPARE(r.inputs[0].reason, QString("not a JPEG file"));
         QCOMPARE(r.inputs[1].reason, QString("not a JPEG file"));
         // The path as the converter escapes it is cut off too.

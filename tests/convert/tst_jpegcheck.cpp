@@ -62,8 +62,8 @@ private slots:
         QCOMPARE(c.arguments, QStringList({"--check", "--", "-a.jpg", "b c.jpg"}));
     }
 
-    // Each line is taken by its place among the files; the reason comes without the path,
-    // also where the converter escaped it.
+    // Each line is taken by its place among the files (the line's [i/n] is place i - 1); the
+    // reason comes without the path, also where the converter escaped it.
     void parse_data() {
         QTest::addColumn<QByteArray>("output");
         QTest::addColumn<QList<int>>("positions");
@@ -72,12 +72,12 @@ private slots:
             << QByteArray("jpeg2swf: [1/3] /a\\x01\\tb.txt: not a JPEG file\n"
                           "jpeg2swf: [3/3] /c: d.jpg: JPEG data is "
                           "truncated\n")
-            << QList<int>{1, 3} << QStringList{"not a JPEG file", "JPEG data is truncated"};
+            << QList<int>{0, 2} << QStringList{"not a JPEG file", "JPEG data is truncated"};
         QTest::newRow("other lines passed over")
             << QByteArray("warning: something\njpeg2swf: [2/3] /b\\\\x.jpg: empty file\r\n\n")
-            << QList<int>{2} << QStringList{"empty file"};
+            << QList<int>{1} << QStringList{"empty file"};
         QTest::newRow("a path written otherwise stays")
-            << QByteArray("jpeg2swf: [1/3] /elsewhere\\n.txt: not a JPEG file\n") << QList<int>{1}
+            << QByteArray("jpeg2swf: [1/3] /elsewhere\\n.txt: not a JPEG file\n") << QList<int>{0}
             << QStringList{"/elsewhere\n.txt: not a JPEG file"};
         QTest::newRow("outside the files") << QByteArray("jpeg2swf: [0/3] x: bad\n"
                                                          "jpeg2swf: [4/3] y: bad\n"
@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("a name that looks like a line")
             << QByteArray("jpeg2swf: [2/3] /b\\\\x.jpg: jpeg2swf: [1/3] q: bad\n"
                           "jpeg2swf: [2/3] /b\\\\x.jpg: told twice\n")
-            << QList<int>{2} << QStringList{"jpeg2swf: [1/3] q: bad"};
+            << QList<int>{1} << QStringList{"jpeg2swf: [1/3] q: bad"};
     }
     void parse() {
         QFETCH(QByteArray, output);
@@ -238,7 +238,7 @@ private slots:
         QVERIFY2(outcome.checked, qPrintable(outcome.error));
         QCOMPARE(outcome.failures.size(), files.size());
         for (int i = 0; i < files.size(); ++i)
-            QCOMPARE(outcome.failures[i].position, i + 1);
+            QCOMPARE(outcome.failures[i].position, i);
     }
 
     // Closing the window stops the check's converters too, as it stops a conversion's: each

@@ -172,11 +172,32 @@ private slots:
         QCOMPARE(d.boxes[0].icon, BoxIcon::Exclamation);
     }
 
+    // A compressed movie cut short after its first frame: it opens at its first picture; once
+    // its reading comes to the cut, the box, and the window closes.
+    void compressedCutAfterItsFirstFrame() {
+        QStringList many;
+        for (int i = 0; i < 200; ++i)
+            many << images_;
+        QFile f(Convert("cut later.swf", QStringList{"-r", "2", "-z"} << many));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        const QString path =
+            test::WriteFile(dir_.filePath("cut later.swf"), whole.left(whole.size() / 2));
+        test::ScriptedDesktop d;
+        auto w = Play(path, d);
+        QVERIFY(w);
+        QVERIFY(Near(Centre(*w), Qt::red));
+        QTRY_COMPARE(d.boxes.size(), 1);
+        QVERIFY2(d.boxes[0].text.contains("cannot show this movie: it is cut short"),
+                 qPrintable(d.boxes[0].text));
+        QVERIFY(!w->isVisible());
+    }
+
     // The movie file cut short by another program while it plays: the window plays on, each
     // picture as it was or, cut off before it was decoded, the background; no fault, no box.
     void fileCutWhilePlaying_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<bool>("keepsAll"); // a compressed movie is held inflated in memory
+        QTest::addColumn<bool>("keepsAll"); // a compressed movie is read into a file of its own
         QTest::addRow("uncompressed") << QStringList{"-r", "2", "-b", "FFFF00"} << false;
         QTest::addRow("compressed") << QStringList{"-r", "2", "-b", "FFFF00", "-z"} << true;
     }
@@ -192,6 +213,7 @@ private slots:
         auto w = Play(path, d);
         QVERIFY(w);
         QVERIFY(Near(Centre(*w), Qt::red));
+        w->movie().Finish();
         QVERIFY(QFile::resize(path, 0));
         const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
         int background = 0;

@@ -74,40 +74,41 @@ private slots:
     // The typed delay moves on; Right and Left step (round the end); Space pauses; Escape
     // closes; without a usable delay it waits for keys.
     void stepping() {
-        QPointer<SlideshowPreview> p(new SlideshowPreview(files_, 3, 0.3));
+        QPointer<SlideshowPreview> p(new SlideshowPreview(files_, 2, 0.3));
         p->show();
         QVERIFY(QTest::qWaitForWindowExposed(p));
-        QCOMPARE(p->current(), 3);
+        QCOMPARE(p->current(), 2);
         QTRY_VERIFY(p->prepared()); // the images' headers are read in the background
         QCOMPARE(p->stageSize(), QSize(400, 300));
         QTRY_VERIFY(!p->loading()); // and each picture
-        if (p->current() == 3)      // the delay has not passed yet on a busy machine
+        if (p->current() == 2)      // the delay has not passed yet on a busy machine
             QCOMPARE(p->picture().pixelColor(2, 2).blue() > 200, true);
-        QTRY_COMPARE(p->current(), 1); // the delay passed: round to the first
+        QTRY_COMPARE(p->current(), 0); // the delay passed: round to the first
         QTest::keyClick(p, Qt::Key_Space);
         QVERIFY(p->paused());
         const int now = p->current();
         QTest::qWait(150);
         QCOMPARE(p->current(), now);
         QTest::keyClick(p, Qt::Key_Right);
-        QCOMPARE(p->current(), now % 3 + 1);
+        QCOMPARE(p->current(), (now + 1) % 3);
         QTest::keyClick(p, Qt::Key_Left);
         QTest::keyClick(p, Qt::Key_Left);
-        QCOMPARE(p->current(), (now + 1) % 3 + 1);
+        QCOMPARE(p->current(), (now + 2) % 3);
         QVERIFY(p->windowTitle().contains(QLatin1String("paused")));
         QTest::keyClick(p, Qt::Key_Escape);
         QTRY_VERIFY(!p);
 
         for (const std::optional<double> delay :
              {std::optional<double>(), std::optional(0.0), std::optional(-1.0)}) {
-            SlideshowPreview q(files_, 1, delay);
+            SlideshowPreview q(files_, 0, delay);
             QVERIFY(q.paused());
             QTest::keyClick(&q, Qt::Key_Space);
             QVERIFY(q.paused());
             QTest::keyClick(&q, Qt::Key_Right);
-            QCOMPARE(q.current(), 2);
+            QCOMPARE(q.current(), 1);
+            QVERIFY2(q.windowTitle().contains(" - 2/3 "), qPrintable(q.windowTitle()));
         }
-        SlideshowPreview r(files_, 1, 2.5);
+        SlideshowPreview r(files_, 0, 2.5);
         QCOMPARE(r.delayMilliseconds(), 2500);
     }
 
@@ -182,26 +183,26 @@ private slots:
         o.size = QSize(160, 30);
         o.background = QColor(0, 0, 255);
         o.fit = MovieFit::Contain;
-        SlideshowPreview contain(plain_, 1, std::nullopt, o, {});
+        SlideshowPreview contain(plain_, 0, std::nullopt, o, {});
         QVERIFY(contain.prepared()); // a chosen size needs no header read
         QCOMPARE(contain.stageSize(), QSize(160, 30));
         contain.resize(320, 60);
-        QTRY_VERIFY(contain.decoded(1));
+        QTRY_VERIFY(contain.decoded(0));
         const QImage a = contain.grab().toImage();
         QCOMPARE(a.pixelColor(10, 30), QColor(0, 0, 255));  // background, left
         QCOMPARE(a.pixelColor(310, 30), QColor(0, 0, 255)); // and right
         QVERIFY(a.pixelColor(160, 30).red() > 240 && a.pixelColor(160, 30).blue() < 20);
         o.fit = MovieFit::Cover;
-        SlideshowPreview cover(plain_, 1, std::nullopt, o, {});
+        SlideshowPreview cover(plain_, 0, std::nullopt, o, {});
         cover.resize(320, 60);
-        QTRY_VERIFY(cover.decoded(1));
+        QTRY_VERIFY(cover.decoded(0));
         const QImage c = cover.grab().toImage();
         for (const int x : {2, 160, 317})
             QVERIFY(c.pixelColor(x, 30).red() > 240 && c.pixelColor(x, 30).blue() < 20);
         // Outside the stage the window stays black.
-        SlideshowPreview tall(plain_, 1, std::nullopt, o, {});
+        SlideshowPreview tall(plain_, 0, std::nullopt, o, {});
         tall.resize(160, 300);
-        QTRY_VERIFY(tall.decoded(1));
+        QTRY_VERIFY(tall.decoded(0));
         QCOMPARE(tall.grab().toImage().pixelColor(80, 5), QColor(Qt::black));
     }
 
@@ -221,18 +222,18 @@ private slots:
             QTest::newRow(name) << fade << end << start << at << current << target << mix;
         };
         // Delay 2 s throughout.
-        Row("before the fade", 1, MovieEnd::Loop, 1, 0.9, 1, 0, 0);
-        Row("a quarter in", 1, MovieEnd::Loop, 1, 1.25, 1, 2, 0.25);
-        Row("nearly done", 1, MovieEnd::Loop, 1, 1.9, 1, 2, 0.9);
-        Row("the next on its own", 1, MovieEnd::Loop, 1, 2.0, 2, 0, 0);
-        Row("several pictures on", 1, MovieEnd::Loop, 1, 5.5, 3, 1, 0.5);
-        Row("longer than half: halved", 5, MovieEnd::Loop, 1, 1.5, 1, 2, 0.5);
-        Row("halved: nothing before half", 5, MovieEnd::Loop, 1, 0.9, 1, 0, 0);
-        Row("last into the first", 1, MovieEnd::Loop, 3, 1.5, 3, 1, 0.5);
-        Row("round to the first", 1, MovieEnd::Loop, 3, 2.1, 1, 0, 0);
-        Row("stop: none after the last", 1, MovieEnd::Stop, 3, 1.5, 3, 0, 0);
-        Row("stop: stays on the last", 1, MovieEnd::Stop, 2, 60, 3, 0, 0);
-        Row("cut", 0, MovieEnd::Loop, 1, 1.9, 1, 0, 0);
+        Row("before the fade", 1, MovieEnd::Loop, 0, 0.9, 0, -1, 0);
+        Row("a quarter in", 1, MovieEnd::Loop, 0, 1.25, 0, 1, 0.25);
+        Row("nearly done", 1, MovieEnd::Loop, 0, 1.9, 0, 1, 0.9);
+        Row("the next on its own", 1, MovieEnd::Loop, 0, 2.0, 1, -1, 0);
+        Row("several pictures on", 1, MovieEnd::Loop, 0, 5.5, 2, 0, 0.5);
+        Row("longer than half: halved", 5, MovieEnd::Loop, 0, 1.5, 0, 1, 0.5);
+        Row("halved: nothing before half", 5, MovieEnd::Loop, 0, 0.9, 0, -1, 0);
+        Row("last into the first", 1, MovieEnd::Loop, 2, 1.5, 2, 0, 0.5);
+        Row("round to the first", 1, MovieEnd::Loop, 2, 2.1, 0, -1, 0);
+        Row("stop: none after the last", 1, MovieEnd::Stop, 2, 1.5, 2, -1, 0);
+        Row("stop: stays on the last", 1, MovieEnd::Stop, 1, 60, 2, -1, 0);
+        Row("cut", 0, MovieEnd::Loop, 0, 1.9, 0, -1, 0);
     }
     void crossfade() {
         QFETCH(double, fade);
@@ -251,7 +252,7 @@ private slots:
         QCOMPARE(p.current(), current);
         QCOMPARE(p.fadeTarget(), target);
         QVERIFY2(std::abs(p.fadeMix() - mix) < 1e-9, qPrintable(QString::number(p.fadeMix())));
-        QCOMPARE(p.ended(), end == MovieEnd::Stop && at >= 2 * (4 - start));
+        QCOMPARE(p.ended(), end == MovieEnd::Stop && at >= 2 * (3 - start));
     }
 
     // The next picture is decoded ahead of its time, and the fade is drawn as a mix of both.
@@ -259,9 +260,9 @@ private slots:
         double clock = 0;
         MovieOptions o = Options(MovieAdvance::Time, MovieEnd::Loop, 1);
         o.size = QSize(40, 30);
-        SlideshowPreview p({plain_[0], plain_[2]}, 1, 2.0, o, [&] { return clock; });
+        SlideshowPreview p({plain_[0], plain_[2]}, 0, 2.0, o, [&] { return clock; });
         p.resize(80, 60);
-        QTRY_VERIFY(p.decoded(1) && p.decoded(2)); // long before the fade
+        QTRY_VERIFY(p.decoded(0) && p.decoded(1)); // long before the fade
         clock = 1.25;
         p.catchUp();
         const QColor c = p.grab().toImage().pixelColor(40, 30);
@@ -287,26 +288,26 @@ private slots:
         using L = QList<int>;
         QTest::newRow("on") << MovieEnd::Loop
                             << L{Qt::Key_Space, Qt::Key_Right, Qt::Key_Down, 0, Qt::Key_PageDown}
-                            << L{2, 3, 1, 2, 3};
+                            << L{1, 2, 0, 1, 2};
         QTest::newRow("back") << MovieEnd::Loop
                               << L{Qt::Key_Left, Qt::Key_Up, Qt::Key_PageUp, Qt::Key_Left}
-                              << L{3, 2, 1, 3};
+                              << L{2, 1, 0, 2};
         QTest::newRow("first and last")
-            << MovieEnd::Loop << L{Qt::Key_End, Qt::Key_Home} << L{3, 1};
+            << MovieEnd::Loop << L{Qt::Key_End, Qt::Key_Home} << L{2, 0};
         QTest::newRow("stop: no further")
-            << MovieEnd::Stop << L{Qt::Key_Left, Qt::Key_End, Qt::Key_Space, 0} << L{1, 3, 3, 3};
+            << MovieEnd::Stop << L{Qt::Key_Left, Qt::Key_End, Qt::Key_Space, 0} << L{0, 2, 2, 2};
     }
     void clickAdvance() {
         QFETCH(MovieEnd, end);
         QFETCH(QList<int>, keys);
         QFETCH(QList<int>, shown);
         double clock = 0;
-        SlideshowPreview p(plain_, 1, 0.5, Options(MovieAdvance::Click, end),
+        SlideshowPreview p(plain_, 0, 0.5, Options(MovieAdvance::Click, end),
                            [&] { return clock; });
         QVERIFY(!p.paused());
         clock = 100; // time alone moves nothing
         p.catchUp();
-        QCOMPARE(p.current(), 1);
+        QCOMPARE(p.current(), 0);
         for (int i = 0; i < keys.size(); ++i) {
             if (keys[i] == 0)
                 QTest::mouseClick(&p, Qt::LeftButton);
@@ -321,85 +322,85 @@ private slots:
     // delay), then the next picture waits; a second press finishes the fade at once.
     void clickCrossfade() {
         double clock = 0;
-        SlideshowPreview p(plain_, 1, std::nullopt, Options(MovieAdvance::Click, MovieEnd::Loop, 3),
+        SlideshowPreview p(plain_, 0, std::nullopt, Options(MovieAdvance::Click, MovieEnd::Loop, 3),
                            [&] { return clock; });
         QCOMPARE(p.fadeSeconds(), 3.0);
         QTest::keyClick(&p, Qt::Key_Space);
-        QCOMPARE(p.current(), 1);
-        QCOMPARE(p.fadeTarget(), 2);
+        QCOMPARE(p.current(), 0);
+        QCOMPARE(p.fadeTarget(), 1);
         clock = 1.5;
         p.catchUp();
         QCOMPARE(p.fadeMix(), 0.5);
         clock = 3;
         p.catchUp();
-        QCOMPARE(p.current(), 2);
-        QCOMPARE(p.fadeTarget(), 0);
+        QCOMPARE(p.current(), 1);
+        QCOMPARE(p.fadeTarget(), -1);
         clock = 50;
         p.catchUp();
+        QCOMPARE(p.current(), 1);
+        QTest::mouseClick(&p, Qt::LeftButton);
+        QCOMPARE(p.fadeTarget(), 2);
+        QTest::mouseClick(&p, Qt::LeftButton);
         QCOMPARE(p.current(), 2);
-        QTest::mouseClick(&p, Qt::LeftButton);
-        QCOMPARE(p.fadeTarget(), 3);
-        QTest::mouseClick(&p, Qt::LeftButton);
-        QCOMPARE(p.current(), 3);
-        QCOMPARE(p.fadeTarget(), 0);
+        QCOMPARE(p.fadeTarget(), -1);
     }
 
     // Timed and by the viewer: keys and clicks skip at once, the next picture's time starting
     // then; Space still pauses. Timed alone, a click does nothing.
     void bothAdvance() {
         double clock = 0;
-        SlideshowPreview p(plain_, 1, 2.0, Options(MovieAdvance::Both, MovieEnd::Loop, 1),
+        SlideshowPreview p(plain_, 0, 2.0, Options(MovieAdvance::Both, MovieEnd::Loop, 1),
                            [&] { return clock; });
         clock = 1.5;
         p.catchUp();
-        QCOMPARE(p.fadeTarget(), 2);
+        QCOMPARE(p.fadeTarget(), 1);
         QTest::mouseClick(&p, Qt::LeftButton);
-        QCOMPARE(p.current(), 2);
-        QCOMPARE(p.fadeTarget(), 0);
+        QCOMPARE(p.current(), 1);
+        QCOMPARE(p.fadeTarget(), -1);
         clock = 3.4; // 1.9 s into the second picture
         p.catchUp();
-        QCOMPARE(p.current(), 2);
+        QCOMPARE(p.current(), 1);
         QTest::keyClick(&p, Qt::Key_Right);
-        QCOMPARE(p.current(), 3);
+        QCOMPARE(p.current(), 2);
         QTest::keyClick(&p, Qt::Key_Space);
         QVERIFY(p.paused());
         clock = 30;
         p.catchUp();
-        QCOMPARE(p.current(), 3);
+        QCOMPARE(p.current(), 2);
 
-        SlideshowPreview t(plain_, 1, 2.0, Options(MovieAdvance::Time), [&] { return clock; });
+        SlideshowPreview t(plain_, 0, 2.0, Options(MovieAdvance::Time), [&] { return clock; });
         QTest::mouseClick(&t, Qt::LeftButton);
-        QCOMPARE(t.current(), 1);
+        QCOMPARE(t.current(), 0);
     }
 
     // A timed show that stops stays on its last picture; the keys go no further; going back
     // starts the time again.
     void stopAtEnd() {
         double clock = 0;
-        SlideshowPreview p(plain_, 2, 1.0, Options(MovieAdvance::Time, MovieEnd::Stop),
+        SlideshowPreview p(plain_, 1, 1.0, Options(MovieAdvance::Time, MovieEnd::Stop),
                            [&] { return clock; });
         clock = 1;
         p.catchUp();
-        QCOMPARE(p.current(), 3);
+        QCOMPARE(p.current(), 2);
         QVERIFY(!p.ended());
         clock = 100;
         p.catchUp();
-        QCOMPARE(p.current(), 3);
+        QCOMPARE(p.current(), 2);
         QVERIFY(p.ended());
         QTest::keyClick(&p, Qt::Key_Right);
-        QCOMPARE(p.current(), 3);
-        QTest::keyClick(&p, Qt::Key_Left);
         QCOMPARE(p.current(), 2);
+        QTest::keyClick(&p, Qt::Key_Left);
+        QCOMPARE(p.current(), 1);
         QVERIFY(!p.ended());
         clock = 101;
         p.catchUp();
-        QCOMPARE(p.current(), 3);
+        QCOMPARE(p.current(), 2);
     }
 
     void unreadableImage() {
         const QString pipe = dir_.filePath("unread.jpg");
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        SlideshowPreview p({dir_.filePath("notes.txt"), pipe, files_[0]}, 1, std::nullopt);
+        SlideshowPreview p({dir_.filePath("notes.txt"), pipe, files_[0]}, 0, std::nullopt);
         QTRY_VERIFY(p.prepared() && !p.loading());
         QVERIFY(p.picture().isNull());
         QTest::keyClick(&p, Qt::Key_Right);

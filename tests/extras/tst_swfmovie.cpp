@@ -9,8 +9,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
 
 using namespace vm;
 using test::SwfBuild;
@@ -18,11 +23,14 @@ using test::SwfBuild;
 class TestSwfMovie : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
-    QStringList images_;
+    QStringList images_, noise_;
 
-    // A movie of the three test images made by the converter with these options.
-    QString Convert(const QString& name, const QStringList& options) {
-        return test::ConvertImages(dir_.filePath(name), options, images_);
+    // A movie of the three test images (or of `images`) made by the converter with these
+    // options.
+    QString Convert(const QString& name, const QStringList& options,
+                    const QStringList& images = {}) {
+        return test::ConvertImages(dir_.filePath(name), options,
+                                   images.isEmpty() ? images_ : images);
     }
     static SwfMovie ReadPath(const QString& path) {
         return SwfMovie::ReadFile(QFile::encodeName(path).toStdString());
@@ -43,6 +51,17 @@ private slots:
         QVERIFY(dir_.isValid());
         images_ = test::WriteRedGreenBlue(dir_.path(), {{320, 240}, {200, 300}, {160, 120}}, 90);
         QCOMPARE(images_.size(), 3);
+        // Three pictures of noise, each a good part of a movie and of what a step of its
+        // inflating makes.
+        for (int i = 0; i < 3; ++i) {
+            QImage img(640, 480, QImage::Format_RGB32);
+            QRandomGenerator random(i);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, random.generate());
+            noise_ << dir_.filePath(QStringLiteral("noise%1.jpg").arg(i));
+            QVERIFY(img.save(noise_.back(), "JPEG", 90));
+        }
     }
 
     // Every kind of movie the converter writes reads into the timeline it means: the stage, the
@@ -140,6 +159,140 @@ private slots:
         } catch (const SwfError& e) {
             QCOMPARE(e.kind(), SwfError::Kind::Broken);
         }
+    }
+
+    // The movie compressed as the converter's -z writes it, from the bytes of a plain one: its
+    // header announcing `declared` bytes, its compressed data cut to `keep` bytes (-1: all).
+    static QByteArray Compress(const QByteArray& plain, qint64 declared, qint64 keep = -1) {
+        QByteArray data = qCompress(plain.mid(8), 9).mid(4); // without Qt's length in front
+        if (keep >= 0)
+            data.truncate(keep);
+        QByteArray head = plain.left(8);
+        head[0] = 'C';
+        qToLittleEndian(quint32(declared), head.data() + 4);
+        return head + data;
+    }
+
+    // A compressed movie is read from its file up to its first frame, the rest in the
+    // background; from its bytes, all of it at once. Either way it plays as the plain one
+    // does, or is refused with the same line, never shown in part without it.
+    void compressed_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says"); // empty: it plays
+        QTest::addColumn<bool>("opens");   // read from its file, before it is refused
+        QFile f(Convert("to compress.swf", {"-r", "2"}, noise_));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray plain = f.readAll();
+        const qint64 size = plain.size(), packed = Compress(plain, size).size() - 8;
+        QTest::addRow("whole") << Compress(plain, size) << QString() << true;
+        QTest::addRow("holding more than it announces")
+            << Compress(plain + QByteArray(100, 'x'), size) << QString() << true;
+        QTest::addRow("announcing more than it holds")
+            << Compress(plain, size + 1000)
+            << QStringLiteral("it is cut short: it announces %1 bytes and holds %2")
+                   .arg(size + 1000)
+                   .arg(size)
+            << true;
+        QTest::addRow("announcing less than its frames")
+            << Compress(plain, size - 40) << QStringLiteral("it is cut short") << true;
+        QTest::addRow("cut in its first frame")
+            << Compress(plain, size, 60) << QStringLiteral("it is cut short: it announces")
+            << false;
+        QTest::addRow("cut after its first frame")
+            << Compress(plain, size, packed * 3 / 4)
+            << QStringLiteral("it is cut short: it announces") << true;
+        QByteArray damaged = Compress(plain, size);
+        damaged[8 + 40] = char(~damaged[8 + 40]);
+        QTest::addRow("damaged") << damaged << QStringLiteral("damaged") << false;
+    }
+    void compressed() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+        QFETCH(bool, opens);
+        const auto Outcome = [](const std::function<void()>& read) {
+            try {
+                read();
+                return QString();
+            } catch (const SwfError& e) {
+                const bool broken = e.kind() == SwfError::Kind::Broken;
+                return QString(broken ? "" : "(a part) ") + QString::fromStdString(e.what());
+            }
+        };
+        const QString fromBytes = Outcome([&] { ReadBytes(bytes); });
+        QVERIFY2(says.isEmpty() ? fromBytes.isEmpty()
+                                : !fromBytes.startsWith("(a part)") && fromBytes.contains(says),
+                 qPrintable(fromBytes));
+        const QString path = test::WriteFile(dir_.filePath("compressed.swf"), bytes);
+        std::optional<SwfMovie> m;
+        const QString fromFile = Outcome([&] {
+            m.emplace(ReadPath(path));
+            // Its first frame is there at once, its last when its reading is done.
+            QVERIFY(m->Frame(0).shown);
+            QVERIFY(m->Frame(m->FrameCount() - 1).shown);
+            m->Finish();
+        });
+        QCOMPARE(fromFile, fromBytes);
+        QCOMPARE(m.has_value(), opens);
+        if (!m)
+            return;
+        QVERIFY(!m->Reading());
+        QCOMPARE(m->Failure().has_value(), !says.isEmpty());
+        if (!says.isEmpty())
+            return;
+        const SwfMovie fromMemory = ReadBytes(bytes);
+        QCOMPARE(m->FrameCount(), size_t(3));
+        QCOMPARE(m->Pictures().size(), size_t(3));
+        for (const auto& [id, p] : m->Pictures())
+            QVERIFY(m->PictureData(id) == fromMemory.PictureData(id));
+    }
+
+    // A compressed movie is inflated into a file in the temporary folder: a folder that cannot
+    // take it is a refusal that says so, at once or while the movie is read on.
+    void temporaryFolder_data() {
+        QTest::addColumn<QString>("folder"); // under ours
+        QTest::addColumn<double>("room");    // of the movie's length, what a file may grow to
+        QTest::addColumn<bool>("atOnce");
+        QTest::addColumn<QString>("says");
+        QTest::addRow("missing") << "missing" << 0.0 << true << "missing (No such file";
+        QTest::addRow("full at once") << "" << 0.01 << true << "(File too large)";
+        QTest::addRow("full later") << "" << 0.7 << false << "(File too large)";
+    }
+    void temporaryFolder() {
+        QFETCH(QString, folder);
+        QFETCH(double, room);
+        QFETCH(bool, atOnce);
+        QFETCH(QString, says);
+        const QString path = Convert("unpack.swf", {"-r", "1", "-z"}, noise_);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const quint32 length = qFromLittleEndian<quint32>(f.read(8).constData() + 4);
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(dir_.filePath(folder)));
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        if (room > 0) {
+            // A file that outgrows the limit is refused with EFBIG, as one on a full disk is
+            // with ENOSPC.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = before;
+            limit.rlim_cur = rlim_t(length * room);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        QString said;
+        bool opened = false;
+        try {
+            const SwfMovie m = ReadPath(path);
+            opened = true;
+            m.Finish();
+        } catch (const SwfError& e) {
+            said = QString::fromStdString(e.what());
+        }
+        setrlimit(RLIMIT_FSIZE, &before);
+        qputenv("TMPDIR", tmpdir);
+        QVERIFY2(said.startsWith("it cannot be unpacked into the temporary folder ") &&
+                     said.contains(says),
+                 qPrintable(said));
+        QCOMPARE(opened, !atOnce);
     }
 
     // A crossfade: the next picture above the shown one, its alpha stepped up frame by frame,
