@@ -34,6 +34,11 @@ public:
     void messageBox(const QString& text, const QString&, BoxIcon, const QString&) override {
         boxes << text;
     }
+    int messageBoxWithButtons(const QString& text, const QString&, const QStringList&, BoxIcon,
+                              const QString&) override {
+        boxes << text;
+        return -1; // OK
+    }
 };
 
 QStringList MakeJpegs(const QString& folder, int n) {

@@ -2,38 +2,87 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
-#include <QTimer>
 #include <QTreeView>
-#include <QWheelEvent>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
 
 namespace vm {
 
-FormLayout::FormLayout(QWidget* form, QSize design)
-    : QObject(form), form_(form), design_(design), vbar_(new QScrollBar(Qt::Vertical, form)),
-      hbar_(new QScrollBar(Qt::Horizontal, form)) {
-    for (QScrollBar* bar : {vbar_, hbar_}) {
-        bar->setFocusPolicy(Qt::NoFocus); // the keyboard reaches everything without them
-        bar->hide();
-        connect(bar, &QScrollBar::valueChanged, this, &FormLayout::placeAll);
-    }
-    form_->installEventFilter(this);
-    // A control that takes the focus from the keyboard comes into view.
+namespace {
+// The window manager's frame around a window: what its frame geometry adds to its own.
+QMargins FrameAround(const QWidget* window) {
+    const QRect inner = window->geometry();
+    const QRect outer = window->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+} // namespace
+
+FormLayout::FormLayout(QWidget* window, QSize design)
+    : QLayout(new QWidget), window_(window), area_(new QScrollArea(window)), design_(design) {
+    setContentsMargins(0, 0, 0, 0);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setFocusPolicy(Qt::NoFocus); // the keyboard reaches every control without it
+    area_->setWidgetResizable(true);
+    area_->setWidget(surface());
+    // A line of the wheel or of a scroll bar's arrow moves a fortieth of the form.
+    verticalBar()->setSingleStep(std::max(1, design.height() / 40));
+    horizontalBar()->setSingleStep(std::max(1, design.width() / 40));
+    auto* client = new QVBoxLayout(window);
+    client->setContentsMargins(0, 0, 0, 0);
+    client->addWidget(area_);
+    window_->installEventFilter(this);
+    // A control that takes the focus, from the keyboard or otherwise, comes into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && now != form_ && form_->isAncestorOf(now))
+        if (now)
             ensureVisible(now);
     });
 }
 
+FormLayout::~FormLayout() {
+    for (const Item& i : std::as_const(items_))
+        delete i.item;
+}
+
 void FormLayout::add(QWidget* control, const QRect& place, Across across, Down down) {
-    items_.append({control, place, across, down});
+    if (control->parentWidget() == window_)
+        addChildWidget(control);
+    items_.append({new QWidgetItem(control), control, place, across, down});
     control->setGeometry(place);
+    invalidate();
+}
+
+void FormLayout::addItem(QLayoutItem* item) {
+    // Added without a place, a control keeps the one it has.
+    items_.append({item, item->widget(), item->geometry(), Across::Fixed, Down::Fixed});
+}
+
+QLayoutItem* FormLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index].item : nullptr;
+}
+
+QLayoutItem* FormLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    return items_.takeAt(index).item;
+}
+
+void FormLayout::setMinimumGrowHeight(int pixels) {
+    minimumGrowHeight_ = pixels;
+    invalidate();
+}
+
+QScrollBar* FormLayout::verticalBar() const {
+    return area_->verticalScrollBar();
+}
+
+QScrollBar* FormLayout::horizontalBar() const {
+    return area_->horizontalScrollBar();
 }
 
 int FormLayout::growable() const {
@@ -48,7 +97,7 @@ int FormLayout::growable() const {
 QSize FormLayout::minimumSize() const {
     // The controls across the form give up as much width as a scroll bar takes, so that a
     // form that scrolls down needs no scroll bar across as well.
-    const int bar = form_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_);
+    const int bar = verticalBar()->sizeHint().width();
     return {design_.width() - bar, design_.height() - growable()};
 }
 
@@ -66,75 +115,14 @@ QSize FormLayout::roomOn(const QScreen* screen, const QMargins& frame) {
             available.height() - frame.top() - frame.bottom()};
 }
 
-bool FormLayout::shows(const QScrollBar* bar) const {
-    // Whether the form has the bar, also while the window has not been shown yet: then no
-    // widget counts as visible, yet the layout made on the first resize must leave the bar
-    // its room.
-    return bar->isVisibleTo(form_);
-}
-
-QPoint FormLayout::scrolled() const {
-    return {shows(hbar_) ? hbar_->value() : 0, shows(vbar_) ? vbar_->value() : 0};
-}
-
-void FormLayout::relayout() {
-    // Which scroll bars the form needs: each one takes room from the other direction.
-    const QSize least = minimumSize();
-    const int across = form_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_);
-    QSize view = form_->size();
-    bool needV = false, needH = false;
-    for (int round = 0; round < 2; ++round) {
-        view = form_->size();
-        if (needV)
-            view.rwidth() -= across;
-        if (needH)
-            view.rheight() -= across;
-        needV = least.height() > view.height();
-        needH = least.width() > view.width();
-    }
-    view = form_->size();
-    if (needV)
-        view.rwidth() -= across;
-    if (needH)
-        view.rheight() -= across;
-    view = view.expandedTo(QSize(0, 0));
-    const QSize content = view.expandedTo(least);
-
-    vbar_->setVisible(needV);
-    hbar_->setVisible(needH);
-    vbar_->setGeometry(view.width(), 0, across, view.height());
-    hbar_->setGeometry(0, view.height(), view.width(), across);
-    {
-        const QSignalBlocker quiet(vbar_);
-        vbar_->setRange(0, content.height() - view.height());
-        vbar_->setPageStep(std::max(1, view.height()));
-        vbar_->setSingleStep(std::max(1, design_.height() / 40));
-    }
-    {
-        const QSignalBlocker quiet(hbar_);
-        hbar_->setRange(0, content.width() - view.width());
-        hbar_->setPageStep(std::max(1, view.width()));
-        hbar_->setSingleStep(std::max(1, design_.width() / 40));
-    }
-    vbar_->raise();
-    hbar_->raise();
-    placeAll();
-}
-
-void FormLayout::placeAll() {
-    const QSize least = minimumSize();
-    QSize view = form_->size();
-    if (shows(vbar_))
-        view.rwidth() -= vbar_->width();
-    if (shows(hbar_))
-        view.rheight() -= hbar_->height();
-    const QSize content = view.expandedTo(least);
+void FormLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const QSize content = rect.size().expandedTo(minimumSize());
     const int dw = content.width() - design_.width();
     const int dh = content.height() - design_.height(); // below zero: the list gives up height
     const int firstHalf = dw / 2;
-    const QPoint offset = -scrolled();
 
-    for (const Item& i : items_) {
+    for (const Item& i : std::as_const(items_)) {
         if (!i.control)
             continue;
         QRect r = i.place;
@@ -165,8 +153,6 @@ void FormLayout::placeAll() {
             r.translate(0, dh);
             break;
         }
-        if (i.control->parentWidget() == form_)
-            r.translate(offset);
         // A list that grows wider gives the width to its column, and takes it back again.
         if (auto* view = qobject_cast<QTreeView*>(i.control.data());
             view && view->header()->count() > 0 && r.width() != view->width()) {
@@ -180,80 +166,56 @@ void FormLayout::placeAll() {
 }
 
 void FormLayout::ensureVisible(QWidget* control) {
-    if (!shows(vbar_) && !shows(hbar_))
+    if (!control || !surface()->isAncestorOf(control))
         return;
-    // The control's place in the form as it stands now; of a control larger than the view,
-    // the top left part shows.
-    QRect r(control->mapTo(form_, QPoint(0, 0)), control->size());
-    QSize view = form_->size();
-    if (shows(vbar_))
-        view.rwidth() -= vbar_->width();
-    if (shows(hbar_))
-        view.rheight() -= hbar_->height();
+    // The whole control, a text box too (not only its cursor, as ensureWidgetVisible shows);
+    // of a control larger than the view, the top left part.
+    const QRect r(control->mapTo(surface(), QPoint(0, 0)), control->size());
     const int margin = 4;
-    auto scrollBy = [this](QScrollBar* bar, int low, int high, int extent) {
-        if (!shows(bar))
-            return;
-        if (high > extent)
-            bar->setValue(bar->value() + std::min(high - extent, low));
-        else if (low < 0)
-            bar->setValue(bar->value() + low);
-    };
-    scrollBy(vbar_, r.top() - margin, r.bottom() + 1 + margin, view.height());
-    scrollBy(hbar_, r.left() - margin, r.right() + 1 + margin, view.width());
+    area_->ensureVisible(r.right() + 1, r.bottom() + 1, margin, margin);
+    area_->ensureVisible(r.left(), r.top(), margin, margin);
 }
 
 void FormLayout::fitOnScreen() {
     // Once the window manager has put its frame around the window, the frame too must fit
     // into the screen's available area; so must the window's place.
-    QScreen* screen = form_->screen();
-    if (!screen || form_->isMaximized() || form_->isFullScreen())
+    fittedFrame_ = FrameAround(window_);
+    QScreen* screen = window_->screen();
+    if (!screen || window_->isMaximized() || window_->isFullScreen())
         return;
     const QRect available = screen->availableGeometry();
-    const QRect frame = form_->frameGeometry();
-    const QSize margins = frame.size() - form_->size();
-    QSize size = form_->size().boundedTo(available.size() - margins);
-    if (size != form_->size())
-        form_->resize(size);
+    const QRect frame = window_->frameGeometry();
+    const QSize margins = frame.size() - window_->size();
+    QSize size = window_->size().boundedTo(available.size() - margins);
+    if (size != window_->size())
+        window_->resize(size);
     QPoint at = frame.topLeft();
     at.setX(std::clamp(at.x(), available.left(),
                        std::max(available.left(), available.right() + 1 - frame.width())));
     at.setY(std::clamp(at.y(), available.top(),
                        std::max(available.top(), available.bottom() + 1 - frame.height())));
     if (at != frame.topLeft())
-        form_->move(at);
+        window_->move(at);
 }
 
 bool FormLayout::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != form_)
-        return QObject::eventFilter(watched, event);
+    if (watched != window_)
+        return QLayout::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::Resize:
-        relayout();
-        break;
     case QEvent::Show:
-        if (!std::exchange(fittedOnce_, true)) {
+        if (!std::exchange(shownOnce_, true))
             fitOnScreen();
-            // The frame of a window manager arrives a little later.
-            QTimer::singleShot(300, this, &FormLayout::fitOnScreen);
-        }
         break;
-    case QEvent::Wheel: {
-        // The wheel over the form, or over a control that does not take it, scrolls the form.
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const bool sideways = wheel->angleDelta().x() != 0 && wheel->angleDelta().y() == 0;
-        QScrollBar* bar = sideways || !shows(vbar_) ? hbar_ : vbar_;
-        if (!shows(bar))
-            break;
-        const int delta = sideways ? wheel->angleDelta().x() : wheel->angleDelta().y();
-        const int lines = QApplication::wheelScrollLines();
-        bar->setValue(bar->value() - delta * lines * bar->singleStep() / 120);
-        return true;
-    }
+    case QEvent::Move:
+    case QEvent::Resize:
+        // The frame of a window manager arrives after the window is shown, and moves it.
+        if (shownOnce_ && FrameAround(window_) != fittedFrame_)
+            fitOnScreen();
+        break;
     default:
         break;
     }
-    return QObject::eventFilter(watched, event);
+    return QLayout::eventFilter(watched, event);
 }
 
 } // namespace vm

@@ -73,12 +73,13 @@ MainWindow::MainWindow(Desktop& desktop, SettingsStore& settings, const ProductI
         dpi_ = s->logicalDotsPerInch();
     buildControls();
     // White background to begin with; the hand over the push buttons, the normal pointer over
-    // the background, label, text boxes, the first option group and the frames.
+    // the form's background, label, text boxes, the first option group and the frames.
     ApplyPlainColours(this, {Option1, Option2, Option3, Option4, Frame1, Frame2, Frame5, Label1});
-    InstallPointerEffects(desktop_, this,
-                          {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
-                           PushButton6, PushButton7, PushButton8},
-                          {this, Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
+    InstallPointerEffects(
+        desktop_, this,
+        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7,
+         PushButton8},
+        {form_->surface(), Label1, Option1, Option2, Text1, Text2, Frame1, Frame2, Frame5});
     connectListExtras();
 }
 
@@ -248,7 +249,8 @@ void MainWindow::nameControls() {
                                                       {Label1, "Label1"},
                                                       {Text1, "Text1"},
                                                       {Text2, "Text2"},
-                                                      {ProgressBar1, "ProgressBar1"}};
+                                                      {ProgressBar1, "ProgressBar1"},
+                                                      {form_->surface(), "Form1"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QLatin1String(name));
 }

@@ -135,7 +135,8 @@ private:
     ProgressBar* ProgressBar1;
 
     void buildControls();
-    // Gives every control its form name as its object name.
+    // Gives every control, and the form the controls lie on, its form name as its object
+    // name.
     void nameControls();
     // The keyboard: the Tab order from top to bottom, and Enter in the delay box.
     void setUpKeyboard();

@@ -69,11 +69,14 @@ PlayerWindow::PlayerWindow(std::shared_ptr<const SwfMovie> movie, const QString&
     playhead_.Start();
     restartClock();
     changed();
-    // A compressed movie is read on while it plays: what stops the reading closes the window
-    // with the box it would have given at once.
+    // A compressed movie is read on while it plays: the pictures of the frames read meanwhile
+    // are decoded ahead, and what stops the reading closes the window with the box it would
+    // have given at once.
     auto* reading = new QTimer(this);
     connect(reading, &QTimer::timeout, this, [this, reading] {
-        if (movie_->Reading())
+        const bool more = movie_->Reading();
+        lookAhead();
+        if (more)
             return;
         reading->deleteLater();
         if (const auto failure = movie_->Failure()) {
@@ -307,13 +310,16 @@ void PlayerWindow::startSounds() {
 }
 
 void PlayerWindow::lookAhead() {
-    // The pictures of the frame on show, then those of the frames to come, until four more.
+    // The pictures of the frame on show, then those of the frames to come, until four more
+    // (of the frames read so far: a compressed movie is read on while it plays).
     std::vector<PictureCache::Key> keys;
-    const size_t n = movie_->FrameCount();
+    const size_t n = movie_->FrameCount(), read = movie_->FramesRead();
     size_t fresh = 0;
     const SwfDisplayList* last = nullptr;
     for (size_t i = 0; i < std::min<size_t>(n, 2000) && fresh < 4; ++i) {
         const size_t f = (playhead_.Frame() + i) % n;
+        if (f >= read)
+            break;
         if (movie_->Frame(f).shown.get() == last)
             continue;
         last = movie_->Frame(f).shown.get();

@@ -1019,19 +1019,24 @@ uint32_t SwfMovie::Background() const {
 }
 
 const SwfFrame& SwfMovie::Frame(size_t i) const {
+    if (i >= header_.frames)
+        throw std::out_of_range("no such frame");
     std::unique_lock lock(t_->mutex);
     t_->grown.wait(lock, [&] { return i < t_->frames.size() || t_->done; });
-    if (i < t_->frames.size())
-        return t_->frames[i];
-    if (i >= t_->header.frames || t_->frames.empty())
-        throw std::out_of_range("no such frame");
-    return t_->frames.back(); // the reading stopped before it
+    // When the reading stopped before it, the last frame read (there is always a first).
+    return i < t_->frames.size() ? t_->frames[i] : t_->frames.back();
+}
+
+size_t SwfMovie::FramesRead() const {
+    std::lock_guard lock(t_->mutex);
+    return t_->done ? header_.frames : t_->frames.size();
 }
 
 SwfMovie::Character SwfMovie::Kind(uint16_t id) const {
     std::lock_guard lock(t_->mutex);
     return t_->Kind(id);
 }
+
 namespace {
 
 // An entry of what is read so far, looked up under the timeline's lock.
@@ -1449,7 +1454,11 @@ private:
             t.grown.notify_all();
         };
         try {
-            t.thread = std::thread(ReadRest);
+            t.thread = std::thread([ReadRest] {
+                // Behind the window and the pictures' decoding when they want the processor.
+                [[maybe_unused]] const int niceness = ::nice(10);
+                ReadRest();
+            });
         } catch (const std::system_error&) {
             ReadRest(); // no thread to spare: all of it now
             if (t.failure)

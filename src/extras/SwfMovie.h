@@ -192,8 +192,9 @@ public:
     uint8_t Version() const { return header_.version; }
     bool Compressed() const { return header_.compressed; }
     size_t FrameCount() const { return header_.frames; } // as the header announces them
-    // A frame not read yet is waited for.
+    // A frame not read yet is waited for; the first FramesRead() are there at once.
     const SwfFrame& Frame(size_t i) const;
+    size_t FramesRead() const;
 
     Character Kind(uint16_t id) const;
     const SwfPicture& Picture(uint16_t id) const;

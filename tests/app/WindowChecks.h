@@ -77,10 +77,10 @@ inline QString NameOf(MainWindow& w, const QWidget* c) {
 // The part of the window that shows the form: all of it but the scroll bars.
 inline QRect ShownArea(MainWindow& w) {
     QRect r = w.rect();
-    if (w.form().verticalBar()->isVisible())
-        r.setRight(w.form().verticalBar()->geometry().left() - 1);
-    if (w.form().horizontalBar()->isVisible())
-        r.setBottom(w.form().horizontalBar()->geometry().top() - 1);
+    if (const QScrollBar* bar = w.form().verticalBar(); bar->isVisible())
+        r.setRight(bar->mapTo(&w, QPoint(0, 0)).x() - 1);
+    if (const QScrollBar* bar = w.form().horizontalBar(); bar->isVisible())
+        r.setBottom(bar->mapTo(&w, QPoint(0, 0)).y() - 1);
     return r;
 }
 

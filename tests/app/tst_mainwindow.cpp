@@ -198,7 +198,7 @@ private slots:
                              TwipsToPixels(twips.width(), dpi), TwipsToPixels(twips.height(), dpi));
         QCOMPARE(c->geometry(), expected);
         QCOMPARE(c->parentWidget(),
-                 container.isEmpty() ? static_cast<QWidget*>(&w) : test::Find(w, container));
+                 container.isEmpty() ? w.form().surface() : test::Find(w, container));
         QString shown;
         if (auto* b = qobject_cast<QAbstractButton*>(c))
             shown = b->text();

@@ -208,15 +208,20 @@ private slots:
         }
 
         // The wheel over the form scrolls it (a control that does not take the wheel hands
-        // it on to the form); "Start Converting" then takes a click of the mouse at the
-        // place where it shows.
+        // it on to the form, and the form to the scroll area it lies in: Qt passes a wheel
+        // on so only when it comes from the window system, so here it goes to the scroll
+        // area's viewport); "Start Converting" then takes a click of the mouse at the place
+        // where it shows.
         if (down || across) {
             QScrollBar* bar = down ? w.form().verticalBar() : w.form().horizontalBar();
             bar->setValue(0);
             const QPoint at(4, 4);
-            QWheelEvent wheel(at, w.mapToGlobal(at), {}, down ? QPoint(0, -120) : QPoint(-120, 0),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(&w, &wheel);
+            QCOMPARE(w.childAt(at), w.form().surface());
+            QWidget* viewport = w.form().surface()->parentWidget();
+            QWheelEvent wheel(viewport->mapFrom(&w, at), w.mapToGlobal(at), {},
+                              down ? QPoint(0, -120) : QPoint(-120, 0), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
             QVERIFY(bar->value() > 0);
         }
         QVERIFY(test::CannotBeClicked(w, test::PushButton5(w)).isEmpty());

@@ -37,6 +37,27 @@ QByteArray ReadFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
+// The rows of a case that holds in both modes: the column "many" and a row for each mode.
+void BothModes() {
+    QTest::addColumn<bool>("many");
+    QTest::newRow("many to one") << true;
+    QTest::newRow("one to one") << false;
+}
+
+// The same with a second truth column: each mode with it true and with it false, each row named
+// after the mode and, after a comma, whenTrue or whenFalse (nothing for an empty one).
+void BothModes(const char* column, const char* whenTrue, const char* whenFalse) {
+    QTest::addColumn<bool>("many");
+    QTest::addColumn<bool>(column);
+    for (const bool many : {true, false})
+        for (const bool value : {true, false}) {
+            const QString what = QString::fromUtf8(value ? whenTrue : whenFalse);
+            const QString mode =
+                many ? QStringLiteral("many to one") : QStringLiteral("one to one");
+            QTest::newRow(qPrintable(what.isEmpty() ? mode : mode + ", " + what)) << many << value;
+        }
+}
+
 bool SetMode(const QString& path, mode_t mode) {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
@@ -83,6 +104,15 @@ struct Fixture {
     QList<QStringList> calls() const { return ConverterCalls(app.path()); }
     QStringList messages() const { return d.messages(); }
 };
+
+// Nothing of a run began: no pointer change, no text on the bar, no converter started, and the
+// window is not busy. A test calls it last: a failed check ends this helper only.
+void VerifyNothingRan(const Fixture& f) {
+    QVERIFY(f.d.pointerHistory.isEmpty());
+    QVERIFY(f.c.textHistory.isEmpty());
+    QVERIFY(f.calls().isEmpty());
+    QVERIFY(!f.busy.converting());
+}
 } // namespace
 
 class TestConversionRun : public QObject {
@@ -115,9 +145,7 @@ private slots:
         QCOMPARE(f.messages(), QStringList{NoFiles});
         QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
         QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     void outputFolderIsChecked_data() {
@@ -152,12 +180,7 @@ private slots:
     // shown. Beside the images (the installed samples, say) the box points to the other
     // choice.
     void readOnlyOutputFolderIsToldBeforeAnyRow_data() {
-        QTest::addColumn<bool>("many");
-        QTest::addColumn<bool>("beside");
-        QTest::newRow("many to one, to the folder") << true << false;
-        QTest::newRow("many to one, beside the images") << true << true;
-        QTest::newRow("one to one, to the folder") << false << false;
-        QTest::newRow("one to one, beside the images") << false << true;
+        BothModes("beside", "beside the images", "to the folder");
     }
     void readOnlyOutputFolderIsToldBeforeAnyRow() {
         QFETCH(bool, many);
@@ -185,11 +208,8 @@ private slots:
                                           "\r\rPlease select another folder."});
         QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
         QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.c.textHistory.isEmpty());
         QCOMPARE(f.d.clock, 1000.0);
-        QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     // One to one beside the images names every folder that cannot be written; a row whose
@@ -318,10 +338,7 @@ private slots:
         f.c.text1 = delay;
         f.run();
         QCOMPARE(f.messages(), QStringList{BadDelay});
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.c.textHistory.isEmpty());
-        QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     // A delay that is no number gets one plain box before any row is shown, and nothing runs:
@@ -351,12 +368,9 @@ private slots:
         QCOMPARE(f.messages(), QStringList{message});
         QCOMPARE(f.d.boxes[0].title, ApplicationTitle());
         QCOMPARE(f.d.boxes[0].icon, BoxIcon::None);
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.c.textHistory.isEmpty());
         QCOMPARE(f.d.clock, 1000.0);
-        QVERIFY(f.calls().isEmpty());
         QCOMPARE(f.d.unexpected, 0);
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     // A delay the movie cannot show is told in seconds, with the delays that work, before
@@ -417,11 +431,8 @@ private slots:
             return;
         }
         QCOMPARE(f.messages(), QStringList{message});
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.c.textHistory.isEmpty());
         QCOMPARE(f.d.clock, 1000.0);
-        QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     void delayIsReadByTheUsersLocale_data() {
@@ -721,14 +732,7 @@ private slots:
     // A camera card dropped as a folder brings its sidecar files along. Many to one makes the
     // movie of every image the converter can use and names each file left out with its
     // reason; one to one converts every image, under a numbered name where two share one.
-    void cameraCardWithItsSidecars_data() {
-        QTest::addColumn<bool>("many");
-        QTest::addColumn<bool>("withImages");
-        QTest::newRow("many to one") << true << true;
-        QTest::newRow("many to one, nothing usable") << true << false;
-        QTest::newRow("one to one") << false << true;
-        QTest::newRow("one to one, nothing usable") << false << false;
-    }
+    void cameraCardWithItsSidecars_data() { BothModes("withImages", "", "nothing usable"); }
     void cameraCardWithItsSidecars() {
         QFETCH(bool, many);
         QFETCH(bool, withImages);
@@ -803,11 +807,7 @@ private slots:
     // The details name each file that failed once, by its path in the list (a backslash or a
     // control character in it as it is, not as the converter escapes it), with the reason
     // the converter gave; how the converter ended is not repeated under every file.
-    void detailsNameEachFileOnceByItsPath_data() {
-        QTest::addColumn<bool>("many");
-        QTest::newRow("many to one") << true;
-        QTest::newRow("one to one") << false;
-    }
+    void detailsNameEachFileOnceByItsPath_data() { BothModes(); }
     void detailsNameEachFileOnceByItsPath() {
         QFETCH(bool, many);
         Fixture f;
@@ -848,11 +848,7 @@ private slots:
     }
 
     // A converter ended by a signal is told by the signal's name, not by an exit code.
-    void aKilledConverterIsNamedByItsSignal_data() {
-        QTest::addColumn<bool>("many");
-        QTest::newRow("many to one") << true;
-        QTest::newRow("one to one") << false;
-    }
+    void aKilledConverterIsNamedByItsSignal_data() { BothModes(); }
     void aKilledConverterIsNamedByItsSignal() {
         QFETCH(bool, many);
         Fixture f("kill -KILL $$");
@@ -914,10 +910,7 @@ private slots:
         f.c.option1 = f.c.option2 = false;
         f.run();
         QVERIFY(f.d.boxes.isEmpty());
-        QVERIFY(f.d.pointerHistory.isEmpty());
-        QVERIFY(f.c.textHistory.isEmpty());
-        QVERIFY(f.calls().isEmpty());
-        QVERIFY(!f.busy.converting());
+        VerifyNothingRan(f);
     }
 
     void oneToOne_data() {
@@ -1113,11 +1106,7 @@ private slots:
         }
     }
 
-    void secondClickDuringARunDoesNothing_data() {
-        QTest::addColumn<bool>("many");
-        QTest::newRow("many to one") << true;
-        QTest::newRow("one to one") << false;
-    }
+    void secondClickDuringARunDoesNothing_data() { BothModes(); }
     void secondClickDuringARunDoesNothing() {
         QFETCH(bool, many);
         Fixture f("sleep 0.05; WRITE");
@@ -1281,11 +1270,7 @@ private slots:
                                                          f.img.filePath("trip/c.swf")}}));
     }
 
-    void aFailedRunOffersNoButtons_data() {
-        QTest::addColumn<bool>("many");
-        QTest::newRow("many") << true;
-        QTest::newRow("one") << false;
-    }
+    void aFailedRunOffersNoButtons_data() { BothModes(); }
     void aFailedRunOffersNoButtons() {
         QFETCH(bool, many);
         Fixture f("exit 1");

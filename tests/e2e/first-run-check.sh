@@ -13,13 +13,7 @@ BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x11.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool ffprobe ffmpeg; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools Xvfb xdotool ffprobe ffmpeg
 
 T=$(mktemp -d /tmp/velmarrow-firstrun.XXXXXX)
 APP_PID=
@@ -34,10 +28,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { fail_check first-run "$@"; }
 
-install_for_check
-shopt -s nullglob
-samples=("$P"/lib/velmarrow/Samples/*)
-((${#samples[@]})) || skip "no sample images are installed (Samples/ is empty)"
+install_with_samples 1
 if "$P/bin/jpeg2swf" --help 2>&1 | grep -q 'not built yet'; then
     skip "jpeg2swf is still a placeholder"
 fi

@@ -9,13 +9,7 @@ BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x11.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool ffmpeg ffprobe od; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools Xvfb xdotool ffmpeg ffprobe od
 
 T=$(mktemp -d /tmp/velmarrow-movieoptions.XXXXXX)
 APP_PID=''
@@ -27,10 +21,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { fail_check movie-options "$@"; }
 
-install_for_check
-shopt -s nullglob
-samples=("$P"/lib/velmarrow/Samples/*)
-((${#samples[@]} >= 2)) || skip "fewer than two sample images are installed"
+install_with_samples
 
 fresh_user_session
 mkdir -p "$HOME/Music"

@@ -8,9 +8,7 @@ set -uo pipefail
 BUILD=$(cd "$1" && pwd)
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x11.sh"
-for tool in Xvfb xdotool ffmpeg; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require_tools Xvfb xdotool ffmpeg
 T=$(mktemp -d /tmp/velmarrow-player.XXXXXX)
 APP_PID=
 cleanup() {

@@ -12,13 +12,7 @@ FILE_MANAGER=$2
 HERE=$(cd "$(dirname "$0")" && pwd)
 . "$HERE/x11.sh"
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
-}
-for tool in Xvfb xdotool dbus-daemon ffmpeg; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools Xvfb xdotool dbus-daemon ffmpeg
 
 T=$(mktemp -d /tmp/velmarrow-resultbox.XXXXXX)
 APP_PID=''
@@ -36,10 +30,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { fail_check result-box "$@"; }
 
-install_for_check
-shopt -s nullglob
-samples=("$P"/lib/velmarrow/Samples/*)
-((${#samples[@]} >= 2)) || skip "fewer than two sample images are installed"
+install_with_samples
 
 fresh_user_session
 mkdir -p "$T/bin"

@@ -113,6 +113,20 @@ screenshot() {
 # The checks that drive the installed program share what follows; each sets BUILD (the build
 # folder) and T (its own temporary folder) first.
 
+# Ends a check as skipped (exit code 77): "SKIP: MESSAGE".
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+
+# Skips the check unless every tool named is installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
+}
+
 # Ends a check: "FAIL: MESSAGE", where the screen was saved ($BUILD/e2e-NAME-failure.png) and
 # the program's output ($T/app.log), all on stderr, so that it also works inside $(...).
 fail_check() {
@@ -139,6 +153,17 @@ install_for_check() {
         exit 1
     }
     P=$T/prefix
+}
+
+# install_for_check, then the installed sample images in the array `samples`; the check is
+# skipped with fewer than the given number (default 2).
+install_with_samples() {
+    local least=${1:-2}
+    install_for_check
+    shopt -s nullglob
+    samples=("$P"/lib/velmarrow/Samples/*)
+    ((${#samples[@]} >= least)) ||
+        skip "${#samples[@]} sample images are installed; the check needs $least"
 }
 
 # A fresh user on the real X protocol: an empty home with the desktop folder a desktop session

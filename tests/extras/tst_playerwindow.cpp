@@ -40,13 +40,8 @@ class TestPlayerWindow : public QObject {
 private slots:
     void initTestCase() {
         test::UseTemporarySettings();
-        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
-        for (int i = 0; i < 3; ++i) {
-            QImage img(320, 240, QImage::Format_RGB32);
-            img.fill(colours[i]);
-            images_ << dir_.filePath(QStringLiteral("p%1.jpg").arg(i));
-            QVERIFY(img.save(images_.back(), "JPEG", 95));
-        }
+        images_ = test::WriteRedGreenBlue(dir_.path(), {{320, 240}, {320, 240}, {320, 240}}, 95);
+        QCOMPARE(images_.size(), 3);
     }
 
     // The first picture, then the second once its time has come, not before; the title names

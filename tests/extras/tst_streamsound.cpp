@@ -87,13 +87,8 @@ private slots:
                            "sine=frequency=440:sample_rate=48000:duration=2", "-ac", "2",
                            dir_.filePath("tone48.wav")});
         QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
-        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
-        for (int i = 0; i < 3; ++i) {
-            QImage img(160, 120, QImage::Format_RGB32);
-            img.fill(colours[i]);
-            pictures_ << dir_.filePath(QStringLiteral("p%1.jpg").arg(i));
-            QVERIFY(img.save(pictures_.back(), "JPEG", 90));
-        }
+        pictures_ = test::WriteRedGreenBlue(dir_.path(), {{160, 120}, {160, 120}, {160, 120}}, 90);
+        QCOMPARE(pictures_.size(), 3);
     }
 
     // The blocks are read frame by frame; decoded from the start they give the whole tone, from

@@ -49,14 +49,8 @@ class TestSwfMovie : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
-        const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
-        const QSize sizes[] = {{320, 240}, {200, 300}, {160, 120}};
-        for (int i = 0; i < 3; ++i) {
-            QImage img(sizes[i], QImage::Format_RGB32);
-            img.fill(colours[i]);
-            images_ << dir_.filePath(QStringLiteral("p%1.jpg").arg(i));
-            QVERIFY(img.save(images_.back(), "JPEG", 90));
-        }
+        images_ = test::WriteRedGreenBlue(dir_.path(), {{320, 240}, {200, 300}, {160, 120}}, 90);
+        QCOMPARE(images_.size(), 3);
         // Three pictures of noise, each a good part of a movie and of what a step of its
         // inflating makes.
         for (int i = 0; i < 3; ++i) {
@@ -414,6 +408,13 @@ private slots:
             b.End();
             return b.Bytes();
         };
+        // One frame that holds one tag.
+        const auto OneTag = [&](int code, const QByteArray& body) {
+            return Movie([&](SwfBuild& b) {
+                b.Tag(code, body);
+                b.ShowFrame();
+            });
+        };
         const QByteArray good = Movie([](SwfBuild& b) { b.ShowFrame(); });
         // A rectangle 10 px square filled with picture 1.
         const QByteArray jpeg = [] {
@@ -444,12 +445,10 @@ private slots:
             QByteArray bytes = b.Bytes();
             QTest::addRow("no frames at all") << bytes << false << "cut short";
         }
-        QTest::addRow("missing character") << Movie([](SwfBuild& b) {
-            b.Tag(26, QByteArray::fromHex("02"
-                                          "0100"
-                                          "6300"));
-            b.ShowFrame();
-        }) << false << "does not define";
+        QTest::addRow("missing character") << OneTag(26, QByteArray::fromHex("02"
+                                                                             "0100"
+                                                                             "6300"))
+                                           << false << "does not define";
         QTest::addRow("missing picture") << Movie([](SwfBuild& b) {
             // DefineShape 2 filled with picture 7, never defined.
             b.Tag(2, test::Body([](SwfBuild& s) {
@@ -464,10 +463,8 @@ private slots:
                   }));
             b.ShowFrame();
         }) << false << "does not define";
-        QTest::addRow("damaged picture") << Movie([](SwfBuild& b) {
-            b.Tag(21, QByteArray::fromHex("0100FFD8FFE000"));
-            b.ShowFrame();
-        }) << false << "damaged JPEG";
+        QTest::addRow("damaged picture")
+            << OneTag(21, QByteArray::fromHex("0100FFD8FFE000")) << false << "damaged JPEG";
         QTest::addRow("picture twice") << Movie([&](SwfBuild& b) {
             Picture(b);
             Picture(b);
@@ -479,10 +476,8 @@ private slots:
                                                      "00000000"
                                                      "0000"
                                                      "FFFB");
-        QTest::addRow("sound never defined") << Movie([](SwfBuild& b) {
-            b.Tag(15, QByteArray::fromHex("050010"));
-            b.ShowFrame();
-        }) << false << "does not define";
+        QTest::addRow("sound never defined")
+            << OneTag(15, QByteArray::fromHex("050010")) << false << "does not define";
         QTest::addRow("sound with an envelope") << Movie([&](SwfBuild& b) {
             b.Tag(14, sound);
             b.Tag(15, QByteArray::fromHex("050018"
@@ -507,31 +502,16 @@ private slots:
             c[0] = 'C';
             QTest::addRow("compressed garbage") << c << false << "damaged";
         }
-        QTest::addRow("ActionScript 3") << Movie([](SwfBuild& b) {
-            b.Tag(69, QByteArray::fromHex("08000000"));
-            b.ShowFrame();
-        }) << true << "ActionScript 3";
-        QTest::addRow("DoABC") << Movie([](SwfBuild& b) {
-            b.Tag(82, "abc");
-            b.ShowFrame();
-        }) << true << "ActionScript 3";
-        QTest::addRow("AS2 code") << Movie([](SwfBuild& b) {
-            b.Tag(12, QByteArray::fromHex("960300007800"
-                                          "00"));
-            b.ShowFrame();
-        }) << true << "ActionScript";
-        QTest::addRow("text") << Movie([](SwfBuild& b) {
-            b.Tag(37, "....");
-            b.ShowFrame();
-        }) << true << "text";
-        QTest::addRow("video") << Movie([](SwfBuild& b) {
-            b.Tag(60, "....");
-            b.ShowFrame();
-        }) << true << "video";
-        QTest::addRow("PNG picture") << Movie([](SwfBuild& b) {
-            b.Tag(21, QByteArray::fromHex("010089504E470D0A1A0A"));
-            b.ShowFrame();
-        }) << true << "PNG";
+        QTest::addRow("ActionScript 3")
+            << OneTag(69, QByteArray::fromHex("08000000")) << true << "ActionScript 3";
+        QTest::addRow("DoABC") << OneTag(82, "abc") << true << "ActionScript 3";
+        QTest::addRow("AS2 code") << OneTag(12, QByteArray::fromHex("960300007800"
+                                                                    "00"))
+                                  << true << "ActionScript";
+        QTest::addRow("text") << OneTag(37, "....") << true << "text";
+        QTest::addRow("video") << OneTag(60, "....") << true << "video";
+        QTest::addRow("PNG picture")
+            << OneTag(21, QByteArray::fromHex("010089504E470D0A1A0A")) << true << "PNG";
         QTest::addRow("curves") << Movie([&](SwfBuild& b) {
             b.Tag(2, test::Body([](SwfBuild& s) {
                       s.U16(2);

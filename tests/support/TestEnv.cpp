@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -31,6 +32,19 @@ QString Jpeg2SwfPath() {
 }
 QString SourceFolder() {
     return QString::fromUtf8(VM_SOURCE_DIR);
+}
+
+QStringList WriteRedGreenBlue(const QString& folder, const QList<QSize>& sizes, int quality) {
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        QImage img(sizes.value(i), QImage::Format_RGB32);
+        img.fill(colours[i]);
+        const QString path = QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i));
+        if (img.save(path, "JPEG", quality))
+            paths << path;
+    }
+    return paths;
 }
 
 bool RunConverter(const QStringList& arguments) {

@@ -3,6 +3,8 @@
 
 #include "platform/SettingsStore.h"
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -19,6 +21,10 @@ QString BuildAppFolder();
 QString Jpeg2SwfPath();
 // The source tree.
 QString SourceFolder();
+
+// Three plain pictures, red, green and blue, as JPEG files p0.jpg, p1.jpg and p2.jpg in the
+// folder, each of its size in `sizes`; their paths, fewer when one could not be written.
+QStringList WriteRedGreenBlue(const QString& folder, const QList<QSize>& sizes, int quality);
 
 // Runs the converter of the build with these arguments and waits for it, a minute at the most.
 // True when it ended with exit status 0; otherwise what it wrote on standard error goes to the
