@@ -1,6 +1,7 @@
 #pragma once
 // What every benchmark program does first, and the pieces several of them share.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QImage>
 #include <QRandomGenerator>
@@ -12,11 +13,20 @@
 
 namespace bench {
 
-// Benchmarks draw off screen, unless the caller named a platform plug-in to watch them on.
-inline void DrawOffScreenUnlessAPlatformIsNamed() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-}
+// A benchmark's application: it draws off screen, unless the caller named a platform plug-in
+// to watch it on.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv)
+        : QApplication(OffScreenUnlessAPlatformIsNamed(argc), argv) {}
+
+private:
+    static int& OffScreenUnlessAPlatformIsNamed(int& argc) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        return argc;
+    }
+};
 
 // The load average first: on a shared machine the figures follow it.
 inline void PrintLoadAverage() {

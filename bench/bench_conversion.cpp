@@ -131,8 +131,7 @@ void Bench(const QString& appFolder, const QString& label) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 

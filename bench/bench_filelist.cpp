@@ -13,8 +13,7 @@
 using namespace vm;
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     constexpr int Rows = 100000;
 
     FileListModel list;

@@ -71,8 +71,7 @@ public:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     const int reps = std::max(
         1, qEnvironmentVariableIntValue("REPS") > 0 ? qEnvironmentVariableIntValue("REPS") : 3);
     const QString converter = QStringLiteral(VM_APP_DIR "/jpeg2swf");

@@ -116,8 +116,7 @@ void Prepare(FileListView& view, FileListModel& list) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     QtDesktop desktop;
     BusyState busy(desktop);
     QTemporaryDir dir;

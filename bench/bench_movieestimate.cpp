@@ -20,8 +20,7 @@
 using namespace vm;
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     bench::PrintLoadAverage();
     constexpr int Rows = 1000;
 

@@ -50,8 +50,7 @@ int WriteFrames(const QString& path, const QString& outDir) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--frames")
         return WriteFrames(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc < 3) {

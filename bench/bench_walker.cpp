@@ -107,8 +107,7 @@ FindRun RunFind(const QStringList& args) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
 
     QTemporaryDir dir;
     const QString root = dir.path() + QStringLiteral("/Pictures");

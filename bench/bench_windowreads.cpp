@@ -93,8 +93,7 @@ const char* Verdict(double stall) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bench::DrawOffScreenUnlessAPlatformIsNamed();
-    QApplication app(argc, argv);
+    bench::Application app(argc, argv);
     QtDesktop desktop;
     BusyState busy(desktop);
     QTemporaryDir dir;

@@ -13,10 +13,15 @@ bool CanReadAttributes(const QString& path) {
     return native && ::lstat(native->constData(), &st) == 0;
 }
 
+namespace {
+
+// The text shown for a path that CanReadAttributes refused: the path, two CR, the reason.
 QString UnreadablePathMessage(const QString& path) {
     return path +
            QStringLiteral("\r\rwas not added because it has bad characters in the filename.");
 }
+
+} // namespace
 
 void ReportUnreadablePath(Desktop& desktop, const QString& path) {
     desktop.messageBox(UnreadablePathMessage(path), ApplicationTitle(), BoxIcon::None);

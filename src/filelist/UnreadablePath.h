@@ -10,9 +10,8 @@ namespace vm {
 
 // True when the file system answers an attribute request for the path.
 bool CanReadAttributes(const QString& path);
-// The text shown for a path that CanReadAttributes refused: the path, two CR, the reason.
-QString UnreadablePathMessage(const QString& path);
-// Shows that text in an OK box without icon, titled with the application title.
+// Shows the path, two CR and the reason it was not added in an OK box without icon, titled
+// with the application title.
 void ReportUnreadablePath(Desktop& desktop, const QString& path);
 
 } // namespace vm
