@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
@@ -37,6 +38,7 @@ FormLayout::FormLayout(QWidget* window, QSize design)
     client->setContentsMargins(0, 0, 0, 0);
     client->addWidget(area_);
     window_->installEventFilter(this);
+    area_->viewport()->installEventFilter(this);
     // A control that takes the focus, from the keyboard or otherwise, comes into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now)
@@ -199,6 +201,21 @@ void FormLayout::fitOnScreen() {
 }
 
 bool FormLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::Wheel) {
+        // A form that scrolls only sideways takes the plain wheel sideways, as a mouse
+        // without a tilt wheel has no other way.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (verticalBar()->maximum() == 0 && horizontalBar()->maximum() > 0 && delta.x() == 0 &&
+            delta.y() != 0) {
+            QWheelEvent sideways(wheel->position(), wheel->globalPosition(), wheel->pixelDelta(),
+                                 QPoint(delta.y(), 0), wheel->buttons(), wheel->modifiers(),
+                                 wheel->phase(), wheel->inverted(), wheel->source());
+            QCoreApplication::sendEvent(horizontalBar(), &sideways);
+            return true;
+        }
+        return QLayout::eventFilter(watched, event);
+    }
     if (watched != window_)
         return QLayout::eventFilter(watched, event);
     switch (event->type()) {

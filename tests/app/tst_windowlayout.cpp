@@ -223,6 +223,14 @@ private slots:
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &wheel);
             QVERIFY(bar->value() > 0);
+            if (!down) {
+                // Only sideways: the plain wheel scrolls sideways too.
+                bar->setValue(0);
+                QWheelEvent plain(viewport->mapFrom(&w, at), w.mapToGlobal(at), {}, QPoint(0, -120),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(viewport, &plain);
+                QVERIFY(bar->value() > 0);
+            }
         }
         QVERIFY(test::CannotBeClicked(w, test::PushButton5(w)).isEmpty());
         const QPoint middle = test::InWindow(w, test::PushButton5(w)).center();
