@@ -1,6 +1,7 @@
 #include "ConversionRun.h"
 #include "DelayEntry.h"
 #include "ResultTexts.h"
+#include "filelist/BusyHold.h"
 
 #include "fs/Paths.h"
 #include "platform/AppInfo.h"

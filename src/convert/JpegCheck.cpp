@@ -1,4 +1,5 @@
 #include "JpegCheck.h"
+#include "filelist/BusyHold.h"
 
 #include "platform/AppInfo.h"
 #include "platform/Quoted.h"

@@ -1,7 +1,5 @@
 #include "BusyState.h"
 
-#include <utility>
-
 namespace vm {
 
 void BusyState::beginBusy() {
@@ -16,18 +14,6 @@ void BusyState::endBusy() {
 
 void BusyState::showWait() {
     desktop_.setPointer(Pointer::Wait);
-}
-
-void BusyHold::hold() {
-    if (std::exchange(held_, true))
-        busy_.showWait();
-    else
-        busy_.beginBusy();
-}
-
-void BusyHold::release() {
-    if (std::exchange(held_, false))
-        busy_.endBusy();
 }
 
 } // namespace vm

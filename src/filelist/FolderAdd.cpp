@@ -1,4 +1,5 @@
 #include "FolderAdd.h"
+#include "BusyHold.h"
 #include "fs/DirectoryWalker.h"
 #include "fs/FolderBrowser.h"
 #include "fs/Paths.h"

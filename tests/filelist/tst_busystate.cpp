@@ -1,6 +1,7 @@
 // The window's busy state: long work counted in and out, the wait pointer from the first in to
 // the last out, and a piece of work counted once however often it holds.
 #include "ScriptedDesktop.h"
+#include "filelist/BusyHold.h"
 #include "filelist/BusyState.h"
 
 #include <QTest>
