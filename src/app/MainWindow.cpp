@@ -549,18 +549,23 @@ void MainWindow::previewSlideshow(int startRow) {
     preview->activateWindow();
 }
 
+namespace {
+
+// Form_Unload: ends the program at once. Every setting was written when it changed; nothing is
+// left to save. A handler that is suspended in a nested event loop must not resume, so the
+// process ends here.
+[[noreturn]] void EndProgram() {
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
+} // namespace
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     // A run ends with the window, its converter too, and leaves no unfinished movie.
     StopRunningTools();
     EndProgram();
-}
-
-void EndProgram() {
-    // Every setting was written when it changed; nothing is left to save. A handler that is
-    // suspended in a nested event loop must not resume, so the process ends here.
-    std::fflush(nullptr);
-    ::_exit(0);
 }
 
 } // namespace vm

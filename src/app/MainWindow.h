@@ -170,7 +170,4 @@ private:
     QObject* refusedClick_ = nullptr;
 };
 
-// Form_Unload: ends the program at once.
-[[noreturn]] void EndProgram();
-
 } // namespace vm

@@ -51,8 +51,7 @@ QString Refusal(const QString& fileName) {
         .arg(fileName);
 }
 
-} // namespace
-
+// The file of the user's store as QSettings names it, found without reading it.
 QString UserSettingsFileName() {
     // QSettings reads a store the moment it is named, so the name is found by naming one that
     // no program uses (nothing is found, nothing read), in the same folder of the same search
@@ -63,6 +62,8 @@ QString UserSettingsFileName() {
     return folder + QLatin1Char('/') + QString::fromLatin1(config::Organisation) +
            QLatin1Char('/') + QString::fromLatin1(config::ProductName) + QStringLiteral(".conf");
 }
+
+} // namespace
 
 SettingsStore::SettingsStore() : fileName_(UserSettingsFileName()) {}
 

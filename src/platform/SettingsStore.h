@@ -10,9 +10,6 @@
 
 namespace vm {
 
-// The file of the user's store as QSettings names it, found without reading it.
-QString UserSettingsFileName();
-
 class SettingsStore {
 public:
     // The user's store (QSettings, native format). Nothing is read yet.
