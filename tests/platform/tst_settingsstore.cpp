@@ -337,7 +337,10 @@ private slots:
         if (defaultValue == QLatin1String("False") || key.startsWith(QLatin1String("Option")))
             QCOMPARE(ToTruthValue(defaultValue), defaultValue == QLatin1String("1"));
         SettingsStore(store.fileName()).writeSetting(key, QStringLiteral("stored"));
-        QCOMPARE(store.read(setting), QStringLiteral("stored"));
+        // (The desktop folder's setting has no default of its own: it is always read with one.)
+        QCOMPARE(setting.defaultValue ? store.read(setting)
+                                      : store.read(setting, QStringLiteral("absent")),
+                 QStringLiteral("stored"));
         store.write(setting, QString());
         QCOMPARE(SettingsStore(store.fileName()).readSetting(key, QStringLiteral("absent")),
                  QString());
